@@ -1,0 +1,44 @@
+// The row walk shared by the MMX variants of the point filters: every row of the rectangle in
+// 64-byte blocks (eight 8-byte groups, one prefetch per block), then 8 bytes at a time. Widths
+// are multiples of 8 (the kernel lists guarantee it); nothing outside the rectangle is touched.
+#pragma once
+
+#include "framework/simd.h"
+
+#if PELLIX_X86
+
+namespace Pellix {
+
+// dst[i] = op(dst[i]) over the rectangle.
+template <class Prefetch, class Op>
+inline __attribute__((always_inline)) void transformRows(uint8_t* dst, int32_t pitch, int32_t width, int32_t height,
+                                                         Op op, intptr_t prefetchAhead) {
+    for (int32_t r = 0; r < height; ++r, dst += pitch) {
+        int32_t c = 0;
+        for (; c + 64 <= width; c += 64) {
+            Prefetch::write(dst + c, prefetchAhead);
+            for (int k = 0; k < 64; k += 8) store8(dst + c + k, op(load8(dst + c + k)));
+        }
+        for (; c + 8 <= width; c += 8) store8(dst + c, op(load8(dst + c)));
+    }
+}
+
+// dst[i] = op(dst[i], src[i]) over the rectangle.
+template <class Prefetch, class Op>
+inline __attribute__((always_inline)) void combineRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
+                                                       int32_t srcPitch, int32_t width, int32_t height, Op op,
+                                                       intptr_t prefetchAhead) {
+    for (int32_t r = 0; r < height; ++r, dst += dstPitch, src += srcPitch) {
+        int32_t c = 0;
+        for (; c + 64 <= width; c += 64) {
+            Prefetch::write(dst + c, prefetchAhead);
+            Prefetch::read(src + c, prefetchAhead);
+            for (int k = 0; k < 64; k += 8) store8(dst + c + k, op(load8(dst + c + k), load8(src + c + k)));
+        }
+        for (; c + 8 <= width; c += 8) store8(dst + c, op(load8(dst + c), load8(src + c)));
+    }
+}
+
+}  // namespace Pellix
+
+#endif  // PELLIX_X86

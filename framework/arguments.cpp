@@ -1,0 +1,86 @@
+#include "framework/arguments.h"
+
+#include "framework/debug_log.h"
+
+namespace Pellix {
+
+ParamValue ParamValues::get(const std::string& name) const {
+    for (const auto& [value, valueName] : values)
+        if (valueName == name) return value;
+    return ParamValue{};
+}
+
+CpuFlags computeCpuFlags(const bool switches[6], IScriptEnvironment* env) {
+    struct Switch {
+        CpuFlag flag;
+        long hostBit;  // 0: the host is not asked
+    };
+    static const Switch kSwitches[6] = {
+        {CpuMMX, CPUF_MMX},     {CpuISSE, CPUF_INTEGER_SSE}, {CpuSSE2, CPUF_SSE2},
+        {CpuSSE3, 0},           {Cpu3DNow, CPUF_3DNOW},      {Cpu3DNowExt, CPUF_3DNOW_EXT},
+    };
+    CpuFlags flags = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (!switches[i]) continue;
+        if (kSwitches[i].hostBit == 0 || (env->GetCPUFlags() & kSwitches[i].hostBit)) flags |= kSwitches[i].flag;
+    }
+    return flags;
+}
+
+namespace {
+
+ParamValue convert(const AVSValue& arg, const ParamSpec& spec) {
+    const ParamValue& def = spec.defaultValue;
+    if (!arg.Defined()) {
+        ParamValue v = def;
+        v.given = false;
+        return v;
+    }
+    ParamValue v;
+    switch (def.type) {
+        case ParamType::Int: v = ParamValue::ofInt(arg.AsInt()); break;
+        case ParamType::Float: v = ParamValue::ofFloat(arg.AsFloat()); break;
+        case ParamType::String: v = ParamValue::ofString(arg.AsString("")); break;
+        case ParamType::Bool: v = ParamValue::ofBool(arg.AsBool()); break;
+        case ParamType::Clip: v = ParamValue::ofClip(); break;
+        case ParamType::Mode:
+            v = arg.IsInt() ? ParamValue::ofMode(PlaneMode::fromScript(arg.AsInt())) : def;
+            break;
+        default: return ParamValue{};
+    }
+    v.given = true;
+    return v;
+}
+
+}  // namespace
+
+ParamValues parseArguments(const AVSValue& args, const Signature& signature, IScriptEnvironment* env) {
+    ParamValues out;
+    const int n = static_cast<int>(signature.size());
+    const int k = n - kCommonParamCount;
+    auto argAt = [&](int i) -> const AVSValue& {
+        return (args.IsArray() && args.ArraySize() > i) ? args[i] : args;
+    };
+    ParamValue* placeFields[7] = {&out.Y, &out.U, &out.V, &out.offX, &out.offY, &out.w, &out.h};
+    bool switches[6] = {};
+    for (int i = 0; i < n; ++i) {
+        ParamValue v = convert(argAt(i), signature[i]);
+        if (i < k) out.values.emplace_back(std::move(v), signature[i].name);
+        else if (i < k + 7) *placeFields[i - k] = std::move(v);
+        else switches[i - k - 7] = v.boolValue;
+    }
+    out.cpuFlags = ParamValue::ofInt(computeCpuFlags(switches, env));
+    out.cpuFlags.given = true;
+
+    const AVSValue& first = (args.IsArray() && args.ArraySize() >= 1) ? args[0] : args;
+    if (!first.IsClip() || !first.AsClip()) {
+        debugLog(0, "First parameter must be a clip\n");
+    } else {
+        const VideoInfo& vi = first.AsClip()->GetVideoInfo();
+        out.clipWidth = vi.width;
+        out.clipHeight = vi.height;
+    }
+    return out;
+}
+
+}  // namespace Pellix

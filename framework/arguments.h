@@ -1,0 +1,32 @@
+// The parsed arguments of one filter creation.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/kernels.h"
+#include "framework/params.h"
+#include "host/plugin_interface.h"
+
+namespace Pellix {
+
+struct ParamValues {
+    std::vector<std::pair<ParamValue, std::string>> values;  // filter-specific, in signature order
+    ParamValue Y, U, V;
+    ParamValue offX, offY, w, h;
+    ParamValue cpuFlags;  // Int, given: the CpuFlags computed from the six switches
+    int32_t clipWidth = -1;
+    int32_t clipHeight = -1;
+
+    // The filter-specific value with exactly this name; a None value when there is none.
+    ParamValue get(const std::string& name) const;
+};
+
+// Switch values in the order mmx, isse, sse2, sse3, d3now, d3now2. The host is asked only for
+// switches that are on; sse3 is taken as given.
+CpuFlags computeCpuFlags(const bool switches[6], IScriptEnvironment* env);
+
+ParamValues parseArguments(const AVSValue& args, const Signature& signature, IScriptEnvironment* env);
+
+}  // namespace Pellix

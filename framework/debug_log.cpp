@@ -1,0 +1,27 @@
+#include "framework/debug_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace Pellix {
+
+void debugLog(int level, const char* format, ...) {
+    if (level > debugLevel) return;
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return;
+    size_t len = std::strlen(buffer);
+    // A terminal needs line ends that a debugger output does not: end every message with one.
+    if (len == sizeof buffer - 1) buffer[len - 1] = '\n';
+    else if (len == 0 || buffer[len - 1] != '\n') buffer[len++] = '\n';
+    // One write per message keeps lines from different threads whole.
+    ssize_t ignored = ::write(STDERR_FILENO, buffer, len);
+    (void)ignored;
+}
+
+}  // namespace Pellix

@@ -1,0 +1,98 @@
+#include "framework/filter_clip.h"
+
+#include <cstdio>
+
+#include "framework/simd.h"
+
+namespace Pellix {
+
+namespace {
+const char* const kClipOrdinals[3] = {"first", "second", "third"};
+const char* const kPlaneNames[3] = {"Y", "U", "V"};
+}  // namespace
+
+std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3]) {
+    const int count = clipsNamed(frameSet);
+    char message[256];
+    for (int i = 0; i < count; ++i) {
+        if (!clips[i]) {
+            std::snprintf(message, sizeof message, "%s : the %s clip is missing", filterName, kClipOrdinals[i]);
+            return message;
+        }
+        const VideoInfo& vi = clips[i]->GetVideoInfo();
+        if (!vi.isYV12() || vi.width <= 0 || vi.height <= 0 || vi.width % 2 || vi.height % 2) {
+            std::snprintf(message, sizeof message,
+                          "%s : the %s clip must be 8-bit planar YUV 4:2:0 with even, positive width and height",
+                          filterName, kClipOrdinals[i]);
+            return message;
+        }
+    }
+    const VideoInfo& ref = clips[0]->GetVideoInfo();
+    for (int i = 1; i < count; ++i) {
+        const VideoInfo& vi = clips[i]->GetVideoInfo();
+        if (vi.width != ref.width || vi.height != ref.height) {
+            std::snprintf(message, sizeof message, "%s : the %s clip is %dx%d but the first clip is %dx%d", filterName,
+                          kClipOrdinals[i], vi.width, vi.height, ref.width, ref.height);
+            return message;
+        }
+    }
+    return {};
+}
+
+std::string checkCopySources(const char* filterName, const FrameSet& frameSet, PlaneFilter& filter) {
+    for (int p = 0; p < 3; ++p) {
+        const int32_t code = filter.planeMode(p).code;
+        const int slot = code == PlaneMode::CopyFirst ? 1 : code == PlaneMode::CopySecond ? 2 : 0;
+        if (slot && frameSet[slot].access == FrameAccess::NoFrame) {
+            char message[200];
+            std::snprintf(message, sizeof message, "%s : %s asks for a copy from a %s source, which this filter has not",
+                          filterName, kPlaneNames[p], slot == 1 ? "first" : "second");
+            return message;
+        }
+    }
+    return {};
+}
+
+void rewriteModesForInPlace(PlaneFilter& filter) {
+    for (int p = 0; p < 3; ++p) {
+        PlaneMode& m = filter.planeMode(p);
+        if (m.code == PlaneMode::CopyFirst) m = PlaneMode::of(PlaneMode::Leave);
+        else if (m.code == PlaneMode::CopySecond) m = PlaneMode::of(PlaneMode::CopyFirst);
+    }
+}
+
+namespace {
+FramePlanes planesOf(const PVideoFrame& f, bool write) {
+    FramePlanes fp;
+    if (!f) return fp;
+    for (int p = 0; p < 3; ++p)
+        fp[p] = Plane{write ? f->GetWritePtr(p) : const_cast<uint8_t*>(f->GetReadPtr(p)), f->GetPitch(p)};
+    return fp;
+}
+}  // namespace
+
+PVideoFrame produceFrame(PlaneFilter& filter, const FrameSet& frameSet, const PClip clips[3], const VideoInfo& vi,
+                         int n, IScriptEnvironment* env) {
+    PVideoFrame slots[4];
+    FramePlanes dst;
+    for (int k = 0; k < 4; ++k) {
+        const FrameSetEntry& e = frameSet[k];
+        switch (e.access) {
+            case FrameAccess::Read: slots[k] = clips[e.clip]->GetFrame(n + e.offset, env); break;
+            case FrameAccess::NewFrame:
+                slots[k] = env->NewVideoFrame(vi, 16);
+                dst = planesOf(slots[k], true);
+                break;
+            case FrameAccess::InPlace:
+                slots[k] = clips[e.clip]->GetFrame(n + e.offset, env);
+                env->MakeWritable(&slots[k]);
+                dst = planesOf(slots[k], true);
+                break;
+            case FrameAccess::NoFrame: break;
+        }
+    }
+    filter.processFrame(dst, planesOf(slots[1], false), planesOf(slots[2], false), planesOf(slots[3], false));
+    return slots[0];
+}
+
+}  // namespace Pellix

@@ -1,0 +1,71 @@
+#include "framework/plane_filter.h"
+
+#include "framework/copy_fill.h"
+#include "framework/simd.h"
+
+namespace Pellix {
+
+ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_t clipWidth, int32_t clipHeight) {
+    ProcessArea a;
+    a.offX = (offX < 0 || offX > clipWidth) ? 0 : offX;
+    a.offY = (offY < 0 || offY > clipHeight) ? 0 : offY;
+    a.w = (w > clipWidth || w < 0) ? clipWidth : w;
+    a.h = (h > clipHeight || h < 0) ? clipHeight : h;
+    // Offsets and sizes are bounded separately above; cut what still reaches past the edge.
+    if (a.w > clipWidth - a.offX) a.w = clipWidth - a.offX;
+    if (a.h > clipHeight - a.offY) a.h = clipHeight - a.offY;
+    a.wc = (a.w + a.offX) / 2 - a.offX / 2;
+    a.hc = (a.h + a.offY) / 2 - a.offY / 2;
+    a.offXc = a.offX / 2;
+    a.offYc = a.offY / 2;
+    return a;
+}
+
+PlaneFilter::PlaneFilter(const ParamValues& p)
+    : cpuFlags(p.cpuFlags.intValue), modeY(p.Y.mode), modeU(p.U.mode), modeV(p.V.mode),
+      clipWidth(p.clipWidth), clipHeight(p.clipHeight) {
+    ProcessArea a = resolveArea(p.offX.intValue, p.offY.intValue, p.w.intValue, p.h.intValue,
+                                clipWidth < 0 ? 0 : clipWidth, clipHeight < 0 ? 0 : clipHeight);
+    offX = a.offX; offY = a.offY; w = a.w; h = a.h;
+    offXc = a.offXc; offYc = a.offYc; wc = a.wc; hc = a.hc;
+    addFillKernels(fillKernels);
+    addCopyKernels(copyKernels);
+}
+
+void PlaneFilter::processFrame(const FramePlanes& dst, const FramePlanes& src1, const FramePlanes& src2,
+                               const FramePlanes& src3) {
+    for (int p = 0; p < 3; ++p) {
+        const bool luma = p == 0;
+        const int32_t x = luma ? offX : offXc, y = luma ? offY : offYc;
+        const int32_t width = luma ? w : wc, height = luma ? h : hc;
+        const PlaneMode mode = p == 0 ? modeY : p == 1 ? modeU : modeV;
+        const Plane d = dst[p].offset(x, y);
+        const Plane s1 = src1[p].offset(x, y), s2 = src2[p].offset(x, y), s3 = src3[p].offset(x, y);
+        const KernelQuery q = makeQuery(cpuFlags, width, height, d.ptr, d.pitch);
+        switch (mode.code) {
+            case PlaneMode::Leave: break;
+            case PlaneMode::Fill:
+                kernelAs<FillKernel>(fillKernels.select(q))(d.ptr, d.pitch, width, height, mode.fill);
+                break;
+            case PlaneMode::CopyFirst:
+            case PlaneMode::CopySecond: {
+                const Plane& s = mode.code == PlaneMode::CopyFirst ? s1 : s2;
+                // Creation refuses a copy from a source the filter does not have.
+                if (s.ptr) kernelAs<CopyKernel>(copyKernels.select(q))(d.ptr, d.pitch, s.ptr, s.pitch, width, height);
+                break;
+            }
+            case PlaneMode::Process: {
+                AnyKernel k = kernels.select(q);
+                if (!k) break;
+                if (p == 0) processY(k, d, s1, s2, s3);
+                else if (p == 1) processU(k, d, s1, s2, s3);
+                else processV(k, d, s1, s2, s3);
+                break;
+            }
+            default: break;
+        }
+    }
+    clearMmxState();
+}
+
+}  // namespace Pellix

@@ -1,0 +1,102 @@
+// The base of every filter's processing object: plane modes, the processing rectangle, the
+// kernel lists, and the per-frame dispatch of the three planes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/arguments.h"
+#include "framework/kernels.h"
+#include "framework/params.h"
+
+namespace Pellix {
+
+struct Plane {
+    uint8_t* ptr = nullptr;  // the rectangle's top-left sample (sources are only read)
+    int32_t pitch = 0;
+
+    Plane offset(int32_t x, int32_t y) const {
+        return ptr ? Plane{ptr + static_cast<intptr_t>(y) * pitch + x, pitch} : Plane{};
+    }
+};
+
+struct FramePlanes {
+    Plane planes[3];  // Y, U, V at their origins
+    const Plane& operator[](int i) const { return planes[i]; }
+    Plane& operator[](int i) { return planes[i]; }
+};
+
+struct ProcessArea {
+    int32_t offX = 0, offY = 0, w = 0, h = 0;
+    int32_t offXc = 0, offYc = 0, wc = 0, hc = 0;
+};
+
+// The luma rectangle after clamping to a clip of the given size, and the chroma one derived
+// from it. A rectangle reaching past the right or bottom edge is cut at that edge.
+ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_t clipWidth, int32_t clipHeight);
+
+using FillKernel = void (*)(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
+using CopyKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
+                            int32_t height);
+
+class PlaneFilter {
+public:
+    explicit PlaneFilter(const ParamValues& params);
+    virtual ~PlaneFilter() = default;
+    PlaneFilter(const PlaneFilter&) = delete;
+    PlaneFilter& operator=(const PlaneFilter&) = delete;
+
+    // Fills, copies, leaves or processes Y, U and V in that order, then clears the MMX state.
+    void processFrame(const FramePlanes& dst, const FramePlanes& src1, const FramePlanes& src2,
+                      const FramePlanes& src3);
+
+    const std::string& errorText() const { return error; }
+    PlaneMode& planeMode(int plane) { return plane == 0 ? modeY : plane == 1 ? modeU : modeV; }
+    ProcessArea area() const { return {offX, offY, w, h, offXc, offYc, wc, hc}; }
+    CpuFlags instanceCpuFlags() const { return cpuFlags; }
+    const KernelList& kernelList() const { return kernels; }
+
+protected:
+    virtual void processY(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+                          const Plane& src3) = 0;
+    virtual void processU(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+                          const Plane& src3) = 0;
+    virtual void processV(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+                          const Plane& src3) = 0;
+
+    CpuFlags cpuFlags = 0;
+    PlaneMode modeY, modeU, modeV;
+    int32_t offX = 0, offY = 0, offXc = 0, offYc = 0, w = 0, h = 0, wc = 0, hc = 0;
+    int32_t clipWidth = 0, clipHeight = 0;
+    std::string error;
+    KernelList kernels;
+    KernelList fillKernels;
+    KernelList copyKernels;
+};
+
+}  // namespace Pellix
+
+namespace Pellix {
+
+// Most filters treat the three planes alike but for the rectangle and a per-plane setting; they
+// implement processPlane, which receives the plane index (0 Y, 1 U, 2 V) and its rectangle size.
+class PerPlaneFilter : public PlaneFilter {
+public:
+    using PlaneFilter::PlaneFilter;
+
+protected:
+    virtual void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+                              const Plane& src3, int32_t width, int32_t height) = 0;
+
+    void processY(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(0, k, d, s1, s2, s3, w, h);
+    }
+    void processU(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(1, k, d, s1, s2, s3, wc, hc);
+    }
+    void processV(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(2, k, d, s1, s2, s3, wc, hc);
+    }
+};
+
+}  // namespace Pellix

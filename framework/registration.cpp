@@ -1,0 +1,50 @@
+// The module's entry point: registers every script function with the host, in a fixed order.
+#include "filters/point/binarize.h"
+#include "filters/point/invert.h"
+#include "framework/filter_clip.h"
+#include "framework/params.h"
+#include "host/plugin_interface.h"
+
+namespace Pellix {
+namespace {
+
+struct FilterRegistration {
+    const char* name;
+    Signature (*signature)();
+    ApplyFunc create;
+};
+
+template <class F>
+constexpr FilterRegistration filterEntry() {
+    return {F::name, &F::signature, &createFilter<F>};
+}
+
+struct StringFunctionRegistration {
+    const char* name;
+    const char* params;
+    ApplyFunc apply;
+};
+
+// Filters first, then the string functions, each in this order.
+const FilterRegistration kFilters[] = {
+    filterEntry<BinarizeFilter>(),
+    filterEntry<InvertFilter>(),
+};
+
+const StringFunctionRegistration kStringFunctions[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+}  // namespace Pellix
+
+extern "C" __attribute__((visibility("default"))) const char* PX_STDCALL AvisynthPluginInit2(IScriptEnvironment* env) {
+    using namespace Pellix;
+    for (const FilterRegistration& f : kFilters) {
+        const std::string params = renderSignature(f.signature());
+        env->AddFunction(f.name, params.c_str(), f.create, nullptr);
+    }
+    for (const StringFunctionRegistration& s : kStringFunctions)
+        if (s.name) env->AddFunction(s.name, s.params, s.apply, nullptr);
+    return "Pellix: a set of tools to work with masks";
+}

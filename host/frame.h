@@ -1,0 +1,42 @@
+// Frames allocated by the host. Every plane is one allocation with guard zones before its first
+// and after its last row, so tests can prove that nothing was written outside a plane.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/plugin_interface.h"
+
+namespace PellixHost {
+
+struct FrameLayout {
+    int extraPitch = 0;   // bytes added to each row before rounding the pitch up to the alignment
+    int guardBytes = 64;  // guard zone before and after every plane
+};
+
+class HostFrame : public VideoFrame {
+public:
+    static constexpr uint8_t kGuardValue = 0xA5;
+
+    // Planes of vi's size; luma 0, chroma 128 everywhere (padding included), guards kGuardValue.
+    static Ref<HostFrame> allocate(const VideoInfo& vi, int align, const FrameLayout& layout);
+    // A writable copy of any frame, same sizes, this host's layout.
+    static Ref<HostFrame> copyOf(const VideoFrame& frame, int align, const FrameLayout& layout);
+
+    void setWritable(bool writable) { writable_ = writable; }
+    uint8_t* data(int plane) const { return data_[plane]; }
+    bool guardsIntact() const;
+    // The plane's bytes from its first row to the end of its last pitch, padding included.
+    size_t planeBytes(int plane) const { return static_cast<size_t>(pitch_[plane]) * height_[plane]; }
+
+private:
+    HostFrame() = default;
+    struct Buffer {
+        std::unique_ptr<uint8_t[]> memory;
+        size_t size = 0;
+        size_t guard = 0;
+    };
+    Buffer buffers_[3];
+};
+
+}  // namespace PellixHost

@@ -1,0 +1,284 @@
+// The contract between the stand-in frame server and a plug-in module.
+//
+// Both sides compile against this header and nothing else of each other: the module sees clips,
+// frames, script values and the environment only through these types. Everything here is either
+// an abstract interface or a small inline value type, so the module links nothing of the host.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#if defined(_WIN32) && defined(__i386__)
+#define PX_STDCALL __stdcall
+#else
+#define PX_STDCALL
+#endif
+
+// Processor features as reported by IScriptEnvironment::GetCPUFlags.
+enum : long {
+    CPUF_MMX = 4,
+    CPUF_INTEGER_SSE = 8,
+    CPUF_SSE2 = 32,
+    CPUF_3DNOW = 64,
+    CPUF_3DNOW_EXT = 128,
+};
+
+enum PlaneId { PLANAR_Y = 0, PLANAR_U = 1, PLANAR_V = 2 };
+
+// ---------------------------------------------------------------------------------------------
+// Counted references. Objects shared between host and module carry their own atomic count and a
+// virtual destructor, so whichever side drops the last reference destroys the object with the
+// code of the side that created it.
+
+class RefCounted {
+public:
+    RefCounted() = default;
+    RefCounted(const RefCounted&) = delete;
+    RefCounted& operator=(const RefCounted&) = delete;
+    virtual ~RefCounted() = default;
+
+    void addRef() const { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release() const {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+    int refCount() const { return refs_.load(std::memory_order_acquire); }
+
+private:
+    mutable std::atomic<int> refs_{0};
+};
+
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(T* p) : p_(p) { if (p_) p_->addRef(); }  // NOLINT: implicit, like a raw pointer
+    Ref(const Ref& o) : p_(o.p_) { if (p_) p_->addRef(); }
+    Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    ~Ref() { if (p_) p_->release(); }
+    Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
+
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    T* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    bool operator==(const Ref& o) const { return p_ == o.p_; }
+    bool operator!=(const Ref& o) const { return p_ != o.p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Video format.
+
+enum class ColorFormat : int { Unknown = 0, YV12 = 1 };
+
+// Field order and chroma siting are carried through every filter unchanged so that a writer can
+// reproduce the input's stream header.
+enum class FieldOrder : int { Progressive = 0, TopFirst = 1, BottomFirst = 2, Mixed = 3, Unknown = 4 };
+enum class ChromaSiting : int { Unspecified = 0, C420 = 1, C420jpeg = 2, C420paldv = 3, C420mpeg2 = 4 };
+
+struct VideoInfo {
+    int width = 0;
+    int height = 0;
+    unsigned fpsNumerator = 25;
+    unsigned fpsDenominator = 1;
+    int numFrames = 0;
+    ColorFormat format = ColorFormat::YV12;
+    unsigned aspectNumerator = 0;    // 0:0 means unknown
+    unsigned aspectDenominator = 0;
+    FieldOrder fieldOrder = FieldOrder::Progressive;
+    ChromaSiting siting = ChromaSiting::Unspecified;
+
+    bool isYV12() const { return format == ColorFormat::YV12; }
+    // Plane sizes of 4:2:0: chroma is half the luma size, rounded down.
+    int planeWidth(int plane) const { return plane == PLANAR_Y ? width : width / 2; }
+    int planeHeight(int plane) const { return plane == PLANAR_Y ? height : height / 2; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Frames. The host allocates them; a frame's planes are read through GetReadPtr and, only while
+// the frame is writable (freshly made, or after MakeWritable), written through GetWritePtr.
+
+class VideoFrame : public RefCounted {
+public:
+    const uint8_t* GetReadPtr(int plane) const { return data_[plane]; }
+    uint8_t* GetWritePtr(int plane) const { return writable_ ? data_[plane] : nullptr; }
+    int GetPitch(int plane) const { return pitch_[plane]; }
+    int GetRowSize(int plane) const { return rowSize_[plane]; }
+    int GetHeight(int plane) const { return height_[plane]; }
+    bool IsWritable() const { return writable_; }
+
+protected:
+    VideoFrame() = default;
+    uint8_t* data_[3] = {nullptr, nullptr, nullptr};
+    int pitch_[3] = {0, 0, 0};
+    int rowSize_[3] = {0, 0, 0};
+    int height_[3] = {0, 0, 0};
+    bool writable_ = false;
+};
+using PVideoFrame = Ref<VideoFrame>;
+
+class IScriptEnvironment;
+
+// ---------------------------------------------------------------------------------------------
+// Clips.
+
+class IClip : public RefCounted {
+public:
+    enum { INTERFACE_VERSION = 2 };
+    virtual int GetVersion() { return INTERFACE_VERSION; }
+    virtual PVideoFrame GetFrame(int n, IScriptEnvironment* env) = 0;
+    virtual bool GetParity(int n) = 0;
+    virtual void GetAudio(void* buffer, int64_t start, int64_t count, IScriptEnvironment* env) = 0;
+    virtual void SetCacheHints(int hints, int frameRange) = 0;
+    virtual const VideoInfo& GetVideoInfo() = 0;
+};
+using PClip = Ref<IClip>;
+
+// ---------------------------------------------------------------------------------------------
+// Script values. A string value holds only a pointer to characters that its creator keeps alive;
+// an array value points at elements owned by whoever built it (the host, for argument arrays).
+
+class AVSValue {
+public:
+    enum class Kind : char { Undefined = 'v', Clip = 'c', Bool = 'b', Int = 'i', Float = 'f', String = 's', Array = 'a' };
+
+    AVSValue() = default;
+    AVSValue(IClip* c) : kind_(Kind::Clip) { clip_ = c; if (c) c->addRef(); }  // NOLINT
+    AVSValue(const PClip& c) : AVSValue(c.get()) {}                            // NOLINT
+    AVSValue(bool b) : kind_(Kind::Bool) { b_ = b; }                           // NOLINT
+    AVSValue(int i) : kind_(Kind::Int) { i_ = i; }                             // NOLINT
+    AVSValue(double f) : kind_(Kind::Float) { f_ = f; }                        // NOLINT
+    AVSValue(float f) : AVSValue(static_cast<double>(f)) {}                    // NOLINT
+    AVSValue(const char* s) : kind_(Kind::String) { s_ = s; }                  // NOLINT
+    AVSValue(const AVSValue* elements, int count) : kind_(Kind::Array) { a_ = elements; n_ = count; }
+
+    AVSValue(const AVSValue& o) { copyFrom(o); }
+    AVSValue& operator=(const AVSValue& o) {
+        if (this != &o) { AVSValue old(std::move(*this)); copyFrom(o); }
+        return *this;
+    }
+    AVSValue(AVSValue&& o) noexcept { steal(o); }
+    AVSValue& operator=(AVSValue&& o) noexcept {
+        if (this != &o) { clear(); steal(o); }
+        return *this;
+    }
+    ~AVSValue() { clear(); }
+
+    Kind kind() const { return kind_; }
+    bool Defined() const { return kind_ != Kind::Undefined; }
+    bool IsClip() const { return kind_ == Kind::Clip; }
+    bool IsBool() const { return kind_ == Kind::Bool; }
+    bool IsInt() const { return kind_ == Kind::Int; }
+    bool IsFloat() const { return kind_ == Kind::Float || kind_ == Kind::Int; }  // an int is also a number
+    bool IsString() const { return kind_ == Kind::String; }
+    bool IsArray() const { return kind_ == Kind::Array; }
+
+    PClip AsClip() const { return IsClip() ? PClip(clip_) : PClip(); }
+    bool AsBool(bool fallback = false) const { return IsBool() ? b_ : fallback; }
+    int AsInt(int fallback = 0) const { return IsInt() ? i_ : fallback; }
+    double AsFloat(double fallback = 0.0) const {
+        return kind_ == Kind::Float ? f_ : kind_ == Kind::Int ? static_cast<double>(i_) : fallback;
+    }
+    const char* AsString(const char* fallback = nullptr) const { return IsString() ? s_ : fallback; }
+
+    int ArraySize() const { return IsArray() ? n_ : 1; }
+    const AVSValue& operator[](int index) const { return IsArray() ? a_[index] : *this; }
+
+private:
+    void copyFrom(const AVSValue& o) {
+        kind_ = o.kind_;
+        n_ = o.n_;
+        switch (kind_) {
+            case Kind::Clip: clip_ = o.clip_; if (clip_) clip_->addRef(); break;
+            case Kind::Bool: b_ = o.b_; break;
+            case Kind::Int: i_ = o.i_; break;
+            case Kind::Float: f_ = o.f_; break;
+            case Kind::String: s_ = o.s_; break;
+            case Kind::Array: a_ = o.a_; break;
+            case Kind::Undefined: break;
+        }
+    }
+    void steal(AVSValue& o) {
+        kind_ = o.kind_;
+        n_ = o.n_;
+        switch (kind_) {
+            case Kind::Clip: clip_ = o.clip_; break;
+            case Kind::Bool: b_ = o.b_; break;
+            case Kind::Int: i_ = o.i_; break;
+            case Kind::Float: f_ = o.f_; break;
+            case Kind::String: s_ = o.s_; break;
+            case Kind::Array: a_ = o.a_; break;
+            case Kind::Undefined: break;
+        }
+        o.kind_ = Kind::Undefined;
+    }
+    void clear() {
+        if (kind_ == Kind::Clip && clip_) clip_->release();
+        kind_ = Kind::Undefined;
+    }
+
+    Kind kind_ = Kind::Undefined;
+    int n_ = 0;
+    union {
+        IClip* clip_;
+        bool b_;
+        int i_;
+        double f_;
+        const char* s_;
+        const AVSValue* a_;
+    };
+};
+
+// ---------------------------------------------------------------------------------------------
+// The environment: what the host offers to a module's callbacks.
+
+using ApplyFunc = AVSValue (*)(AVSValue args, void* userData, IScriptEnvironment* env);
+
+class IScriptEnvironment {
+public:
+    virtual ~IScriptEnvironment() = default;
+
+    // CPUF_* bits of the processor (or what the host has been told to report).
+    virtual long GetCPUFlags() = 0;
+    // Registers a script function. The host copies both strings before returning.
+    virtual void AddFunction(const char* name, const char* params, ApplyFunc apply, void* userData) = 0;
+    // Fails the current script call with a printf-formatted message. Never returns.
+    [[noreturn]] virtual void ThrowError(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        = 0;
+    // A new frame of the given format; planes aligned to `align` bytes, pitches multiples of it,
+    // luma initialised to 0 and chroma to 128.
+    virtual PVideoFrame NewVideoFrame(const VideoInfo& vi, int align = 16) = 0;
+    // Makes *frame writable, replacing it with a private copy when it is shared. Returns true
+    // when a copy was made.
+    virtual bool MakeWritable(PVideoFrame* frame) = 0;
+};
+
+// A filter that holds one child clip and forwards what it does not change.
+class GenericVideoFilter : public IClip {
+public:
+    explicit GenericVideoFilter(const PClip& child) : child(child), vi(child->GetVideoInfo()) {}
+    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override { return child->GetFrame(n, env); }
+    bool GetParity(int n) override { return child->GetParity(n); }
+    void GetAudio(void* buffer, int64_t start, int64_t count, IScriptEnvironment* env) override {
+        child->GetAudio(buffer, start, count, env);
+    }
+    void SetCacheHints(int, int) override {}
+    const VideoInfo& GetVideoInfo() override { return vi; }
+
+protected:
+    PClip child;
+    VideoInfo vi;
+};
+
+// The one symbol a module exports.
+extern "C" {
+using PluginInitFunc = const char* (PX_STDCALL*)(IScriptEnvironment* env);
+}
+inline constexpr const char* kPluginEntryName = "AvisynthPluginInit2";
