@@ -1,0 +1,71 @@
+// Polish (postfix) expressions: turning text into words, and evaluating the words into table
+// bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "expression/symbols.h"
+
+namespace Pellix {
+
+class PolishParser {
+public:
+    // Appends a copy to the dictionary; the first entry of a name wins a lookup.
+    void addSymbol(const Symbol& symbol);
+    // The dictionary entry with exactly these bytes as its name; an Unset symbol when there is none.
+    Symbol findSymbol(const std::string& text) const;
+    // The dictionary entry for the text, or a Number of the text's decimal value.
+    Symbol makeToken(const std::string& text) const;
+    // Splits the text at every character of the separator set (runs of separators make no empty
+    // words) and replaces the token list with one symbol per word, in text order.
+    const std::vector<Symbol>& tokenize(const std::string& text, const std::string& separators);
+
+    const std::vector<Symbol>& tokens() const { return tokenList; }
+    const std::vector<Symbol>& dictionary() const { return dictionaryList; }
+
+private:
+    std::vector<Symbol> tokenList;
+    std::vector<Symbol> dictionaryList;
+};
+
+// A parser that knows the 26 operators and functions, but not x, y or pi.
+PolishParser makeDefaultParser();
+
+// Evaluation reads from the last word toward the first: the value is that of the last complete
+// expression, and words in front of it are never read ('5 x' is x). It runs on an explicit
+// stack, so no length of expression can exhaust the call stack, and each evaluation is linear
+// in the number of words.
+class PolishExpression {
+public:
+    explicit PolishExpression(const std::vector<Symbol>& words);
+
+    // Evaluates the expression that ends just before the cursor and moves the cursor to its first
+    // word. An expression that runs out of operands gives NaN and leaves the cursor at 0; the
+    // evaluation never reads before the first word.
+    double evaluate();
+    // Evaluates the whole expression at (x, y), rounded and clamped to a byte; NaN gives 0.
+    uint8_t tableValue(double x, double y);
+    // Whether the last word has all its operands, so that evaluation yields a value.
+    bool complete() const { return wholeStart >= 0; }
+
+    const std::vector<Symbol> tokens;
+    int32_t cursor = 0;
+    double x = 0.0;
+    double y = 0.0;
+
+private:
+    // The index of the first word of the expression that ends just before `end`, or -1.
+    int32_t expressionStart(int32_t end) const;
+
+    std::vector<int8_t> operandCounts;  // per word: 0 for values, else the operands it takes
+    int32_t wholeStart = -1;            // expressionStart of the whole text, found once
+    std::vector<double> stack;          // kept between evaluations to spare the allocations
+};
+
+// Converts a byte of the table: negative values give 0, values above 255 give 255, the rest
+// round halves up.
+uint8_t tableByte(double v);
+
+}  // namespace Pellix
