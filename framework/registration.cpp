@@ -1,4 +1,6 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "filters/neighbourhood/edge.h"
+#include "filters/neighbourhood/mapped_blur.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
 #include "framework/filter_clip.h"
@@ -29,6 +31,8 @@ struct StringFunctionRegistration {
 const FilterRegistration kFilters[] = {
     filterEntry<BinarizeFilter>(),
     filterEntry<InvertFilter>(),
+    filterEntry<EdgeFilter>(),
+    filterEntry<MappedBlurFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {

@@ -1,0 +1,142 @@
+// MMX forms of px_edge: eight pixels per step, their windows widened to 16-bit lanes in two
+// halves of four. One walker owns the rows and columns; a detector only turns nine widened
+// windows into magnitudes.
+#include "filters/neighbourhood/edge.h"
+
+#if PELLIX_X86
+
+#include "filters/neighbourhood/two_thresholds.h"
+#include "framework/simd.h"
+
+namespace Pellix {
+
+namespace {
+
+// |s| of signed 16-bit lanes. The detectors' sums never reach -32768, where this would wrap.
+inline __attribute__((always_inline)) __m64 absWords(__m64 s) {
+    const __m64 sign = _mm_srai_pi16(s, 15);
+    return _mm_sub_pi16(_mm_xor_si64(s, sign), sign);
+}
+
+struct SobelWords {
+    __m64 operator()(const __m64* w) const {
+        const __m64 s = _mm_add_pi16(_mm_sub_pi16(w[5], w[3]), _mm_sub_pi16(w[7], w[1]));
+        return _mm_srli_pi16(absWords(s), 1);
+    }
+};
+struct RobertsWords {
+    __m64 operator()(const __m64* w) const {
+        const __m64 s = _mm_sub_pi16(_mm_sub_pi16(_mm_add_pi16(w[4], w[4]), w[5]), w[7]);
+        return _mm_srli_pi16(absWords(s), 1);
+    }
+};
+struct LaplaceWords {
+    __m64 operator()(const __m64* w) const {
+        const __m64 around = _mm_add_pi16(_mm_add_pi16(_mm_add_pi16(w[0], w[1]), _mm_add_pi16(w[2], w[3])),
+                                          _mm_add_pi16(_mm_add_pi16(w[5], w[6]), _mm_add_pi16(w[7], w[8])));
+        return _mm_srli_pi16(absWords(_mm_sub_pi16(_mm_slli_pi16(w[4], 3), around)), 3);
+    }
+};
+// Only built for blocks that customMmxIsExact accepts: no lane overflows and n = 2^shift, so
+// the shift of |S| is the plain kernel's truncating division.
+struct CustomWords {
+    __m64 c[9];
+    __m64 shift;
+    explicit CustomWords(const Coefficients3x3& k) {
+        for (int i = 0; i < 9; ++i) c[i] = _mm_set1_pi16(k.c[i]);
+        int32_t log2n = 0;
+        while ((1 << (log2n + 1)) <= k.n) ++log2n;
+        shift = _mm_cvtsi32_si64(log2n);
+    }
+    __m64 operator()(const __m64* w) const {
+        __m64 s = _mm_mullo_pi16(w[0], c[0]);
+        for (int i = 1; i < 9; ++i) s = _mm_add_pi16(s, _mm_mullo_pi16(w[i], c[i]));
+        return _mm_srl_pi16(absWords(s), shift);
+    }
+};
+
+// The eight windows of one group, byte i of q[j] being position j of pixel i's window; the
+// detector's magnitudes come back saturated to bytes.
+template <class Words>
+inline __attribute__((always_inline)) __m64 magnitudes(const __m64 (&q)[9], const Words& words) {
+    const __m64 zero = _mm_setzero_si64();
+    __m64 lo[9], hi[9];
+    for (int i = 0; i < 9; ++i) {
+        lo[i] = _mm_unpacklo_pi8(q[i], zero);
+        hi[i] = _mm_unpackhi_pi8(q[i], zero);
+    }
+    return _mm_packs_pu16(words(lo), words(hi));
+}
+
+// Left and right neighbours of the first and the last group of a row: the row's end sample
+// stands in for the one beyond it.
+inline __attribute__((always_inline)) __m64 withFirstRepeated(__m64 centre) {
+    return _mm_or_si64(_mm_slli_si64(centre, 8), _mm_and_si64(centre, _mm_cvtsi32_si64(0xFF)));
+}
+inline __attribute__((always_inline)) __m64 withLastRepeated(__m64 centre) {
+    return _mm_or_si64(_mm_srli_si64(centre, 8), _mm_and_si64(centre, _mm_set_pi32(static_cast<int>(0xFF000000u), 0)));
+}
+
+// The walk needs a first and a last group that differ and a first and a last row; smaller
+// areas, and widths the kernel list would not pass, go to the plain kernel.
+template <class Words>
+inline __attribute__((always_inline)) void edgeRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
+                                                    int32_t srcPitch, const Words& words, EdgeKernel plain,
+                                                    const Coefficients3x3* k, int32_t t1, int32_t t2, int32_t width,
+                                                    int32_t height) {
+    if (width < 16 || height < 2 || width % 8 != 0) {
+        plain(dst, dstPitch, src, srcPitch, k, t1, t2, width, height);
+        return;
+    }
+    const __m64 low = _mm_set1_pi8(static_cast<char>(t1));
+    const __m64 high = _mm_set1_pi8(static_cast<char>(t2));
+    const int32_t lastGroup = width - 8;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* mid = src + static_cast<intptr_t>(y) * srcPitch;
+        const uint8_t* rows[3] = {y > 0 ? mid - srcPitch : mid, mid, y < height - 1 ? mid + srcPitch : mid};
+        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
+        auto group = [&](int32_t x, bool first, bool last) {
+            __m64 q[9];
+            for (int r = 0; r < 3; ++r) {
+                const __m64 centre = load8(rows[r] + x);
+                q[3 * r] = first ? withFirstRepeated(centre) : load8(rows[r] + x - 1);
+                q[3 * r + 1] = centre;
+                q[3 * r + 2] = last ? withLastRepeated(centre) : load8(rows[r] + x + 1);
+            }
+            store8(out + x, twoThresholds(magnitudes(q, words), low, high));
+        };
+        group(0, true, false);
+        int32_t x = 8;
+        for (; x + 64 <= lastGroup; x += 64)
+            for (int32_t g = 0; g < 64; g += 8) group(x + g, false, false);
+        for (; x < lastGroup; x += 8) group(x, false, false);
+        group(lastGroup, false, true);
+    }
+}
+
+}  // namespace
+
+__attribute__((target("mmx"))) void edgeSobel_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
+                                                  int32_t srcPitch, const Coefficients3x3* k, int32_t t1, int32_t t2,
+                                                  int32_t width, int32_t height) {
+    edgeRows(dst, dstPitch, src, srcPitch, SobelWords{}, &edgeSobel_c, k, t1, t2, width, height);
+}
+__attribute__((target("mmx"))) void edgeRoberts_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
+                                                    int32_t srcPitch, const Coefficients3x3* k, int32_t t1,
+                                                    int32_t t2, int32_t width, int32_t height) {
+    edgeRows(dst, dstPitch, src, srcPitch, RobertsWords{}, &edgeRoberts_c, k, t1, t2, width, height);
+}
+__attribute__((target("mmx"))) void edgeLaplace_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
+                                                    int32_t srcPitch, const Coefficients3x3* k, int32_t t1,
+                                                    int32_t t2, int32_t width, int32_t height) {
+    edgeRows(dst, dstPitch, src, srcPitch, LaplaceWords{}, &edgeLaplace_c, k, t1, t2, width, height);
+}
+__attribute__((target("mmx"))) void edgeCustom_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
+                                                   int32_t srcPitch, const Coefficients3x3* k, int32_t t1, int32_t t2,
+                                                   int32_t width, int32_t height) {
+    edgeRows(dst, dstPitch, src, srcPitch, CustomWords(*k), &edgeCustom_c, k, t1, t2, width, height);
+}
+
+}  // namespace Pellix
+
+#endif  // PELLIX_X86
