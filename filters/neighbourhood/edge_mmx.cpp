@@ -49,23 +49,27 @@ struct CustomWords {
         shift = _mm_cvtsi32_si64(log2n);
     }
     __m64 operator()(const __m64* w) const {
-        __m64 s = _mm_mullo_pi16(w[0], c[0]);
-        for (int i = 1; i < 9; ++i) s = _mm_add_pi16(s, _mm_mullo_pi16(w[i], c[i]));
+        auto t = [&](int i) { return _mm_mullo_pi16(w[i], c[i]); };
+        const __m64 s = _mm_add_pi16(_mm_add_pi16(_mm_add_pi16(t(0), t(1)), _mm_add_pi16(t(2), t(3))),
+                                     _mm_add_pi16(_mm_add_pi16(t(4), t(5)), _mm_add_pi16(t(6), _mm_add_pi16(t(7), t(8)))));
         return _mm_srl_pi16(absWords(s), shift);
     }
 };
 
 // The eight windows of one group, byte i of q[j] being position j of pixel i's window; the
-// detector's magnitudes come back saturated to bytes.
+// detector's magnitudes come back saturated to bytes. Written out rather than looped, so that
+// the compiler keeps every vector in a register.
 template <class Words>
 inline __attribute__((always_inline)) __m64 magnitudes(const __m64 (&q)[9], const Words& words) {
-    const __m64 zero = _mm_setzero_si64();
-    __m64 lo[9], hi[9];
-    for (int i = 0; i < 9; ++i) {
-        lo[i] = _mm_unpacklo_pi8(q[i], zero);
-        hi[i] = _mm_unpackhi_pi8(q[i], zero);
-    }
-    return _mm_packs_pu16(words(lo), words(hi));
+    const __m64 z = _mm_setzero_si64();
+    const __m64 lo[9] = {_mm_unpacklo_pi8(q[0], z), _mm_unpacklo_pi8(q[1], z), _mm_unpacklo_pi8(q[2], z),
+                         _mm_unpacklo_pi8(q[3], z), _mm_unpacklo_pi8(q[4], z), _mm_unpacklo_pi8(q[5], z),
+                         _mm_unpacklo_pi8(q[6], z), _mm_unpacklo_pi8(q[7], z), _mm_unpacklo_pi8(q[8], z)};
+    const __m64 low = words(lo);
+    const __m64 hi[9] = {_mm_unpackhi_pi8(q[0], z), _mm_unpackhi_pi8(q[1], z), _mm_unpackhi_pi8(q[2], z),
+                         _mm_unpackhi_pi8(q[3], z), _mm_unpackhi_pi8(q[4], z), _mm_unpackhi_pi8(q[5], z),
+                         _mm_unpackhi_pi8(q[6], z), _mm_unpackhi_pi8(q[7], z), _mm_unpackhi_pi8(q[8], z)};
+    return _mm_packs_pu16(low, words(hi));
 }
 
 // Left and right neighbours of the first and the last group of a row: the row's end sample
@@ -75,6 +79,26 @@ inline __attribute__((always_inline)) __m64 withFirstRepeated(__m64 centre) {
 }
 inline __attribute__((always_inline)) __m64 withLastRepeated(__m64 centre) {
     return _mm_or_si64(_mm_srli_si64(centre, 8), _mm_and_si64(centre, _mm_set_pi32(static_cast<int>(0xFF000000u), 0)));
+}
+
+// One group of eight outputs at column x of a row; rows[] are the source rows above, at and
+// below it (already clamped to the area).
+template <bool First, bool Last>
+inline __attribute__((always_inline)) void rowWindow(const uint8_t* row, int32_t x, __m64& left, __m64& centre,
+                                                     __m64& right) {
+    centre = load8(row + x);
+    left = First ? withFirstRepeated(centre) : load8(row + x - 1);
+    right = Last ? withLastRepeated(centre) : load8(row + x + 1);
+}
+
+template <bool First, bool Last, class Words>
+inline __attribute__((always_inline)) void edgeGroup(uint8_t* out, const uint8_t* const (&rows)[3], int32_t x,
+                                                     const Words& words, __m64 low, __m64 high) {
+    __m64 q[9];
+    rowWindow<First, Last>(rows[0], x, q[0], q[1], q[2]);
+    rowWindow<First, Last>(rows[1], x, q[3], q[4], q[5]);
+    rowWindow<First, Last>(rows[2], x, q[6], q[7], q[8]);
+    store8(out + x, twoThresholds(magnitudes(q, words), low, high));
 }
 
 // The walk needs a first and a last group that differ and a first and a last row; smaller
@@ -93,24 +117,14 @@ inline __attribute__((always_inline)) void edgeRows(uint8_t* dst, int32_t dstPit
     const int32_t lastGroup = width - 8;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* mid = src + static_cast<intptr_t>(y) * srcPitch;
-        const uint8_t* rows[3] = {y > 0 ? mid - srcPitch : mid, mid, y < height - 1 ? mid + srcPitch : mid};
+        const uint8_t* const rows[3] = {y > 0 ? mid - srcPitch : mid, mid, y < height - 1 ? mid + srcPitch : mid};
         uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
-        auto group = [&](int32_t x, bool first, bool last) {
-            __m64 q[9];
-            for (int r = 0; r < 3; ++r) {
-                const __m64 centre = load8(rows[r] + x);
-                q[3 * r] = first ? withFirstRepeated(centre) : load8(rows[r] + x - 1);
-                q[3 * r + 1] = centre;
-                q[3 * r + 2] = last ? withLastRepeated(centre) : load8(rows[r] + x + 1);
-            }
-            store8(out + x, twoThresholds(magnitudes(q, words), low, high));
-        };
-        group(0, true, false);
+        edgeGroup<true, false>(out, rows, 0, words, low, high);
         int32_t x = 8;
         for (; x + 64 <= lastGroup; x += 64)
-            for (int32_t g = 0; g < 64; g += 8) group(x + g, false, false);
-        for (; x < lastGroup; x += 8) group(x, false, false);
-        group(lastGroup, false, true);
+            for (int32_t g = 0; g < 64; g += 8) edgeGroup<false, false>(out, rows, x + g, words, low, high);
+        for (; x < lastGroup; x += 8) edgeGroup<false, false>(out, rows, x, words, low, high);
+        edgeGroup<false, true>(out, rows, lastGroup, words, low, high);
     }
 }
 

@@ -9,10 +9,10 @@
 
 namespace Pellix {
 
+// Written as two selections rather than branches: on real pictures the outcome is not predictable.
 inline uint8_t twoThresholds(int32_t v, int32_t t1, int32_t t2) {
-    if (v <= t1) return 0;
-    if (v > t2) return 255;
-    return static_cast<uint8_t>(v);
+    const int32_t capped = v > t2 ? 255 : v;
+    return static_cast<uint8_t>(v <= t1 ? 0 : capped);
 }
 
 #if PELLIX_X86
