@@ -11,7 +11,8 @@ namespace {
 
 inline uint8_t toSample(int32_t v) { return static_cast<uint8_t>(v <= 0 ? 0 : v > 255 ? 255 : v); }
 
-// Each mode gets the window q (q[4] the centre p), the map sample m and the block.
+// Each mode gets the window q (q[4] the centre p), the map sample m and the block. Closeness
+// selects rather than branches: on real pictures and maps it is not predictable.
 struct ReplaceBlur {
     static int32_t blur(const uint8_t* q, int32_t m, const Coefficients3x3& k) {
         const int32_t p = q[4];
@@ -25,9 +26,9 @@ struct DumpBlur {
         const int32_t p = q[4];
         int32_t weight = k.c[4], sum = k.c[4] * p;
         for (int i = 0; i < 9; ++i) {
-            if (i == 4 || std::abs(q[i] - p) >= m) continue;
-            weight += k.c[i];
-            sum += k.c[i] * q[i];
+            const int32_t taken = i != 4 && std::abs(q[i] - p) < m ? k.c[i] : 0;
+            weight += taken;
+            sum += taken * q[i];
         }
         return weight == 0 ? p : (sum + weight / 2) / weight;
     }
