@@ -1,4 +1,7 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "filters/neighbourhood/convolution.h"
+#include "filters/neighbourhood/hysteresis.h"
+#include "filters/neighbourhood/motion.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
 #include "framework/filter_clip.h"
@@ -29,6 +32,9 @@ struct StringFunctionRegistration {
 const FilterRegistration kFilters[] = {
     filterEntry<BinarizeFilter>(),
     filterEntry<InvertFilter>(),
+    filterEntry<ConvolutionFilter>(),
+    filterEntry<MotionFilter>(),
+    filterEntry<HysteresisFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
