@@ -1,4 +1,7 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "filters/morphology/expand.h"
+#include "filters/morphology/inflate.h"
+#include "filters/morphology/shapes.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
 #include "framework/filter_clip.h"
@@ -29,10 +32,19 @@ struct StringFunctionRegistration {
 const FilterRegistration kFilters[] = {
     filterEntry<BinarizeFilter>(),
     filterEntry<InvertFilter>(),
+    filterEntry<ExpandFilter>(),
+    filterEntry<InpandFilter>(),
+    filterEntry<InflateFilter>(),
+    filterEntry<DeflateFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
-    {nullptr, nullptr, nullptr},
+    {"px_losange", "[hor_radius]i[ver_radius]i", &px_losange},
+    {"px_rectangle", "[hor_radius]i[ver_radius]i", &px_rectangle},
+    {"px_ellipse", "[hor_radius]i[ver_radius]i", &px_ellipse},
+    {"px_square", "[radius]i", &px_square},
+    {"px_circle", "[radius]i", &px_circle},
+    {"px_diamond", "[radius]i", &px_diamond},
 };
 
 }  // namespace
