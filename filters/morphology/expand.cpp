@@ -1,5 +1,7 @@
 #include "filters/morphology/expand.h"
 
+#include <algorithm>
+
 #include "framework/window3x3.h"
 
 namespace Pellix {
@@ -15,34 +17,56 @@ Neighbourhood neighbourhoodOf(const std::string& mode) {
 // The clamped window repeats border samples where the rectangle ends. Every fixed neighbourhood
 // holds the centre and each clamped position of its taps, so for a maximum or minimum the repeat
 // is the same as skipping the neighbours outside.
-template <class Op, class Window>
+template <class Op, class Neighbours>
 void extreme_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
                const int32_t*, int32_t, int32_t width, int32_t height) {
     forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height, [threshold](const uint8_t* q, int32_t, int32_t) {
-        int32_t m = q[4];
-        for (int tap : Window::taps) m = Op::extreme(m, q[tap]);
-        return Op::limit(q[4], m, threshold);
+        return Op::limit(q[4], Neighbours::template extreme<Op>(q), threshold);
     });
 }
 
+// Every offset is tested against the rectangle, except in the inner part where the reach of all
+// of them stays inside it. Offsets and positions are 64-bit: an offset may be anywhere in the
+// 32-bit range.
 template <class Op>
 void extreme_coordinates_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
                            const int32_t* coordinates, int32_t count, int32_t width, int32_t height) {
     const int32_t pairs = count / 2;
+    int64_t left = 0, right = 0, up = 0, down = 0;  // the reach of the offsets
+    for (int32_t k = 0; k < pairs; ++k) {
+        left = std::min<int64_t>(left, coordinates[2 * k]);
+        right = std::max<int64_t>(right, coordinates[2 * k]);
+        up = std::min<int64_t>(up, coordinates[2 * k + 1]);
+        down = std::max<int64_t>(down, coordinates[2 * k + 1]);
+    }
     for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = src + static_cast<intptr_t>(y) * srcPitch;
         uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t c = src[static_cast<intptr_t>(y) * srcPitch + x];
+        auto tested = [&](int32_t x) {
             int32_t m = -1;
             for (int32_t k = 0; k < pairs; ++k) {
-                // 64 bits: an offset may be anywhere in the 32-bit range.
                 const int64_t sx = int64_t(x) + coordinates[2 * k], sy = int64_t(y) + coordinates[2 * k + 1];
                 if (sx < 0 || sx >= width || sy < 0 || sy >= height) continue;
                 const int32_t v = src[static_cast<intptr_t>(sy) * srcPitch + static_cast<intptr_t>(sx)];
                 m = m < 0 ? v : Op::extreme(m, v);
             }
-            out[x] = m < 0 ? static_cast<uint8_t>(c) : Op::limit(c, m, threshold);
+            out[x] = m < 0 ? row[x] : Op::limit(row[x], m, threshold);
+        };
+        auto inner = [&](int32_t x) {
+            int32_t m = row[x + static_cast<intptr_t>(coordinates[1]) * srcPitch + coordinates[0]];
+            for (int32_t k = 1; k < pairs; ++k)
+                m = Op::extreme(m, row[x + static_cast<intptr_t>(coordinates[2 * k + 1]) * srcPitch + coordinates[2 * k]]);
+            out[x] = Op::limit(row[x], m, threshold);
+        };
+        int32_t begin = width, end = width;
+        if (pairs > 0 && y + up >= 0 && y + down < height && -left < width - right) {
+            begin = static_cast<int32_t>(-left);
+            end = static_cast<int32_t>(width - right);
         }
+        int32_t x = 0;
+        for (; x < begin; ++x) tested(x);
+        for (; x < end; ++x) inner(x);
+        for (; x < width; ++x) tested(x);
     }
 }
 

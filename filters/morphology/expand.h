@@ -14,22 +14,24 @@ enum class Neighbourhood { Square, Horizontal, Vertical, Both, Coordinates };
 // "square", "horizontal", "vertical" or "both", exactly; any other text is a coordinate text.
 Neighbourhood neighbourhoodOf(const std::string& mode);
 
-// The fixed neighbourhoods as positions of the clamped 3x3 window (row order, 4 is the centre).
-struct SquareWindow {
-    static constexpr int taps[] = {0, 1, 2, 3, 5, 6, 7, 8};
+// The fixed neighbourhoods as the positions of the clamped 3x3 window they take besides the
+// centre (row order, 4 is the centre).
+template <int... Taps>
+struct Window {
+    template <class Op>
+    static int32_t extreme(const uint8_t* q) {
+        int32_t m = q[4];
+        ((m = Op::extreme(m, q[Taps])), ...);
+        return m;
+    }
 };
-struct HorizontalWindow {
-    static constexpr int taps[] = {3, 5};
-};
-struct VerticalWindow {
-    static constexpr int taps[] = {1, 7};
-};
-struct BothWindow {
-    static constexpr int taps[] = {1, 3, 5, 7};
-};
+using SquareWindow = Window<0, 1, 2, 3, 5, 6, 7, 8>;
+using HorizontalWindow = Window<3, 5>;
+using VerticalWindow = Window<1, 7>;
+using BothWindow = Window<1, 3, 5, 7>;
 
 // Op is Grow (expand) or Shrink (inpand).
-template <class Op, class Window>
+template <class Op, class Neighbours>
 void extreme_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
                const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
 template <class Op>
