@@ -1,6 +1,8 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
+#include "filters/point/logic.h"
+#include "filters/point/merge.h"
 #include "framework/filter_clip.h"
 #include "framework/params.h"
 #include "host/plugin_interface.h"
@@ -29,6 +31,8 @@ struct StringFunctionRegistration {
 const FilterRegistration kFilters[] = {
     filterEntry<BinarizeFilter>(),
     filterEntry<InvertFilter>(),
+    filterEntry<LogicFilter>(),
+    filterEntry<MergeFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
