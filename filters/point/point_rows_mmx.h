@@ -18,6 +18,7 @@ inline __attribute__((always_inline)) void transformRows(uint8_t* dst, int32_t p
         int32_t c = 0;
         for (; c + 64 <= width; c += 64) {
             Prefetch::write(dst + c, prefetchAhead);
+#pragma GCC unroll 8
             for (int k = 0; k < 64; k += 8) store8(dst + c + k, op(load8(dst + c + k)));
         }
         for (; c + 8 <= width; c += 8) store8(dst + c, op(load8(dst + c)));
@@ -34,6 +35,7 @@ inline __attribute__((always_inline)) void combineRows(uint8_t* dst, int32_t dst
         for (; c + 64 <= width; c += 64) {
             Prefetch::write(dst + c, prefetchAhead);
             Prefetch::read(src + c, prefetchAhead);
+#pragma GCC unroll 8
             for (int k = 0; k < 64; k += 8) store8(dst + c + k, op(load8(dst + c + k), load8(src + c + k)));
         }
         for (; c + 8 <= width; c += 8) store8(dst + c, op(load8(dst + c), load8(src + c)));
@@ -51,6 +53,7 @@ inline __attribute__((always_inline)) void combineRows(uint8_t* dst, int32_t dst
             Prefetch::write(dst + c, prefetchAhead);
             Prefetch::read(a + c, prefetchAhead);
             Prefetch::read(b + c, prefetchAhead);
+#pragma GCC unroll 8
             for (int k = 0; k < 64; k += 8)
                 store8(dst + c + k, op(load8(dst + c + k), load8(a + c + k), load8(b + c + k)));
         }
