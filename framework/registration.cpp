@@ -1,4 +1,5 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "expression/px_polish.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
 #include "framework/filter_clip.h"
@@ -32,7 +33,7 @@ const FilterRegistration kFilters[] = {
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
-    {nullptr, nullptr, nullptr},
+    {kPolishName, kPolishParams, &applyPolish},
 };
 
 }  // namespace
