@@ -48,16 +48,10 @@ struct PrefetchW {
     static void write(const void* p, intptr_t ahead) { __builtin_prefetch(hintAddress(p, ahead), 1, 3); }
 };
 
-// Unaligned 8-byte loads and stores for __m64.
-inline __m64 load8(const uint8_t* p) {
-    int64_t v;
-    std::memcpy(&v, p, 8);
-    return _mm_cvtsi64_m64(v);
-}
-inline void store8(uint8_t* p, __m64 v) {
-    int64_t x = _mm_cvtm64_si64(v);
-    std::memcpy(p, &x, 8);
-}
+// Unaligned 8-byte loads and stores for __m64, through a type that may alias any sample.
+using UnalignedM64 = __m64 __attribute__((aligned(1), may_alias));
+inline __m64 load8(const uint8_t* p) { return *reinterpret_cast<const UnalignedM64*>(p); }
+inline void store8(uint8_t* p, __m64 v) { *reinterpret_cast<UnalignedM64*>(p) = v; }
 
 #endif  // PELLIX_X86
 

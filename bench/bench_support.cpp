@@ -1,0 +1,70 @@
+#include "bench_support.h"
+
+#include <cstring>
+#include <random>
+
+namespace PellixBench {
+
+BenchPlane makePlane(uint32_t seed, int levels, int width, int height) {
+    BenchPlane p;
+    p.width = width;
+    p.height = height;
+    p.pitch = width;
+    p.bytes.resize(static_cast<size_t>(width) * height);
+    std::mt19937 rng(seed);
+    for (uint8_t& b : p.bytes) {
+        uint32_t r = rng() & 0xFF;
+        if (levels > 1) r = (r % levels) * 255 / (levels - 1);
+        b = static_cast<uint8_t>(r);
+    }
+    return p;
+}
+
+const std::vector<BenchLevel>& benchLevels() {
+    using namespace Pellix;
+    static const std::vector<BenchLevel> levels = {
+        {"plain", 0},
+        {"mmx", CpuMMX},
+        {"isse", CpuMMX | CpuISSE},
+        {"3dnow", CpuMMX | CpuISSE | Cpu3DNow},
+        {"all", CpuMMX | CpuISSE | CpuSSE2 | Cpu3DNow | Cpu3DNowExt},
+    };
+    return levels;
+}
+
+void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList& list,
+                              const std::function<void(Pellix::AnyKernel)>& run, int64_t bytesPerRun, int width,
+                              int height) {
+    std::vector<const Pellix::KernelEntry*> seen;
+    for (const BenchLevel& level : benchLevels()) {
+        alignas(64) static const uint8_t alignedProbe[64] = {};
+        const Pellix::KernelQuery q = Pellix::makeQuery(level.flags, width, height, alignedProbe, width);
+        const Pellix::KernelEntry* e = list.selectEntry(q);
+        if (!e) continue;
+        bool measured = false;
+        for (const auto* s : seen) measured |= s->function == e->function;
+        if (measured) continue;
+        seen.push_back(e);
+        const Pellix::AnyKernel k = e->function;
+        benchmark::RegisterBenchmark((name + "/" + level.name).c_str(), [run, k, bytesPerRun](benchmark::State& st) {
+            for (auto _ : st) {
+                run(k);
+                benchmark::ClobberMemory();
+            }
+            st.SetBytesProcessed(st.iterations() * bytesPerRun);
+        })->Unit(benchmark::kMicrosecond);
+    }
+}
+
+void registerMemcpyBaseline() {
+    benchmark::RegisterBenchmark("memcpy/1920x1080", [](benchmark::State& st) {
+        static BenchPlane src = makePlane(1), dst = makePlane(2);
+        for (auto _ : st) {
+            std::memcpy(dst.data(), src.data(), src.bytes.size());
+            benchmark::ClobberMemory();
+        }
+        st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.bytes.size()));
+    })->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace PellixBench

@@ -1,0 +1,45 @@
+// Shared pieces of the benchmarks: 1920x1080 planes, and one benchmark per kernel variant of a
+// list, each chosen the way the filter chooses it for a processor level.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/kernels.h"
+
+namespace PellixBench {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+struct BenchPlane {
+    int width = kWidth, height = kHeight, pitch = kWidth;
+    std::vector<uint8_t> bytes;
+    uint8_t* data() { return bytes.data(); }
+};
+
+// A plane of random samples (fixed seed); `levels` > 1 gives that many evenly spread values.
+BenchPlane makePlane(uint32_t seed, int levels = 0, int width = kWidth, int height = kHeight);
+
+struct BenchLevel {
+    const char* name;
+    Pellix::CpuFlags flags;  // the module's CpuFlags bits
+};
+// plain, mmx, isse (mmx+isse), 3dnow (mmx+isse+3dnow), all
+const std::vector<BenchLevel>& benchLevels();
+
+// Registers "<name>/<level>" for every level whose selection (for a width x height rectangle)
+// picks an entry not already measured. `run` executes the chosen kernel once over the plane.
+void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList& list,
+                              const std::function<void(Pellix::AnyKernel)>& run,
+                              int64_t bytesPerRun = int64_t(kWidth) * kHeight, int width = kWidth,
+                              int height = kHeight);
+
+// memcpy of one kWidth x kHeight plane: the reference for memory speed.
+void registerMemcpyBaseline();
+
+}  // namespace PellixBench

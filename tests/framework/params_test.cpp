@@ -1,0 +1,160 @@
+// Signatures, argument parsing, kernel selection and the processing rectangle.
+#include <gtest/gtest.h>
+
+#include "framework/arguments.h"
+#include "framework/copy_fill.h"
+#include "framework/debug_log.h"
+#include "framework/params.h"
+#include "framework/plane_filter.h"
+
+namespace Pellix {
+namespace {
+
+const std::string kCommonSuffix = "[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b";
+
+TEST(Signature, RendersCommonSuffixModeAsIntAndDropsBadTypes) {
+    Signature common;
+    appendCommonParams(common);
+    EXPECT_EQ(renderSignature(common), kCommonSuffix);
+
+    Signature withClip{clipParam()};
+    appendCommonParams(withClip, PlaneMode::CopyFirst);
+    EXPECT_EQ(renderSignature(withClip), "c" + kCommonSuffix);
+
+    EXPECT_EQ(renderParam({ParamValue::ofMode(PlaneMode::of(PlaneMode::Process)), "Y"}), "[Y]i");
+    EXPECT_EQ(renderParam(floatParam("f", 1.0)), "[f]f");
+    ParamSpec bad{ParamValue{}, "bad"};  // type None
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(renderParam(bad), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "unvalid parameter type : 6\n");
+}
+
+TEST(DebugLog, EmitsLevelsUpToThreeOnly) {
+    testing::internal::CaptureStderr();
+    debugLog(0, "zero %d", 0);
+    debugLog(3, "three %s\n", "x");
+    debugLog(4, "four");
+    debugLog(9, "nine");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "zero 0\nthree x\n");
+}
+
+TEST(DebugLog, CutsOverlongMessagesInsideItsBuffer) {
+    const std::string longText(5000, 'a');
+    testing::internal::CaptureStderr();
+    debugLog(0, "%s", longText.c_str());
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.size(), 1023u);
+    EXPECT_EQ(out.back(), '\n');
+}
+
+TEST(PlaneModeConversion, ScriptValuesMapToModes) {
+    struct Case { int32_t script; int32_t code; int fill; };
+    const Case cases[] = {
+        {1, PlaneMode::Leave, 255}, {2, PlaneMode::CopyFirst, 255}, {3, PlaneMode::Process, 255},
+        {4, PlaneMode::CopySecond, 255}, {0, PlaneMode::Fill, 0}, {-16, PlaneMode::Fill, 16},
+        {7, PlaneMode::Fill, 249}, {5, PlaneMode::Fill, 251}, {-255, PlaneMode::Fill, 255},
+        {INT32_MIN, PlaneMode::Fill, 0},
+    };
+    for (const Case& c : cases) {
+        const PlaneMode m = PlaneMode::fromScript(c.script);
+        EXPECT_EQ(m.code, c.code) << c.script;
+        EXPECT_EQ(m.fill, c.fill) << c.script;
+    }
+}
+
+// A stand-in environment that counts processor queries.
+class CountingEnv : public IScriptEnvironment {
+public:
+    long flags = CPUF_MMX | CPUF_INTEGER_SSE;
+    int queries = 0;
+    long GetCPUFlags() override { ++queries; return flags; }
+    void AddFunction(const char*, const char*, ApplyFunc, void*) override {}
+    [[noreturn]] void ThrowError(const char*, ...) override { throw std::runtime_error("error"); }
+    PVideoFrame NewVideoFrame(const VideoInfo&, int) override { return {}; }
+    bool MakeWritable(PVideoFrame*) override { return false; }
+};
+
+TEST(Arguments, DefaultsGivenFlagsLookupAndCpuFlags) {
+    Signature sig{clipParam(), intParam("threshold", 128), stringParam("mode", "and")};
+    appendCommonParams(sig);
+    std::vector<AVSValue> a(sig.size());
+    a[1] = AVSValue(128);   // the default, passed explicitly
+    a[3 + 1] = AVSValue(-16);  // U
+    a[3 + 10] = AVSValue(true);  // sse3
+    a[3 + 7] = AVSValue(false);  // mmx off
+    CountingEnv env;
+    const ParamValues pv = parseArguments(AVSValue(a.data(), static_cast<int>(a.size())), sig, &env);
+
+    EXPECT_TRUE(pv.get("threshold").given);
+    EXPECT_EQ(pv.get("threshold").intValue, 128);
+    EXPECT_FALSE(pv.get("mode").given);
+    EXPECT_EQ(pv.get("mode").text, "and");
+    EXPECT_EQ(pv.get("Mode").type, ParamType::None);
+    EXPECT_EQ(pv.get("Y").type, ParamType::None);  // common parameters are not found by name
+    EXPECT_EQ(pv.Y.mode.code, PlaneMode::Process);
+    EXPECT_EQ(pv.U.mode.code, PlaneMode::Fill);
+    EXPECT_EQ(pv.U.mode.fill, 16);
+    EXPECT_EQ(pv.V.mode.code, PlaneMode::Leave);
+    EXPECT_EQ(pv.w.intValue, -1);
+    // The first argument is no clip here: traced, sizes -1.
+    EXPECT_EQ(pv.clipWidth, -1);
+    // isse, sse2, d3now, d3now2 are asked; mmx is off and sse3 is not asked.
+    EXPECT_EQ(env.queries, 4);
+    EXPECT_EQ(pv.cpuFlags.intValue, CpuISSE | CpuSSE3);
+}
+
+TEST(KernelSelection, AlignClassAndTheSelectionRule) {
+    const std::pair<uint64_t, int> classes[] = {{0, 31}, {24, 7}, {6, 1}, {7, 0}, {720, 15}, {716, 3}, {64, 31}};
+    for (auto [x, c] : classes) EXPECT_EQ(alignClass(x), c) << x;
+
+    KernelList fill, copy;
+    addFillKernels(fill);
+    addCopyKernels(copy);
+    alignas(32) static uint8_t buffer[32];
+    auto levelOf = [&](const KernelList& list, CpuFlags f, int width) {
+        return list.selectEntry(makeQuery(f, width, 16, buffer, 768))->level;
+    };
+#if PELLIX_X86
+    EXPECT_EQ(levelOf(fill, CpuMMX | CpuISSE, 720), 2);
+    EXPECT_EQ(levelOf(fill, CpuMMX | CpuISSE, 716), 0);
+    EXPECT_EQ(levelOf(fill, CpuMMX | CpuISSE | Cpu3DNow, 720), 3);
+    EXPECT_EQ(levelOf(copy, CpuMMX | CpuISSE | Cpu3DNow, 720), 3);
+    EXPECT_EQ(levelOf(fill, CpuMMX | Cpu3DNow, 720), 3);  // 3DNow! without integer SSE
+    EXPECT_EQ(levelOf(copy, CpuMMX | Cpu3DNow, 720), 1);
+#endif
+    EXPECT_EQ(levelOf(fill, 0, 720), 0);
+    EXPECT_EQ(KernelList().select(makeQuery(0, 8, 8, buffer, 8)), nullptr);
+}
+
+TEST(KernelSelection, TiesGoToTheFirstEntry) {
+    KernelList list;
+    list.add(&fillPlane_c, 0, 0);
+    list.add(&copyPlane_c, 1, 0);
+    list.add(&fillPlane_c, 1, 0);
+    EXPECT_EQ(list.select(makeQuery(0, 8, 8, nullptr, 8)), reinterpret_cast<AnyKernel>(&copyPlane_c));
+}
+
+TEST(ProcessArea, ClampsCutsAndDerivesChroma) {
+    struct Case { int offX, offY, w, h; ProcessArea expected; };
+    const Case cases[] = {
+        {0, 0, -1, -1, {0, 0, 720, 576, 0, 0, 360, 288}},
+        {3, 0, 10, -1, {3, 0, 10, 576, 1, 0, 5, 288}},
+        {-4, 0, -1, -1, {0, 0, 720, 576, 0, 0, 360, 288}},
+        {721, 0, -1, -1, {0, 0, 720, 576, 0, 0, 360, 288}},
+        {720, 0, 0, -1, {720, 0, 0, 576, 360, 0, 0, 288}},
+        {0, 0, 725, -7, {0, 0, 720, 576, 0, 0, 360, 288}},
+        {0, 8, 0, 16, {0, 8, 0, 16, 0, 4, 0, 8}},
+        {16, 0, -1, -1, {16, 0, 704, 576, 8, 0, 352, 288}},  // cut at the right edge
+        {0, 570, 8, 100, {0, 570, 8, 6, 0, 285, 4, 3}},       // cut at the bottom edge
+    };
+    for (const Case& c : cases) {
+        const ProcessArea a = resolveArea(c.offX, c.offY, c.w, c.h, 720, 576);
+        const ProcessArea& e = c.expected;
+        EXPECT_EQ(std::vector<int>({a.offX, a.offY, a.w, a.h, a.offXc, a.offYc, a.wc, a.hc}),
+                  std::vector<int>({e.offX, e.offY, e.w, e.h, e.offXc, e.offYc, e.wc, e.hc}))
+            << c.offX << "," << c.offY << "," << c.w << "," << c.h;
+    }
+}
+
+}  // namespace
+}  // namespace Pellix

@@ -1,0 +1,137 @@
+#include "support/compare_levels.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/frame.h"
+
+namespace PellixTest {
+
+const std::vector<ProcessorLevel>& processorLevels() {
+    static const std::vector<ProcessorLevel> levels = {
+        {"none", 0},
+        {"mmx", CPUF_MMX},
+        {"mmx+3dnow", CPUF_MMX | CPUF_3DNOW},
+        {"mmx+isse", CPUF_MMX | CPUF_INTEGER_SSE},
+        {"mmx+isse+3dnow", CPUF_MMX | CPUF_INTEGER_SSE | CPUF_3DNOW},
+        {"all", CPUF_MMX | CPUF_INTEGER_SSE | CPUF_SSE2 | CPUF_3DNOW | CPUF_3DNOW_EXT},
+    };
+    return levels;
+}
+
+void expectSameAcrossLevels(const std::function<FrameBytes(long flags)>& produce, const std::string& context) {
+    const auto& levels = processorLevels();
+    const FrameBytes plain = produce(levels[0].flags);
+    EXPECT_TRUE(plain.guardsIntact) << context << ": the plain level wrote outside a plane";
+    for (size_t l = 1; l < levels.size(); ++l) {
+        const FrameBytes got = produce(levels[l].flags);
+        if (!got.guardsIntact) {
+            ADD_FAILURE() << context << ": level " << levels[l].name << " wrote outside a plane";
+            return;
+        }
+        ASSERT_EQ(got.planes.size(), plain.planes.size()) << context;
+        for (size_t p = 0; p < plain.planes.size(); ++p) {
+            const auto& a = plain.planes[p];
+            const auto& b = got.planes[p];
+            if (a == b) continue;
+            size_t i = 0;
+            while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+            ADD_FAILURE() << context << ": level " << levels[l].name << " differs from plain in plane buffer " << p
+                          << " at byte " << i << " (plain " << (i < a.size() ? int(a[i]) : -1) << ", got "
+                          << (i < b.size() ? int(b[i]) : -1) << ")";
+            return;
+        }
+    }
+}
+
+std::vector<Rect> rectanglesFor(int width, int height) {
+    std::vector<Rect> rects = {{0, 0, -1, -1}};
+    const int inner8 = ((width - 2) / 8) * 8;
+    if (inner8 > 0) rects.push_back({2, 1, inner8, -1});           // ends on the last row
+    rects.push_back({width > 3 ? 3 : 0, 0, 1, -1});                  // one sample wide
+    if (width > 2 && height > 2) rects.push_back({1, 1, width - 2, height - 2});
+    rects.push_back({width / 2, height / 2, width, height});          // reaches past both edges
+    return rects;
+}
+
+namespace {
+
+int leadingClipCount(Environment& env, const std::string& function) {
+    const PellixHost::FunctionEntry* f = env.find(function);
+    if (!f) return 0;
+    int n = 0;
+    for (const auto& d : f->decls) {
+        if (!d.name.empty() || d.type != 'c') break;
+        ++n;
+    }
+    return n;
+}
+
+FrameBytes bytesOf(const PClip& clip, Environment& env) {
+    FrameBytes out;
+    const int frames = clip->GetVideoInfo().numFrames;
+    for (int n = 0; n < frames; ++n) {
+        PVideoFrame f = clip->GetFrame(n, &env);
+        for (int p = 0; p < 3; ++p) {
+            const uint8_t* data = f->GetReadPtr(p);
+            out.planes.emplace_back(data, data + static_cast<size_t>(f->GetPitch(p)) * f->GetHeight(p));
+        }
+        const auto* hf = dynamic_cast<const PellixHost::HostFrame*>(f.get());
+        if (!hf || !hf->guardsIntact()) out.guardsIntact = false;
+    }
+    return out;
+}
+
+}  // namespace
+
+void compareLevels(const std::string& function, const std::vector<AVSValue>& positional,
+                   const std::vector<NamedArg>& named, const CompareOptions& options) {
+    ModuleHost host;
+    const int clipCount = leadingClipCount(host.env, function);
+    ASSERT_GT(clipCount, 0) << function << " is not registered or takes no clip";
+    for (const auto& [width, height] : options.sizes) {
+        for (int extraPitch : options.extraPitches) {
+            PellixHost::FrameLayout layout;
+            layout.extraPitch = extraPitch;
+            host.env.setFrameLayout(layout);
+            std::vector<PClip> inputs;
+            for (int c = 0; c < clipCount; ++c) {
+                std::vector<Image> frames;
+                for (int n = 0; n < options.frames; ++n)
+                    frames.push_back(options.source ? options.source(width, height, c, n)
+                                                    : randomImage(width, height,
+                                                                  static_cast<uint32_t>(width * 7919 + height * 104729 +
+                                                                                        c * 31 + n * 1000003)));
+                inputs.push_back(host.clip(frames));
+            }
+            const std::vector<Rect> rects =
+                options.varyRectangles ? rectanglesFor(width, height) : std::vector<Rect>{{0, 0, -1, -1}};
+            for (const Rect& r : rects) {
+                std::vector<AVSValue> args;
+                for (const PClip& c : inputs) args.emplace_back(c);
+                args.insert(args.end(), positional.begin(), positional.end());
+                std::vector<NamedArg> nargs = named;
+                if (options.varyRectangles) {
+                    nargs.push_back({"offX", r.offX});
+                    nargs.push_back({"offY", r.offY});
+                    nargs.push_back({"w", r.w});
+                    nargs.push_back({"h", r.h});
+                }
+                std::ostringstream context;
+                context << function << " on " << width << "x" << height << " (pitch +" << extraPitch << "), rect "
+                        << r.offX << "," << r.offY << "," << r.w << "," << r.h;
+                expectSameAcrossLevels(
+                    [&](long flags) {
+                        host.env.setCpuFlags(flags);
+                        PClip out = host.call(function, args, nargs).AsClip();
+                        return bytesOf(out, host.env);
+                    },
+                    context.str());
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+}
+
+}  // namespace PellixTest

@@ -1,0 +1,60 @@
+// The comparison harness: runs a filter call through the loaded module under every processor
+// level, on planes of several sizes and pitches and on several rectangles, with guard bytes
+// around every plane, and checks that every level gives the plain level's bytes everywhere in
+// the frame (row padding included) and writes nothing outside a plane.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/module_host.h"
+
+namespace PellixTest {
+
+struct ProcessorLevel {
+    const char* name;
+    long flags;  // CPUF_* bits the host reports
+};
+// none, mmx, mmx+3dnow, mmx+isse, mmx+isse+3dnow, all
+const std::vector<ProcessorLevel>& processorLevels();
+
+// The bytes of every plane of every checked frame, padding included, and whether the guards
+// around the planes held.
+struct FrameBytes {
+    std::vector<std::vector<uint8_t>> planes;
+    bool guardsIntact = true;
+};
+
+// The core: produce(flags) for every level, compared with the plain level. Adds a test failure
+// naming `context`, the level and the first differing byte.
+void expectSameAcrossLevels(const std::function<FrameBytes(long flags)>& produce, const std::string& context);
+
+struct Rect {
+    int offX, offY, w, h;
+};
+
+struct CompareOptions {
+    // Luma sizes: widths that are and are not multiples of 8 and of 4, and small heights.
+    std::vector<std::pair<int, int>> sizes = {{8, 2},   {16, 2},  {20, 4},  {24, 6},  {36, 6},
+                                              {64, 8},  {72, 10}, {130, 8}, {144, 12}};
+    std::vector<int> extraPitches = {0, 40};
+    // false: only the whole frame (for calls that set the rectangle themselves).
+    bool varyRectangles = true;
+    // The input of clip `clip`, frame `frame`; default: random bytes with a seed from all four.
+    std::function<Image(int width, int height, int clip, int frame)> source;
+    int frames = 3;  // frames per input clip; every output frame is checked
+};
+
+// The rectangles tried on a width x height frame: the whole frame, an inner one of a width that is
+// a multiple of 8 that ends on the last row, one sample wide, odd offsets, and one reaching past
+// the right and bottom edges.
+std::vector<Rect> rectanglesFor(int width, int height);
+
+// Runs `function` with its leading clip arguments built by the harness, then `positional` and
+// `named`, and compares every level with plain.
+void compareLevels(const std::string& function, const std::vector<AVSValue>& positional = {},
+                   const std::vector<NamedArg>& named = {}, const CompareOptions& options = {});
+
+}  // namespace PellixTest

@@ -1,0 +1,62 @@
+// Test fixtures: a host environment with the module loaded, clips built from explicit planes,
+// and planes read back from frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/environment.h"
+#include "host/host_error.h"
+#include "host/sources.h"
+
+namespace PellixTest {
+
+using PellixHost::Environment;
+using PellixHost::HostError;
+using PellixHost::NamedArg;
+
+// One frame's three planes, tightly packed (pitch = plane width).
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> planes[3];
+
+    Image() = default;
+    Image(int w, int h, uint8_t y = 0, uint8_t u = 128, uint8_t v = 128);
+    int planeWidth(int p) const { return p == 0 ? width : width / 2; }
+    int planeHeight(int p) const { return p == 0 ? height : height / 2; }
+    uint8_t& at(int p, int x, int y) { return planes[p][static_cast<size_t>(y) * planeWidth(p) + x]; }
+    uint8_t at(int p, int x, int y) const { return planes[p][static_cast<size_t>(y) * planeWidth(p) + x]; }
+    bool operator==(const Image& o) const;
+};
+
+// Every sample drawn from a fixed-seed generator; `levels` > 0 restricts values to that many
+// evenly spread levels (2 gives a 0/255 mask).
+Image randomImage(int width, int height, uint32_t seed, int levels = 0);
+
+// An environment with the module loaded. Each fixture has its own function table.
+class ModuleHost {
+public:
+    ModuleHost();
+    Environment env;
+    std::string description;
+
+    // A clip of the given frames (all of one size); frames are laid out with env's FrameLayout.
+    PClip clip(const std::vector<Image>& frames);
+    PClip clip(const Image& frame) { return clip(std::vector<Image>{frame}); }
+
+    AVSValue call(const std::string& name, const std::vector<AVSValue>& positional,
+                  const std::vector<NamedArg>& named = {});
+    // Calls a filter and returns frame n of its result.
+    Image run(const std::string& name, const std::vector<AVSValue>& positional,
+              const std::vector<NamedArg>& named = {}, int n = 0);
+    // The message of the HostError the call raises, or "" when it succeeds.
+    std::string errorOf(const std::string& name, const std::vector<AVSValue>& positional,
+                        const std::vector<NamedArg>& named = {});
+    std::string stringOf(const std::string& name, const std::vector<AVSValue>& positional,
+                         const std::vector<NamedArg>& named = {});
+};
+
+Image readImage(const PVideoFrame& frame, int width, int height);
+
+}  // namespace PellixTest
