@@ -1,5 +1,7 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
 #include "expression/px_polish.h"
+#include "filters/lut/lut.h"
+#include "filters/lut/lutxy.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
 #include "framework/filter_clip.h"
@@ -30,6 +32,8 @@ struct StringFunctionRegistration {
 const FilterRegistration kFilters[] = {
     filterEntry<BinarizeFilter>(),
     filterEntry<InvertFilter>(),
+    filterEntry<LutFilter>(),
+    filterEntry<LutxyFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
