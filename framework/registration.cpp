@@ -1,4 +1,7 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "expression/px_polish.h"
+#include "filters/lut/lut.h"
+#include "filters/lut/lutxy.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
 #include "filters/point/logic.h"
@@ -33,10 +36,12 @@ const FilterRegistration kFilters[] = {
     filterEntry<InvertFilter>(),
     filterEntry<LogicFilter>(),
     filterEntry<MergeFilter>(),
+    filterEntry<LutFilter>(),
+    filterEntry<LutxyFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
-    {nullptr, nullptr, nullptr},
+    {kPolishName, kPolishParams, &applyPolish},
 };
 
 }  // namespace

@@ -147,14 +147,14 @@ public:
     enum class Kind : char { Undefined = 'v', Clip = 'c', Bool = 'b', Int = 'i', Float = 'f', String = 's', Array = 'a' };
 
     AVSValue() = default;
-    AVSValue(IClip* c) : kind_(Kind::Clip) { clip_ = c; if (c) c->addRef(); }  // NOLINT
+    AVSValue(IClip* c) : kind_(Kind::Clip) { u_.clip = c; if (c) c->addRef(); }  // NOLINT
     AVSValue(const PClip& c) : AVSValue(c.get()) {}                            // NOLINT
-    AVSValue(bool b) : kind_(Kind::Bool) { b_ = b; }                           // NOLINT
-    AVSValue(int i) : kind_(Kind::Int) { i_ = i; }                             // NOLINT
-    AVSValue(double f) : kind_(Kind::Float) { f_ = f; }                        // NOLINT
+    AVSValue(bool b) : kind_(Kind::Bool) { u_.b = b; }                           // NOLINT
+    AVSValue(int i) : kind_(Kind::Int) { u_.i = i; }                             // NOLINT
+    AVSValue(double f) : kind_(Kind::Float) { u_.f = f; }                        // NOLINT
     AVSValue(float f) : AVSValue(static_cast<double>(f)) {}                    // NOLINT
-    AVSValue(const char* s) : kind_(Kind::String) { s_ = s; }                  // NOLINT
-    AVSValue(const AVSValue* elements, int count) : kind_(Kind::Array) { a_ = elements; n_ = count; }
+    AVSValue(const char* s) : kind_(Kind::String) { u_.s = s; }                  // NOLINT
+    AVSValue(const AVSValue* elements, int count) : kind_(Kind::Array) { u_.a = elements; n_ = count; }
 
     AVSValue(const AVSValue& o) { copyFrom(o); }
     AVSValue& operator=(const AVSValue& o) {
@@ -177,60 +177,45 @@ public:
     bool IsString() const { return kind_ == Kind::String; }
     bool IsArray() const { return kind_ == Kind::Array; }
 
-    PClip AsClip() const { return IsClip() ? PClip(clip_) : PClip(); }
-    bool AsBool(bool fallback = false) const { return IsBool() ? b_ : fallback; }
-    int AsInt(int fallback = 0) const { return IsInt() ? i_ : fallback; }
+    PClip AsClip() const { return IsClip() ? PClip(u_.clip) : PClip(); }
+    bool AsBool(bool fallback = false) const { return IsBool() ? u_.b : fallback; }
+    int AsInt(int fallback = 0) const { return IsInt() ? u_.i : fallback; }
     double AsFloat(double fallback = 0.0) const {
-        return kind_ == Kind::Float ? f_ : kind_ == Kind::Int ? static_cast<double>(i_) : fallback;
+        return kind_ == Kind::Float ? u_.f : kind_ == Kind::Int ? static_cast<double>(u_.i) : fallback;
     }
-    const char* AsString(const char* fallback = nullptr) const { return IsString() ? s_ : fallback; }
+    const char* AsString(const char* fallback = nullptr) const { return IsString() ? u_.s : fallback; }
 
     int ArraySize() const { return IsArray() ? n_ : 1; }
-    const AVSValue& operator[](int index) const { return IsArray() ? a_[index] : *this; }
+    const AVSValue& operator[](int index) const { return IsArray() ? u_.a[index] : *this; }
 
 private:
     void copyFrom(const AVSValue& o) {
         kind_ = o.kind_;
         n_ = o.n_;
-        switch (kind_) {
-            case Kind::Clip: clip_ = o.clip_; if (clip_) clip_->addRef(); break;
-            case Kind::Bool: b_ = o.b_; break;
-            case Kind::Int: i_ = o.i_; break;
-            case Kind::Float: f_ = o.f_; break;
-            case Kind::String: s_ = o.s_; break;
-            case Kind::Array: a_ = o.a_; break;
-            case Kind::Undefined: break;
-        }
+        u_ = o.u_;
+        if (kind_ == Kind::Clip && u_.clip) u_.clip->addRef();
     }
     void steal(AVSValue& o) {
         kind_ = o.kind_;
         n_ = o.n_;
-        switch (kind_) {
-            case Kind::Clip: clip_ = o.clip_; break;
-            case Kind::Bool: b_ = o.b_; break;
-            case Kind::Int: i_ = o.i_; break;
-            case Kind::Float: f_ = o.f_; break;
-            case Kind::String: s_ = o.s_; break;
-            case Kind::Array: a_ = o.a_; break;
-            case Kind::Undefined: break;
-        }
+        u_ = o.u_;
         o.kind_ = Kind::Undefined;
     }
     void clear() {
-        if (kind_ == Kind::Clip && clip_) clip_->release();
+        if (kind_ == Kind::Clip && u_.clip) u_.clip->release();
         kind_ = Kind::Undefined;
     }
 
     Kind kind_ = Kind::Undefined;
     int n_ = 0;
-    union {
-        IClip* clip_;
-        bool b_;
-        int i_;
-        double f_;
-        const char* s_;
-        const AVSValue* a_;
-    };
+    union Payload {
+        IClip* clip;
+        bool b;
+        int i;
+        double f;
+        const char* s;
+        const AVSValue* a;
+    } u_{};
 };
 
 // ---------------------------------------------------------------------------------------------

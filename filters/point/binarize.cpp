@@ -4,27 +4,20 @@
 
 namespace Pellix {
 
-namespace {
 template <bool Upper>
-void binarizeRows(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height) {
+void binarize_c(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height) {
     for (int32_t r = 0; r < height; ++r, ptr += pitch)
         for (int32_t c = 0; c < width; ++c) ptr[c] = ((ptr[c] > threshold) != Upper) ? 255 : 0;
 }
-}  // namespace
-
-void binarizeLower_c(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height) {
-    binarizeRows<false>(ptr, pitch, threshold, width, height);
-}
-void binarizeUpper_c(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height) {
-    binarizeRows<true>(ptr, pitch, threshold, width, height);
-}
+template void binarize_c<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+template void binarize_c<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
 
 void addBinarizeKernels(KernelList& list, bool upper) {
-    list.add(upper ? &binarizeUpper_c : &binarizeLower_c, 0, 0);
+    list.add(upper ? &binarize_c<true> : &binarize_c<false>, 0, 0);
 #if PELLIX_X86
-    list.add(upper ? &binarizeUpper_mmx : &binarizeLower_mmx, 1, CpuMMX, 7);
-    list.add(upper ? &binarizeUpper_isse : &binarizeLower_isse, 2, CpuISSE, 7);
-    list.add(upper ? &binarizeUpper_3dnow : &binarizeLower_3dnow, 3, Cpu3DNow, 7);
+    list.add(upper ? &binarize_mmx<true> : &binarize_mmx<false>, 1, CpuMMX, 7);
+    list.add(upper ? &binarize_isse<true> : &binarize_isse<false>, 2, CpuISSE, 7);
+    list.add(upper ? &binarize_3dnow<true> : &binarize_3dnow<false>, 3, Cpu3DNow, 7);
 #endif
 }
 

@@ -9,15 +9,16 @@ namespace Pellix {
 
 using BinarizeKernel = void (*)(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
 
-void binarizeLower_c(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
-void binarizeUpper_c(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
+// Upper selects the family; every form is instantiated for both.
+template <bool Upper>
+void binarize_c(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
 #if PELLIX_X86
-void binarizeLower_mmx(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
-void binarizeLower_isse(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
-void binarizeLower_3dnow(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
-void binarizeUpper_mmx(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
-void binarizeUpper_isse(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
-void binarizeUpper_3dnow(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
+template <bool Upper>
+void binarize_mmx(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
+template <bool Upper>
+void binarize_isse(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
+template <bool Upper>
+void binarize_3dnow(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
 #endif
 void addBinarizeKernels(KernelList& list, bool upper);
 

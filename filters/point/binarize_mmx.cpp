@@ -25,26 +25,25 @@ inline __attribute__((always_inline)) void binarizeRows(uint8_t* ptr, int32_t pi
 }
 }  // namespace
 
-__attribute__((target("mmx"))) void binarizeLower_mmx(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
-    binarizeRows<false, NoPrefetch>(p, pitch, t, w, h);
+template <bool Upper>
+__attribute__((target("mmx"))) void binarize_mmx(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
+    binarizeRows<Upper, NoPrefetch>(p, pitch, t, w, h);
 }
-__attribute__((target("mmx,sse"))) void binarizeLower_isse(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
-    binarizeRows<false, PrefetchT0>(p, pitch, t, w, h);
+template <bool Upper>
+__attribute__((target("mmx,sse"))) void binarize_isse(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
+    binarizeRows<Upper, PrefetchT0>(p, pitch, t, w, h);
 }
-__attribute__((target("mmx,prfchw"))) void binarizeLower_3dnow(uint8_t* p, int32_t pitch, int32_t t, int32_t w,
-                                                               int32_t h) {
-    binarizeRows<false, PrefetchW>(p, pitch, t, w, h);
+template <bool Upper>
+__attribute__((target("mmx,prfchw"))) void binarize_3dnow(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
+    binarizeRows<Upper, PrefetchW>(p, pitch, t, w, h);
 }
-__attribute__((target("mmx"))) void binarizeUpper_mmx(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
-    binarizeRows<true, NoPrefetch>(p, pitch, t, w, h);
-}
-__attribute__((target("mmx,sse"))) void binarizeUpper_isse(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
-    binarizeRows<true, PrefetchT0>(p, pitch, t, w, h);
-}
-__attribute__((target("mmx,prfchw"))) void binarizeUpper_3dnow(uint8_t* p, int32_t pitch, int32_t t, int32_t w,
-                                                               int32_t h) {
-    binarizeRows<true, PrefetchW>(p, pitch, t, w, h);
-}
+
+template void binarize_mmx<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+template void binarize_mmx<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+template void binarize_isse<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+template void binarize_isse<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+template void binarize_3dnow<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+template void binarize_3dnow<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
 
 }  // namespace Pellix
 
