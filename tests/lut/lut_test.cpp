@@ -23,6 +23,19 @@ Image everyValue() {
     return in;
 }
 
+TEST(Lut, RegisteredSideBySideWithTheirStrings) {
+    ModuleHost host;
+    const std::string common = "[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b";
+    const auto& functions = host.env.functions();
+    size_t lut = functions.size();
+    for (size_t i = 0; i < functions.size(); ++i)
+        if (functions[i].name == "px_lut") lut = i;
+    ASSERT_LT(lut + 1, functions.size());
+    EXPECT_EQ(functions[lut].params, "c[expr]s[yExpr]s[uExpr]s[vExpr]s" + common);
+    EXPECT_EQ(functions[lut + 1].name, "px_lutxy");
+    EXPECT_EQ(functions[lut + 1].params, "cc[expr]s[yExpr]s[uExpr]s[vExpr]s" + common);
+}
+
 TEST(Lut, TablesSeenInFrames) {
     const std::pair<const char*, std::function<int(int)>> cases[] = {
         {"x", [](int x) { return x; }},
