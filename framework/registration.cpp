@@ -1,6 +1,11 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "expression/px_polish.h"
+#include "filters/lut/lut.h"
+#include "filters/lut/lutxy.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
+#include "filters/point/logic.h"
+#include "filters/point/merge.h"
 #include "framework/filter_clip.h"
 #include "framework/params.h"
 #include "host/plugin_interface.h"
@@ -29,10 +34,14 @@ struct StringFunctionRegistration {
 const FilterRegistration kFilters[] = {
     filterEntry<BinarizeFilter>(),
     filterEntry<InvertFilter>(),
+    filterEntry<LogicFilter>(),
+    filterEntry<MergeFilter>(),
+    filterEntry<LutFilter>(),
+    filterEntry<LutxyFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
-    {nullptr, nullptr, nullptr},
+    {kPolishName, kPolishParams, &applyPolish},
 };
 
 }  // namespace
