@@ -403,6 +403,7 @@ int runCli(int argc, char** argv) {
     try {
         o = parseOptions(argc, argv);
         if (o.command.empty()) {
+            if (!o.help) std::fputs("usage: pellix COMMAND [options]\n\n", stderr);
             printGeneralHelp(o.help ? stdout : stderr);
             return o.help ? 0 : 2;
         }
