@@ -98,6 +98,9 @@ private:
         auto last = vars_.find("last");
         if (given < leadingClipParams(*f) && last != vars_.end() && last->second.IsClip())
             positional.insert(positional.begin(), last->second);
+        // Frames are made by recursion through the graph, one level per filter: bound it.
+        if (++calls_ > kMaxCalls)
+            fail(e.pos, "the script makes more than " + std::to_string(kMaxCalls) + " calls");
         try {
             return env_.invoke(f->name, positional, named);
         } catch (const ScriptError&) {
@@ -153,9 +156,12 @@ private:
         }
     }
 
+    static constexpr int kMaxCalls = 10000;
+
     const Script& script_;
     Environment& env_;
     std::map<std::string, AVSValue> vars_;
+    int calls_ = 0;
 };
 
 }  // namespace
