@@ -103,6 +103,8 @@ TEST(RunnerRun, ReadsStandardInputOnceWhateverTheThreads) {
         EXPECT_EQ(out.header, "YUV4MPEG2 W64 H32 F25:1 Ip A0:0");
         EXPECT_EQ(out.frames, in.frames) << threads << " threads";
     }
+    const RunnerResult summary = runPellix({"eval", "-e", "Y4MSource(\"-\")"}, input);
+    EXPECT_EQ(summary.out, "clip: 64x32 YUV 4:2:0 8-bit, frames until the stream ends, 25/1 fps, progressive\n");
     // Frames before --start are read and dropped; a count stops early.
     const std::vector<std::string> part = runFrames({"-e", "Y4MSource(\"-\")", "--start", "25", "--count", "3"}, input);
     ASSERT_EQ(part.size(), 3u);
