@@ -122,6 +122,19 @@ TEST(RunnerRun, OutputIsTheSameForOneAndEightThreads) {
     EXPECT_TRUE(one == eight);
 }
 
+// A clip read by two filters is made once per frame and shared; the filter that works in place
+// must still get a copy, leaving the other reader's picture alone.
+TEST(RunnerRun, AClipReadTwiceIsNotChangedByItsReaders) {
+    const std::string script =
+        "a = BlankClip(width=8, height=4, length=3, y=10).px_invert()\n"
+        "StackHorizontal(a.px_invert(), a, a.px_binarize(threshold=100))\n";
+    for (const char* threads : {"1", "3"}) {
+        const std::vector<std::string> frames = runFrames({"-e", script, "--threads", threads});
+        ASSERT_EQ(frames.size(), 3u);
+        for (const std::string& f : frames) EXPECT_EQ(f.substr(0, 24), std::string(8, '\x0a') + std::string(8, '\xf5') + std::string(8, '\xff'));
+    }
+}
+
 TEST(RunnerRun, ProgressLineOnlyWhenAsked) {
     const std::vector<std::string> base{"run", "-e", "TestClip(width=32, height=32, length=5)", "-o", "/dev/null"};
     std::vector<std::string> args = base;
