@@ -66,8 +66,8 @@ private:
     std::vector<double> stack;          // one place per word, kept between evaluations
 };
 
-// Converts a byte of the table: negative values give 0, values above 255 give 255, the rest
-// round halves up.
+// The table byte of a value: negative values and NaN give 0, values above 255 give 255, the
+// rest round halves up.
 uint8_t tableByte(double v);
 
 }  // namespace Pellix
