@@ -25,6 +25,20 @@ std::string incompleteMessage(const char* filterName, const ParamValues& params,
            (expression.tokens.empty() ? " is empty" : " runs out of operands") + ", so it has no value";
 }
 
+// Entry x * 256 + y. An expression that reads only one variable, as the default "x" does, is
+// evaluated 256 times and its values spread over the table.
+void fillTwoDimensional(PolishExpression& expression, uint8_t* table) {
+    if (!expression.reads(SymbolKind::VariableY)) {
+        for (int x = 0; x < 256; ++x) std::memset(table + x * 256, expression.tableValue(x, 0.0), 256);
+    } else if (!expression.reads(SymbolKind::VariableX)) {
+        for (int y = 0; y < 256; ++y) table[y] = expression.tableValue(0.0, y);
+        for (int x = 1; x < 256; ++x) std::memcpy(table + x * 256, table, 256);
+    } else {
+        for (int x = 0; x < 256; ++x)
+            for (int y = 0; y < 256; ++y) table[x * 256 + y] = expression.tableValue(x, y);
+    }
+}
+
 }  // namespace
 
 std::string planeExpressionText(const ParamValues& params, int plane) {
@@ -54,9 +68,10 @@ std::string buildPlaneTables(const char* filterName, const ParamValues& params, 
 
         PolishExpression expression(parser.tokenize(texts[plane], " "));
         if (!expression.complete()) return incompleteMessage(filterName, params, plane, expression);
-        for (size_t i = 0; i < size; ++i)
-            tables[plane][i] = twoDimensional ? expression.tableValue(static_cast<double>(i >> 8), static_cast<double>(i & 255))
-                                              : expression.tableValue(static_cast<double>(i), 0.0);
+        if (twoDimensional)
+            fillTwoDimensional(expression, tables[plane]);
+        else
+            for (int v = 0; v < 256; ++v) tables[plane][v] = expression.tableValue(v, 0.0);
     }
     return {};
 }

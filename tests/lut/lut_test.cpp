@@ -196,6 +196,11 @@ TEST(Lutxy, TablesSeenInFrames) {
              return std::isnan(q) ? 0 : q > 255 ? 255 : static_cast<int>(q + 0.5);
          }},
         {"y 5", [](int, int) { return 5; }},
+        // One variable only: the words in front of the last expression are not read.
+        {"x 2 *", [](int x, int) { return std::min(2 * x, 255); }},
+        {"y 3 *", [](int, int y) { return std::min(3 * y, 255); }},
+        {"y x", [](int x, int) { return x; }},
+        {"x y", [](int, int y) { return y; }},
     };
     ModuleHost host;
     const PairFrames f;
@@ -235,6 +240,16 @@ TEST(Lutxy, PlaneExpressionsRectanglesAndRefusals) {
               "px_lutxy : expr (for plane Y) \" \" is empty, so it has no value");
     // A second clip of another size is refused rather than read past its planes.
     EXPECT_NE(host.errorOf("px_lutxy", {ca, host.clip(Image(32, 16))}, {{"expr", AVSValue("y")}}), "");
+}
+
+TEST(Lutxy, HundredThousandWordsNeitherCrashNorHang) {
+    // 100,000 words in x alone (the y in front is not read); px_lut shows the same for
+    // expressions of any shape.
+    std::string expr = "y x";
+    for (int i = 0; i < 49999; ++i) expr += " 0 +";
+    ModuleHost host;
+    const Image a = randomImage(32, 8, 41), b = randomImage(32, 8, 42);
+    EXPECT_EQ(host.run("px_lutxy", {host.clip(a), host.clip(b)}, {{"expr", AVSValue(expr.c_str())}}), a);
 }
 
 TEST(Lutxy, SameBytesOnEveryLevel) {
