@@ -1,8 +1,19 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "expression/px_polish.h"
+#include "filters/lut/lut.h"
+#include "filters/lut/lutxy.h"
+#include "filters/morphology/expand.h"
+#include "filters/morphology/inflate.h"
+#include "filters/morphology/shapes.h"
+#include "filters/neighbourhood/convolution.h"
 #include "filters/neighbourhood/edge.h"
+#include "filters/neighbourhood/hysteresis.h"
 #include "filters/neighbourhood/mapped_blur.h"
+#include "filters/neighbourhood/motion.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
+#include "filters/point/logic.h"
+#include "filters/point/merge.h"
 #include "framework/filter_clip.h"
 #include "framework/params.h"
 #include "host/plugin_interface.h"
@@ -31,12 +42,29 @@ struct StringFunctionRegistration {
 const FilterRegistration kFilters[] = {
     filterEntry<BinarizeFilter>(),
     filterEntry<InvertFilter>(),
+    filterEntry<LogicFilter>(),
+    filterEntry<MergeFilter>(),
+    filterEntry<ConvolutionFilter>(),
+    filterEntry<LutFilter>(),
+    filterEntry<LutxyFilter>(),
     filterEntry<EdgeFilter>(),
+    filterEntry<MotionFilter>(),
+    filterEntry<HysteresisFilter>(),
+    filterEntry<ExpandFilter>(),
+    filterEntry<InpandFilter>(),
+    filterEntry<InflateFilter>(),
+    filterEntry<DeflateFilter>(),
     filterEntry<MappedBlurFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
-    {nullptr, nullptr, nullptr},
+    {"px_losange", "[hor_radius]i[ver_radius]i", &px_losange},
+    {"px_rectangle", "[hor_radius]i[ver_radius]i", &px_rectangle},
+    {"px_ellipse", "[hor_radius]i[ver_radius]i", &px_ellipse},
+    {"px_square", "[radius]i", &px_square},
+    {"px_circle", "[radius]i", &px_circle},
+    {"px_diamond", "[radius]i", &px_diamond},
+    {kPolishName, kPolishParams, &applyPolish},
 };
 
 }  // namespace

@@ -49,9 +49,11 @@ struct PrefetchW {
 };
 
 // Unaligned 8-byte loads and stores for __m64, through a type that may alias any sample.
-using UnalignedM64 = __m64 __attribute__((aligned(1), may_alias));
-inline __m64 load8(const uint8_t* p) { return *reinterpret_cast<const UnalignedM64*>(p); }
-inline void store8(uint8_t* p, __m64 v) { *reinterpret_cast<UnalignedM64*>(p) = v; }
+struct __attribute__((packed, may_alias)) UnalignedM64 {
+    __m64 v;
+};
+inline __m64 load8(const uint8_t* p) { return reinterpret_cast<const UnalignedM64*>(p)->v; }
+inline void store8(uint8_t* p, __m64 v) { reinterpret_cast<UnalignedM64*>(p)->v = v; }
 
 #endif  // PELLIX_X86
 

@@ -3,6 +3,7 @@
 // render it once.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -14,7 +15,10 @@ namespace PellixHost {
 
 class FrameCache {
 public:
-    explicit FrameCache(size_t capacity) : capacity_(capacity ? capacity : 1) {}
+    // Holds up to `capacity` frames of `frameBytes` each, but never much more than a fixed
+    // budget of memory (and never fewer than two frames: the current one and the one before).
+    FrameCache(size_t capacity, size_t frameBytes)
+        : capacity_(std::max<size_t>(2, std::min(capacity, kBudgetBytes / std::max<size_t>(frameBytes, 1)))) {}
 
     PVideoFrame find(int n) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -34,6 +38,7 @@ public:
     }
 
 private:
+    static constexpr size_t kBudgetBytes = size_t(512) << 20;
     std::mutex lock_;
     size_t capacity_;
     std::deque<std::pair<int, PVideoFrame>> frames_;

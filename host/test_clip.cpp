@@ -100,7 +100,8 @@ struct Canvas {
 
 class TestClip : public IClip {
 public:
-    TestClip(const VideoInfo& vi, int cut, size_t cacheFrames) : vi_(vi), cut_(cut), cache_(cacheFrames) {
+    TestClip(const VideoInfo& vi, int cut, size_t cacheFrames)
+        : vi_(vi), cut_(cut), cache_(cacheFrames, static_cast<size_t>(vi.width) * vi.height * 3 / 2) {
         noise_.resize(kNoiseSize);
         for (int i = 0; i < kNoiseSize; ++i) noise_[i] = static_cast<int8_t>(static_cast<int>(mix(i * 2654435761U) % 7) - 3);
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -99,7 +100,7 @@ std::string truncatedMessage(const std::string& what, int n, size_t got, size_t 
 
 class Y4MFileClip : public IClip {
 public:
-    Y4MFileClip(int fd, const std::string& what, size_t cacheFrames) : fd_(fd), what_(what), cache_(cacheFrames) {
+    Y4MFileClip(int fd, const std::string& what, size_t cacheFrames) : fd_(fd), what_(what), cacheFrames_(cacheFrames) {
         const off_t base = ::lseek(fd_, 0, SEEK_CUR);
         uint64_t offset = base < 0 ? 0 : static_cast<uint64_t>(base);
         struct stat st {};
@@ -114,6 +115,7 @@ public:
         vi_ = parseY4MHeader(line, what_);
         offset += line.size() + 1;
         frameBytes_ = y4mFrameBytes(vi_);
+        cache_ = std::make_unique<FrameCache>(cacheFrames_, frameBytes_);
         // Index every frame; a bad or truncated frame ends the index and is reported when it is
         // read, so the frames before it still come out.
         while (offset < size) {
@@ -148,7 +150,7 @@ public:
         if (n < 0) n = 0;
         if (n >= vi_.numFrames) n = vi_.numFrames - 1;
         if (static_cast<size_t>(n) >= offsets_.size()) throw HostError(badFrame_);
-        if (PVideoFrame f = cache_.find(n)) return f;
+        if (PVideoFrame f = cache_->find(n)) return f;
         std::vector<uint8_t> data(frameBytes_);
         size_t got = 0;
         while (got < frameBytes_) {
@@ -159,7 +161,7 @@ public:
             got += static_cast<size_t>(r);
         }
         PVideoFrame frame = unpackFrame(vi_, data.data(), env);
-        cache_.insert(n, frame);
+        cache_->insert(n, frame);
         return frame;
     }
     bool GetParity(int) override { return vi_.fieldOrder == FieldOrder::TopFirst; }
@@ -194,7 +196,8 @@ private:
     size_t frameBytes_ = 0;
     std::vector<uint64_t> offsets_;
     std::string badFrame_;
-    FrameCache cache_;
+    size_t cacheFrames_;
+    std::unique_ptr<FrameCache> cache_;
 };
 
 // ---------------------------------------------------------------------------------------------
