@@ -65,7 +65,7 @@ PolishExpression::PolishExpression(const std::vector<Symbol>& words) : tokens(wo
     operandCounts.reserve(tokens.size());
     for (const Symbol& s : tokens) operandCounts.push_back(operandCount(s));
     wholeStart = expressionStart(static_cast<int32_t>(tokens.size()));
-    stack.reserve(tokens.size());
+    stack.resize(tokens.size());
 }
 
 int32_t PolishExpression::expressionStart(int32_t end) const {
@@ -90,38 +90,36 @@ double PolishExpression::evaluate() {
     // The words from start to end form one complete expression, so going forward every operator
     // finds its operands on the stack. The operations have no side effects, so the order in
     // which operands are computed does not change the value.
-    stack.clear();
+    // The stack never holds more values than the expression has words, and it was sized for all
+    // of them, so it grows here without checks.
+    double* top = stack.data() - 1;
     for (int32_t i = start; i < end; ++i) {
         const Symbol& w = tokens[i];
         switch (operandCounts[i]) {
         case 0:
-            stack.push_back(w.kind == SymbolKind::VariableX ? x : w.kind == SymbolKind::VariableY ? y : w.value);
+            *++top = w.kind == SymbolKind::VariableX ? x : w.kind == SymbolKind::VariableY ? y : w.value;
             break;
-        case 1: {
-            double& a = stack.back();
-            a = w.function(a, -1.0, -1.0);
+        case 1:
+            *top = w.function(*top, -1.0, -1.0);
             break;
-        }
-        case 2: {
-            const double b = stack.back();
-            stack.pop_back();
-            double& a = stack.back();
-            a = w.function(a, b, -1.0);
+        case 2:
+            --top;
+            *top = w.function(top[0], top[1], -1.0);
             break;
-        }
-        default: {
-            const double c = stack.back();
-            stack.pop_back();
-            const double b = stack.back();
-            stack.pop_back();
-            double& a = stack.back();
-            a = w.function(a, b, c);
+        default:
+            top -= 2;
+            *top = w.function(top[0], top[1], top[2]);
             break;
-        }
         }
     }
     cursor = start;
-    return stack.back();
+    return *top;
+}
+
+bool PolishExpression::reads(SymbolKind variable) const {
+    for (int32_t i = wholeStart < 0 ? 0 : wholeStart; i < static_cast<int32_t>(tokens.size()); ++i)
+        if (tokens[i].kind == variable) return true;
+    return false;
 }
 
 uint8_t tableByte(double v) {

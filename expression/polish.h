@@ -49,6 +49,8 @@ public:
     uint8_t tableValue(double x, double y);
     // Whether the last word has all its operands, so that evaluation yields a value.
     bool complete() const { return wholeStart >= 0; }
+    // Whether evaluating the whole expression reads the variable (VariableX or VariableY).
+    bool reads(SymbolKind variable) const;
 
     const std::vector<Symbol> tokens;
     int32_t cursor = 0;
@@ -61,11 +63,11 @@ private:
 
     std::vector<int8_t> operandCounts;  // per word: 0 for values, else the operands it takes
     int32_t wholeStart = -1;            // expressionStart of the whole text, found once
-    std::vector<double> stack;          // kept between evaluations to spare the allocations
+    std::vector<double> stack;          // one place per word, kept between evaluations
 };
 
-// Converts a byte of the table: negative values give 0, values above 255 give 255, the rest
-// round halves up.
+// The table byte of a value: negative values and NaN give 0, values above 255 give 255, the
+// rest round halves up.
 uint8_t tableByte(double v);
 
 }  // namespace Pellix

@@ -68,45 +68,44 @@ Symbol op(SymbolKind kind, const char* name, int32_t arity, SymbolFunction f) {
 Symbol binary(const char* name, SymbolFunction f) { return op(SymbolKind::BinaryOperator, name, 2, f); }
 Symbol function(const char* name, SymbolFunction f) { return op(SymbolKind::Function, name, 1, f); }
 
-const std::vector<Symbol> kOperators = {
-    binary("+", add),
-    binary("-", subtract),
-    binary("*", multiply),
-    binary("/", divide),
-    binary("^", power),
-    binary("%", remainderOp),
-    binary("==", equal),
-    binary("!=", notEqual),
-    binary("<=", lessEqual),
-    binary("<", less),
-    binary(">=", greaterEqual),
-    binary(">", greater),
-    binary("&", logicAnd),
-    binary("|", logicOr),
-    binary("&!", logicAndNot),
-    binary(kExclusiveOrName, logicXor),
-    op(SymbolKind::Ternary, "?", 3, choose),
-    function("cos", cosine),
-    function("sin", sine),
-    function("tan", tangent),
-    function("log", logarithm),
-    function("exp", exponential),
-    function("abs", absolute),
-    function("atan", arcTangent),
-    function("acos", arcCosine),
-    function("asin", arcSine),
-};
+std::vector<Symbol> makeOperators() {
+    return {
+        binary("+", add),
+        binary("-", subtract),
+        binary("*", multiply),
+        binary("/", divide),
+        binary("^", power),
+        binary("%", remainderOp),
+        binary("==", equal),
+        binary("!=", notEqual),
+        binary("<=", lessEqual),
+        binary("<", less),
+        binary(">=", greaterEqual),
+        binary(">", greater),
+        binary("&", logicAnd),
+        binary("|", logicOr),
+        binary("&!", logicAndNot),
+        binary(kExclusiveOrName, logicXor),
+        op(SymbolKind::Ternary, "?", 3, choose),
+        function("cos", cosine),
+        function("sin", sine),
+        function("tan", tangent),
+        function("log", logarithm),
+        function("exp", exponential),
+        function("abs", absolute),
+        function("atan", arcTangent),
+        function("acos", arcCosine),
+        function("asin", arcSine),
+    };
+}
 
 Symbol variable(SymbolKind kind, const char* name) { return op(kind, name, 0, nullptr); }
 
-const Symbol kPi = [] {
+Symbol makePi() {
     Symbol s = op(SymbolKind::Number, "pi", 0, nullptr);
     s.value = 3.1415927;  // this decimal, as scripts have always had it, not the full double
     return s;
-}();
-const Symbol kX = variable(SymbolKind::VariableX, "x");
-const Symbol kY = variable(SymbolKind::VariableY, "y");
-const Symbol kUnset;
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -175,16 +174,31 @@ double decimalValue(std::string_view text) {
     return negative ? -magnitude : magnitude;
 }
 
-const std::vector<Symbol>& builtinOperators() { return kOperators; }
-
-const Symbol& builtinOperator(std::string_view name) {
-    for (const Symbol& s : kOperators)
-        if (s.name == name) return s;
-    return kUnset;
+// Built on first use rather than as globals, so that no other file's static initialisation can
+// see them unbuilt; they never change afterwards.
+const std::vector<Symbol>& builtinOperators() {
+    static const std::vector<Symbol> operators = makeOperators();
+    return operators;
 }
 
-const Symbol& builtinPi() { return kPi; }
-const Symbol& builtinX() { return kX; }
-const Symbol& builtinY() { return kY; }
+const Symbol& builtinOperator(std::string_view name) {
+    static const Symbol unset;
+    for (const Symbol& s : builtinOperators())
+        if (s.name == name) return s;
+    return unset;
+}
+
+const Symbol& builtinPi() {
+    static const Symbol pi = makePi();
+    return pi;
+}
+const Symbol& builtinX() {
+    static const Symbol x = variable(SymbolKind::VariableX, "x");
+    return x;
+}
+const Symbol& builtinY() {
+    static const Symbol y = variable(SymbolKind::VariableY, "y");
+    return y;
+}
 
 }  // namespace Pellix

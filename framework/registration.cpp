@@ -1,6 +1,14 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "expression/px_polish.h"
+#include "filters/lut/lut.h"
+#include "filters/lut/lutxy.h"
+#include "filters/morphology/expand.h"
+#include "filters/morphology/inflate.h"
+#include "filters/morphology/shapes.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
+#include "filters/point/logic.h"
+#include "filters/point/merge.h"
 #include "framework/filter_clip.h"
 #include "framework/params.h"
 #include "host/plugin_interface.h"
@@ -29,10 +37,24 @@ struct StringFunctionRegistration {
 const FilterRegistration kFilters[] = {
     filterEntry<BinarizeFilter>(),
     filterEntry<InvertFilter>(),
+    filterEntry<LogicFilter>(),
+    filterEntry<MergeFilter>(),
+    filterEntry<LutFilter>(),
+    filterEntry<LutxyFilter>(),
+    filterEntry<ExpandFilter>(),
+    filterEntry<InpandFilter>(),
+    filterEntry<InflateFilter>(),
+    filterEntry<DeflateFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {
-    {nullptr, nullptr, nullptr},
+    {"px_losange", "[hor_radius]i[ver_radius]i", &px_losange},
+    {"px_rectangle", "[hor_radius]i[ver_radius]i", &px_rectangle},
+    {"px_ellipse", "[hor_radius]i[ver_radius]i", &px_ellipse},
+    {"px_square", "[radius]i", &px_square},
+    {"px_circle", "[radius]i", &px_circle},
+    {"px_diamond", "[radius]i", &px_diamond},
+    {kPolishName, kPolishParams, &applyPolish},
 };
 
 }  // namespace

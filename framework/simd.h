@@ -48,15 +48,12 @@ struct PrefetchW {
     static void write(const void* p, intptr_t ahead) { __builtin_prefetch(hintAddress(p, ahead), 1, 3); }
 };
 
-// Unaligned 8-byte loads and stores for __m64. Copying the bytes straight into the vector is
-// defined at any address and compiles to one movq with GCC and Clang; an alias type with
-// aligned(1) is not enough, because Clang keeps the 8-byte alignment of __m64 for it.
-inline __m64 load8(const uint8_t* p) {
+// Unaligned 8-byte loads and stores for __m64, through a type that may alias any sample.
+struct __attribute__((packed, may_alias)) UnalignedM64 {
     __m64 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store8(uint8_t* p, __m64 v) { std::memcpy(p, &v, sizeof v); }
+};
+inline __m64 load8(const uint8_t* p) { return reinterpret_cast<const UnalignedM64*>(p)->v; }
+inline void store8(uint8_t* p, __m64 v) { reinterpret_cast<UnalignedM64*>(p)->v = v; }
 
 #endif  // PELLIX_X86
 

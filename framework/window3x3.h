@@ -20,7 +20,7 @@ inline void forEachWindow3x3(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
         const uint8_t* down = y < height - 1 ? mid + srcPitch : mid;
         uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
         uint8_t q[9];
-        auto at = [&](int32_t l, int32_t c, int32_t r, int32_t x) {
+        auto at = [&](int32_t l, int32_t c, int32_t r, int32_t x) __attribute__((always_inline)) {
             q[0] = up[l]; q[1] = up[c]; q[2] = up[r];
             q[3] = mid[l]; q[4] = mid[c]; q[5] = mid[r];
             q[6] = down[l]; q[7] = down[c]; q[8] = down[r];

@@ -83,7 +83,7 @@ TEST(PolishValue, RemainderKeepsTheSignOfTheDividendAndItsRange) {
 
 TEST(PolishValue, PiIsTheShortDecimal) {
     EXPECT_EQ(builtinPi().apply(0, 0, 0), 3.1415927);
-    EXPECT_NE(builtinPi().value, M_PI);
+    EXPECT_NE(builtinPi().value, 3.141592653589793);
 }
 
 TEST(PolishValue, IncompleteExpressionsAreDetectedAndNeverReadBeforeTheFirstWord) {

@@ -1,0 +1,64 @@
+// `pellix run` on a 1920x1080 TestClip pipeline, with 1, 2, 4 and 8 workers: frames per second
+// of the whole runner (rendering the source, the filters, writing YUV4MPEG2 to /dev/null).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 60;
+
+const char* const kSourceOnly = "TestClip(width=1920, height=1080, length=60)";
+
+// Edges with hysteresis, grown and softened, motion, and a lookup table applied through the
+// mask: the families of the demo at full HD.
+const char* const kPipeline =
+    "src = TestClip(width=1920, height=1080, length=60)\n"
+    "edges = px_hysteresis(src.px_edge(thY1=40, thY2=40), src.px_edge(thY1=8, thY2=8))\n"
+    "halo = edges.px_expand().px_inflate()\n"
+    "moving = src.px_motion()\n"
+    "bright = src.px_lut(expr=px_polish(\"255*(x/255)^0.5\"))\n"
+    "px_merge(bright, px_merge(src, moving, halo), halo)\n";
+
+bool runOnce(const char* script, int threads) {
+    const std::string threadText = std::to_string(threads);
+    std::vector<std::string> args{PELLIX_RUNNER_PATH, "run", "--plugin", PELLIX_MODULE_PATH, "-e", script,
+                                  "-o", "/dev/null", "--quiet", "--threads", threadText};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void runner(benchmark::State& state, const char* script) {
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        if (!runOnce(script, threads)) {
+            state.SkipWithError("pellix run failed (are all the filters of the pipeline in the module?)");
+            break;
+        }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(kFrames) * state.iterations(),
+                                               benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(runner, source_only, kSourceOnly)
+    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runner, pipeline, kPipeline)
+    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "filters/lut/lut_tables.h"
+
+#include <cstring>
+
+#include "expression/polish.h"
+
+namespace Pellix {
+namespace {
+
+const char* const kPlaneParams[3] = {"yExpr", "uExpr", "vExpr"};
+const char* const kPlaneNames[3] = {"Y", "U", "V"};
+
+// Long generated expressions are cut in the message.
+std::string quoted(const std::string& text) {
+    constexpr size_t kShown = 60;
+    return "\"" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "\"";
+}
+
+std::string incompleteMessage(const char* filterName, const ParamValues& params, int plane,
+                              const PolishExpression& expression) {
+    const bool own = params.get(kPlaneParams[plane]).given;
+    const std::string source = own ? std::string(kPlaneParams[plane])
+                                   : std::string("expr (for plane ") + kPlaneNames[plane] + ")";
+    return std::string(filterName) + " : " + source + " " + quoted(planeExpressionText(params, plane)) +
+           (expression.tokens.empty() ? " is empty" : " runs out of operands") + ", so it has no value";
+}
+
+// Entry x * 256 + y. An expression that reads only one variable, as the default "x" does, is
+// evaluated 256 times and its values spread over the table.
+void fillTwoDimensional(PolishExpression& expression, uint8_t* table) {
+    if (!expression.reads(SymbolKind::VariableY)) {
+        for (int x = 0; x < 256; ++x) std::memset(table + x * 256, expression.tableValue(x, 0.0), 256);
+    } else if (!expression.reads(SymbolKind::VariableX)) {
+        for (int y = 0; y < 256; ++y) table[y] = expression.tableValue(0.0, y);
+        for (int x = 1; x < 256; ++x) std::memcpy(table + x * 256, table, 256);
+    } else {
+        for (int x = 0; x < 256; ++x)
+            for (int y = 0; y < 256; ++y) table[x * 256 + y] = expression.tableValue(x, y);
+    }
+}
+
+}  // namespace
+
+std::string planeExpressionText(const ParamValues& params, int plane) {
+    const ParamValue own = params.get(kPlaneParams[plane]);
+    return own.given ? own.text : params.get("expr").text;
+}
+
+std::string buildPlaneTables(const char* filterName, const ParamValues& params, bool twoDimensional,
+                             uint8_t* const tables[3]) {
+    PolishParser parser = makeDefaultParser();
+    parser.addSymbol(builtinX());
+    if (twoDimensional) parser.addSymbol(builtinY());
+    parser.addSymbol(builtinPi());
+
+    const size_t size = twoDimensional ? 65536 : 256;
+    std::string texts[3];
+    for (int plane = 0; plane < 3; ++plane) {
+        texts[plane] = planeExpressionText(params, plane);
+        // Planes usually share one expression; its table is evaluated once.
+        bool shared = false;
+        for (int earlier = 0; earlier < plane && !shared; ++earlier)
+            if (texts[earlier] == texts[plane]) {
+                std::memcpy(tables[plane], tables[earlier], size);
+                shared = true;
+            }
+        if (shared) continue;
+
+        PolishExpression expression(parser.tokenize(texts[plane], " "));
+        if (!expression.complete()) return incompleteMessage(filterName, params, plane, expression);
+        if (twoDimensional)
+            fillTwoDimensional(expression, tables[plane]);
+        else
+            for (int v = 0; v < 256; ++v) tables[plane][v] = expression.tableValue(v, 0.0);
+    }
+    return {};
+}
+
+}  // namespace Pellix

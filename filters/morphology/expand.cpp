@@ -1,0 +1,120 @@
+#include "filters/morphology/expand.h"
+
+#include <algorithm>
+
+#include "framework/window3x3.h"
+
+namespace Pellix {
+
+Neighbourhood neighbourhoodOf(const std::string& mode) {
+    if (mode == "square") return Neighbourhood::Square;
+    if (mode == "horizontal") return Neighbourhood::Horizontal;
+    if (mode == "vertical") return Neighbourhood::Vertical;
+    if (mode == "both") return Neighbourhood::Both;
+    return Neighbourhood::Coordinates;
+}
+
+// The clamped window repeats border samples where the rectangle ends. Every fixed neighbourhood
+// holds the centre and each clamped position of its taps, so for a maximum or minimum the repeat
+// is the same as skipping the neighbours outside.
+template <class Op, class Neighbours>
+void extreme_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
+               const int32_t*, int32_t, int32_t width, int32_t height) {
+    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height, [threshold](const uint8_t* q, int32_t, int32_t) {
+        return Op::limit(q[4], Neighbours::template extreme<Op>(q), threshold);
+    });
+}
+
+// Every offset is tested against the rectangle, except in the inner part where the reach of all
+// of them stays inside it. Offsets and positions are 64-bit: an offset may be anywhere in the
+// 32-bit range.
+template <class Op>
+void extreme_coordinates_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
+                           const int32_t* coordinates, int32_t count, int32_t width, int32_t height) {
+    const int32_t pairs = count / 2;
+    int64_t left = 0, right = 0, up = 0, down = 0;  // the reach of the offsets
+    for (int32_t k = 0; k < pairs; ++k) {
+        left = std::min<int64_t>(left, coordinates[2 * k]);
+        right = std::max<int64_t>(right, coordinates[2 * k]);
+        up = std::min<int64_t>(up, coordinates[2 * k + 1]);
+        down = std::max<int64_t>(down, coordinates[2 * k + 1]);
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = src + static_cast<intptr_t>(y) * srcPitch;
+        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
+        auto tested = [&](int32_t x) {
+            int32_t m = -1;
+            for (int32_t k = 0; k < pairs; ++k) {
+                const int64_t sx = int64_t(x) + coordinates[2 * k], sy = int64_t(y) + coordinates[2 * k + 1];
+                if (sx < 0 || sx >= width || sy < 0 || sy >= height) continue;
+                const int32_t v = src[static_cast<intptr_t>(sy) * srcPitch + static_cast<intptr_t>(sx)];
+                m = m < 0 ? v : Op::extreme(m, v);
+            }
+            out[x] = m < 0 ? row[x] : Op::limit(row[x], m, threshold);
+        };
+        auto inner = [&](int32_t x) {
+            int32_t m = row[x + static_cast<intptr_t>(coordinates[1]) * srcPitch + coordinates[0]];
+            for (int32_t k = 1; k < pairs; ++k)
+                m = Op::extreme(m, row[x + static_cast<intptr_t>(coordinates[2 * k + 1]) * srcPitch + coordinates[2 * k]]);
+            out[x] = Op::limit(row[x], m, threshold);
+        };
+        int32_t begin = width, end = width;
+        if (pairs > 0 && y + up >= 0 && y + down < height && -left < width - right) {
+            begin = static_cast<int32_t>(-left);
+            end = static_cast<int32_t>(width - right);
+        }
+        int32_t x = 0;
+        for (; x < begin; ++x) tested(x);
+        for (; x < end; ++x) inner(x);
+        for (; x < width; ++x) tested(x);
+    }
+}
+
+namespace {
+
+template <class Op>
+void addExtremeKernels(KernelList& list, Neighbourhood neighbourhood) {
+    switch (neighbourhood) {
+        case Neighbourhood::Square:
+            list.add(&extreme_c<Op, SquareWindow>, 0, 0);
+#if PELLIX_X86
+            list.add(&extreme_square_isse<Op>, 1, CpuISSE, 7);
+#endif
+            break;
+        case Neighbourhood::Horizontal: list.add(&extreme_c<Op, HorizontalWindow>, 0, 0); break;
+        case Neighbourhood::Vertical: list.add(&extreme_c<Op, VerticalWindow>, 0, 0); break;
+        case Neighbourhood::Both: list.add(&extreme_c<Op, BothWindow>, 0, 0); break;
+        case Neighbourhood::Coordinates: list.add(&extreme_coordinates_c<Op>, 0, 0); break;
+    }
+}
+
+}  // namespace
+
+void addExpandKernels(KernelList& list, Neighbourhood neighbourhood) { addExtremeKernels<Grow>(list, neighbourhood); }
+void addInpandKernels(KernelList& list, Neighbourhood neighbourhood) { addExtremeKernels<Shrink>(list, neighbourhood); }
+
+Signature expandInpandSignature() {
+    Signature s{clipParam(), intParam("thY", 255), intParam("thC", 255), stringParam("mode", "square")};
+    appendCommonParams(s);
+    return s;
+}
+
+namespace {
+// Reads the mode, fills the kernels and, for a coordinate text, the coordinates.
+Neighbourhood readMode(const ParamValues& params, CoordinateList& coordinates) {
+    const std::string mode = params.get("mode").text;
+    const Neighbourhood neighbourhood = neighbourhoodOf(mode);
+    if (neighbourhood == Neighbourhood::Coordinates) coordinates = parseCoordinateList(mode);
+    return neighbourhood;
+}
+}  // namespace
+
+ExpandFilter::ExpandFilter(const ParamValues& params) : MorphologyFilter(params) {
+    addExpandKernels(kernels, readMode(params, coordinates));
+}
+
+InpandFilter::InpandFilter(const ParamValues& params) : MorphologyFilter(params) {
+    addInpandKernels(kernels, readMode(params, coordinates));
+}
+
+}  // namespace Pellix

@@ -1,0 +1,66 @@
+// px_expand and px_inpand: every sample becomes the maximum (expand) or minimum (inpand) of its
+// neighbourhood, moving by at most the plane's threshold. The neighbourhood is one of four fixed
+// shapes or the pairs of a coordinate text; neighbours outside the rectangle are skipped.
+#pragma once
+
+#include <string>
+
+#include "filters/morphology/morphology.h"
+
+namespace Pellix {
+
+enum class Neighbourhood { Square, Horizontal, Vertical, Both, Coordinates };
+
+// "square", "horizontal", "vertical" or "both", exactly; any other text is a coordinate text.
+Neighbourhood neighbourhoodOf(const std::string& mode);
+
+// The fixed neighbourhoods as the positions of the clamped 3x3 window they take besides the
+// centre (row order, 4 is the centre).
+template <int... Taps>
+struct Window {
+    template <class Op>
+    static int32_t extreme(const uint8_t* q) {
+        int32_t m = q[4];
+        ((m = Op::extreme(m, q[Taps])), ...);
+        return m;
+    }
+};
+using SquareWindow = Window<0, 1, 2, 3, 5, 6, 7, 8>;
+using HorizontalWindow = Window<3, 5>;
+using VerticalWindow = Window<1, 7>;
+using BothWindow = Window<1, 3, 5, 7>;
+
+// Op is Grow (expand) or Shrink (inpand).
+template <class Op, class Neighbours>
+void extreme_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
+               const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
+template <class Op>
+void extreme_coordinates_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
+                           const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
+#if PELLIX_X86
+// Square neighbourhood, 8 samples at a time; widths that are multiples of 8.
+template <class Op>
+void extreme_square_isse(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
+                         const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
+#endif
+
+void addExpandKernels(KernelList& list, Neighbourhood neighbourhood);
+void addInpandKernels(KernelList& list, Neighbourhood neighbourhood);
+
+Signature expandInpandSignature();
+
+class ExpandFilter : public MorphologyFilter {
+public:
+    static constexpr const char* name = "px_expand";
+    static Signature signature() { return expandInpandSignature(); }
+    explicit ExpandFilter(const ParamValues& params);
+};
+
+class InpandFilter : public MorphologyFilter {
+public:
+    static constexpr const char* name = "px_inpand";
+    static Signature signature() { return expandInpandSignature(); }
+    explicit InpandFilter(const ParamValues& params);
+};
+
+}  // namespace Pellix

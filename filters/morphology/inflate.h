@@ -1,0 +1,34 @@
+// px_inflate and px_deflate: every sample moves to the mean of those of its eight neighbours that
+// are brighter (inflate) or darker (deflate) than itself, by at most the plane's threshold.
+// Neighbours outside the rectangle are taken from its nearest sample.
+#pragma once
+
+#include "filters/morphology/morphology.h"
+
+namespace Pellix {
+
+// Op is Grow (inflate) or Shrink (deflate).
+template <class Op>
+void mean_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
+            const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
+
+void addInflateKernels(KernelList& list);
+void addDeflateKernels(KernelList& list);
+
+Signature inflateDeflateSignature();
+
+class InflateFilter : public MorphologyFilter {
+public:
+    static constexpr const char* name = "px_inflate";
+    static Signature signature() { return inflateDeflateSignature(); }
+    explicit InflateFilter(const ParamValues& params);
+};
+
+class DeflateFilter : public MorphologyFilter {
+public:
+    static constexpr const char* name = "px_deflate";
+    static Signature signature() { return inflateDeflateSignature(); }
+    explicit DeflateFilter(const ParamValues& params);
+};
+
+}  // namespace Pellix

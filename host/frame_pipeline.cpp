@@ -1,0 +1,211 @@
+#include "host/frame_pipeline.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host_error.h"
+#include "host/video_summary.h"
+
+namespace PellixHost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ProgressLine {
+public:
+    ProgressLine(bool enabled, int total) : enabled_(enabled), total_(total), started_(Clock::now()) {}
+
+    void update(int done, bool final = false) {
+        if (!enabled_) return;
+        const auto now = Clock::now();
+        if (!final && now - lastShown_ < std::chrono::milliseconds(200)) return;
+        lastShown_ = now;
+        const double seconds = std::chrono::duration<double>(now - started_).count();
+        const double fps = seconds > 0 ? done / seconds : 0.0;
+        char line[160];
+        if (total_ > 0) {
+            const int left = fps > 0 ? static_cast<int>((total_ - done) / fps + 0.5) : 0;
+            std::snprintf(line, sizeof line, "\r%d/%d frames  %.1f fps  %d:%02d left ", done, total_, fps, left / 60,
+                          left % 60);
+        } else {
+            std::snprintf(line, sizeof line, "\r%d frames  %.1f fps ", done, fps);
+        }
+        std::fputs(line, stderr);
+        if (final) std::fputs("\n", stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    bool enabled_;
+    int total_;
+    Clock::time_point started_;
+    Clock::time_point lastShown_{};
+};
+
+struct Outcome {
+    PVideoFrame frame;
+    std::string error;
+};
+
+class Pipeline {
+public:
+    Pipeline(const PClip& first, const GraphFactory& makeGraph, SourceRegistry& registry, IScriptEnvironment& env,
+             const PipelineSettings& s)
+        : first_(first), makeGraph_(makeGraph), registry_(registry), env_(env), settings_(s) {
+        const int length = first->GetVideoInfo().numFrames;
+        nextDispatch_ = nextWrite_ = s.start;
+        end_ = s.count < 0 ? length : std::min<long long>(length, static_cast<long long>(s.start) + s.count);
+        streaming_ = registry.hasStreams();
+        threads_ = std::max(1, s.threads);
+        window_ = 2 * threads_;
+    }
+
+    PipelineResult run(const FrameSink& sink) {
+        const auto started = Clock::now();
+        const bool knownLength = first_->GetVideoInfo().numFrames < kStreamLength || settings_.count >= 0;
+        ProgressLine progress(settings_.progress, knownLength && !streaming_ ? end_ - settings_.start : 0);
+        registry_.setLowWater(settings_.start);
+        std::vector<std::thread> workers;
+        for (int i = 0; i < threads_; ++i) workers.emplace_back([this, i] { work(i); });
+        std::string failure;
+        try {
+            while (true) {
+                Outcome outcome;
+                {
+                    std::unique_lock<std::mutex> lock(lock_);
+                    done_.wait(lock, [&] { return results_.count(nextWrite_) || nextWrite_ >= end_ || !fatal_.empty(); });
+                    if (results_.count(nextWrite_)) {
+                        outcome = std::move(results_[nextWrite_]);
+                        results_.erase(nextWrite_);
+                    } else if (nextWrite_ >= end_) {
+                        break;
+                    } else {
+                        failure = fatal_;
+                        break;
+                    }
+                }
+                if (!outcome.error.empty()) {
+                    failure = outcome.error;
+                    break;
+                }
+                sink(nextWrite_, *outcome.frame);
+                outcome.frame = PVideoFrame();
+                {
+                    std::lock_guard<std::mutex> lock(lock_);
+                    ++nextWrite_;
+                }
+                registry_.setLowWater(nextWrite_);
+                work_.notify_all();
+                progress.update(nextWrite_ - settings_.start);
+            }
+        } catch (const HostError& e) {
+            failure = e.what();
+        } catch (const std::bad_alloc&) {
+            failure = "out of memory";
+        }
+        stopAll();
+        for (std::thread& t : workers) t.join();
+        if (!failure.empty()) {
+            progress.update(nextWrite_ - settings_.start, true);
+            throw HostError(failure);
+        }
+        progress.update(nextWrite_ - settings_.start, true);
+        PipelineResult result;
+        result.frames = nextWrite_ - settings_.start;
+        result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        if (streaming_ && result.frames == 0 && settings_.start > 0)
+            throw HostError("the input ended before frame " + std::to_string(settings_.start) + " (--start)");
+        return result;
+    }
+
+private:
+    void stopAll() {
+        std::lock_guard<std::mutex> lock(lock_);
+        stop_ = true;
+        work_.notify_all();
+    }
+
+    void fail(const std::string& message) {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (fatal_.empty()) fatal_ = message;
+        stop_ = true;
+        done_.notify_all();
+        work_.notify_all();
+    }
+
+    void work(int index) {
+        PClip graph;
+        try {
+            graph = index == 0 ? first_ : makeGraph_();
+        } catch (const std::bad_alloc&) {
+            fail("out of memory while evaluating the script");
+            return;
+        } catch (const std::exception& e) {
+            fail(e.what());
+            return;
+        }
+        while (true) {
+            int n;
+            {
+                std::unique_lock<std::mutex> lock(lock_);
+                work_.wait(lock, [&] { return stop_ || nextDispatch_ >= end_ || nextDispatch_ < nextWrite_ + window_; });
+                if (stop_ || nextDispatch_ >= end_) return;
+                n = nextDispatch_++;
+            }
+            Outcome outcome;
+            try {
+                if (streaming_ && !registry_.streamsHave(n)) {
+                    std::lock_guard<std::mutex> lock(lock_);
+                    if (n < end_) end_ = n;
+                    done_.notify_all();
+                    continue;
+                }
+                outcome.frame = graph->GetFrame(n, &env_);
+                if (!outcome.frame) outcome.error = "the clip gave no frame " + std::to_string(n);
+            } catch (const std::bad_alloc&) {
+                outcome.error = "out of memory while making frame " + std::to_string(n);
+            } catch (const std::exception& e) {
+                outcome.error = e.what();
+            } catch (...) {
+                outcome.error = "frame " + std::to_string(n) + " failed with an unknown error";
+            }
+            std::lock_guard<std::mutex> lock(lock_);
+            results_[n] = std::move(outcome);
+            done_.notify_all();
+        }
+    }
+
+    PClip first_;
+    const GraphFactory& makeGraph_;
+    SourceRegistry& registry_;
+    IScriptEnvironment& env_;
+    PipelineSettings settings_;
+    bool streaming_ = false;
+    int threads_ = 1;
+    int window_ = 2;
+
+    std::mutex lock_;
+    std::condition_variable work_, done_;
+    int nextDispatch_ = 0, nextWrite_ = 0;
+    int end_ = 0;
+    bool stop_ = false;
+    std::string fatal_;
+    std::map<int, Outcome> results_;
+};
+
+}  // namespace
+
+PipelineResult runPipeline(const PClip& first, const GraphFactory& makeGraph, SourceRegistry& registry,
+                           IScriptEnvironment& env, const PipelineSettings& settings, const FrameSink& sink) {
+    return Pipeline(first, makeGraph, registry, env, settings).run(sink);
+}
+
+}  // namespace PellixHost

@@ -1,0 +1,37 @@
+// Frame production on several threads: each worker owns a graph of its own (filters keep
+// per-instance state, so one instance makes one frame at a time), the sources are shared, and
+// the frames come out in order, the same bytes for any number of workers.
+#pragma once
+
+#include <functional>
+
+#include "host/host_functions.h"
+#include "host/plugin_interface.h"
+
+namespace PellixHost {
+
+struct PipelineSettings {
+    int start = 0;
+    int count = -1;          // -1: to the end of the clip (or of the stream)
+    int threads = 1;
+    bool progress = false;   // a progress line on standard error
+};
+
+// Evaluates the script once more into a fresh graph; it serialises evaluation itself.
+using GraphFactory = std::function<PClip()>;
+// Receives the frames in order; throws HostError to stop (a failed write).
+using FrameSink = std::function<void(int n, const VideoFrame& frame)>;
+
+struct PipelineResult {
+    int frames = 0;
+    double seconds = 0.0;
+};
+
+// Makes frames start .. start+count-1 of `first`'s graph (worker 0; the others call makeGraph)
+// and hands them to sink in order. At most 2 x threads frames are in flight or waiting. The
+// first error (a source's, a filter's, the sink's) stops everything; the frames before the
+// failing one have all reached the sink. Throws HostError.
+PipelineResult runPipeline(const PClip& first, const GraphFactory& makeGraph, SourceRegistry& registry,
+                           IScriptEnvironment& env, const PipelineSettings& settings, const FrameSink& sink);
+
+}  // namespace PellixHost

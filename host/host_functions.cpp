@@ -1,0 +1,118 @@
+#include "host/host_functions.h"
+
+#include "host/host_error.h"
+#include "host/sources.h"
+#include "host/stack.h"
+#include "host/test_clip.h"
+
+namespace PellixHost {
+
+PClip SourceRegistry::shared(const std::string& key, const std::function<PClip()>& make) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = clips_.find(key);
+    if (it != clips_.end()) return it->second;
+    PClip clip = make();
+    clips_[key] = clip;
+    return clip;
+}
+
+PClip SourceRegistry::y4m(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::string key = "Y4MSource\n" + path;
+    auto it = clips_.find(key);
+    if (it != clips_.end()) return it->second;
+    Y4MOpenResult opened = openY4M(path, cacheFrames_);
+    clips_[key] = opened.clip;
+    if (opened.stream) streams_.push_back(opened.stream);
+    return opened.clip;
+}
+
+bool SourceRegistry::hasStreams() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return !streams_.empty();
+}
+
+bool SourceRegistry::streamsHave(int n) {
+    std::vector<Y4MStreamClip*> streams;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        streams = streams_;
+    }
+    for (Y4MStreamClip* s : streams)
+        if (!s->ensure(n)) return false;
+    return true;
+}
+
+void SourceRegistry::setLowWater(int n) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (Y4MStreamClip* s : streams_) s->setLowWater(n);
+}
+
+namespace {
+
+SourceRegistry& registryOf(void* userData) { return *static_cast<SourceRegistry*>(userData); }
+
+int intArg(const AVSValue& args, int index, int fallback) {
+    return args.ArraySize() > index && args[index].IsInt() ? args[index].AsInt() : fallback;
+}
+
+AVSValue y4mSource(AVSValue args, void* userData, IScriptEnvironment*) {
+    return AVSValue(registryOf(userData).y4m(args[0].AsString("")));
+}
+
+AVSValue testClip(AVSValue args, void* userData, IScriptEnvironment*) {
+    TestClipSettings s;
+    s.width = intArg(args, 0, s.width);
+    s.height = intArg(args, 1, s.height);
+    s.length = intArg(args, 2, s.length);
+    const int fps = intArg(args, 3, 25), fpsDen = intArg(args, 4, 1);
+    if (fps < 1 || fpsDen < 1)
+        throw HostError("TestClip: the frame rate must be positive, not " + std::to_string(fps) + "/" +
+                        std::to_string(fpsDen));
+    s.fpsNumerator = static_cast<unsigned>(fps);
+    s.fpsDenominator = static_cast<unsigned>(fpsDen);
+    s.cut = intArg(args, 5, -1);
+    SourceRegistry& registry = registryOf(userData);
+    const std::string key = "TestClip\n" + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
+                            std::to_string(s.length) + " " + std::to_string(fps) + " " + std::to_string(fpsDen) + " " +
+                            std::to_string(s.cut);
+    return AVSValue(registry.shared(key, [&] { return makeTestClip(s, registry.cacheFrames()); }));
+}
+
+AVSValue blankClip(AVSValue args, void* userData, IScriptEnvironment* env) {
+    const int w = intArg(args, 0, 640), h = intArg(args, 1, 360), length = intArg(args, 2, 50);
+    const int y = intArg(args, 3, 0), u = intArg(args, 4, 128), v = intArg(args, 5, 128);
+    for (const auto& [name, value] : {std::pair<const char*, int>{"y", y}, {"u", u}, {"v", v}})
+        if (value < 0 || value > 255)
+            throw HostError(std::string("BlankClip: ") + name + " must be 0 to 255, not " + std::to_string(value));
+    auto& hostEnv = *static_cast<Environment*>(env);
+    const std::string key = "BlankClip\n" + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(length) +
+                            " " + std::to_string(y) + " " + std::to_string(u) + " " + std::to_string(v);
+    return AVSValue(registryOf(userData).shared(key, [&] { return makeBlankClip(hostEnv, w, h, length, y, u, v); }));
+}
+
+std::vector<PClip> clipsOf(const AVSValue& args) {
+    std::vector<PClip> clips;
+    for (int i = 0; i < args.ArraySize(); ++i) clips.push_back(args[i].AsClip());
+    return clips;
+}
+
+AVSValue stackHorizontal(AVSValue args, void*, IScriptEnvironment*) {
+    return AVSValue(makeStack("StackHorizontal", true, clipsOf(args)));
+}
+
+AVSValue stackVertical(AVSValue args, void*, IScriptEnvironment*) {
+    return AVSValue(makeStack("StackVertical", false, clipsOf(args)));
+}
+
+}  // namespace
+
+void registerHostFunctions(Environment& env, SourceRegistry& registry) {
+    env.AddFunction("Y4MSource", "s", &y4mSource, &registry);
+    env.AddFunction("TestClip", "[width]i[height]i[length]i[fps]i[fpsDen]i[cut]i", &testClip, &registry);
+    env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i", &blankClip, &registry);
+    env.AddFunction("StackHorizontal", "c+", &stackHorizontal, &registry);
+    env.AddFunction("StackVertical", "c+", &stackVertical, &registry);
+}
+
+}  // namespace PellixHost

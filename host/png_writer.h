@@ -1,0 +1,20 @@
+// PNG pictures of frames: one plane in grey, all three planes in one grey picture, or RGB.
+#pragma once
+
+#include <string>
+
+#include "host/plugin_interface.h"
+
+namespace PellixHost {
+
+enum class PngView { Y, U, V, AllPlanes, Rgb };
+
+// "y", "u", "v", "all"; throws HostError otherwise.
+PngView parsePngPlane(const std::string& name);
+
+// Writes frame (of format vi) as a PNG to path ("-" for standard output). AllPlanes puts luma on
+// top and the two chroma planes side by side below it; Rgb converts with BT.601 (studio range),
+// each chroma sample covering its 2x2 luma samples. Throws HostError when writing fails.
+void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view);
+
+}  // namespace PellixHost

@@ -1,0 +1,196 @@
+#include "host/script_eval.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "host/script_error.h"
+#include "host/video_summary.h"
+
+namespace PellixHost {
+
+namespace {
+
+std::string lowerCase(const std::string& s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The number of clips a function takes before anything else: these are what `last` can stand for.
+size_t leadingClipParams(const FunctionEntry& f) {
+    size_t k = 0;
+    while (k < f.decls.size() && f.decls[k].name.empty() && f.decls[k].type == 'c') ++k;
+    return k;
+}
+
+class Evaluator {
+public:
+    Evaluator(const Script& script, Environment& env) : script_(script), env_(env) {}
+
+    Evaluation run() {
+        Evaluation result;
+        result.valuePos = {1, 1};
+        for (const Statement& s : script_.statements) {
+            AVSValue v = eval(*s.value);
+            if (s.assignTo.empty()) {
+                vars_["last"] = v;
+                result.value = v;
+                result.valuePos = s.pos;
+            } else {
+                vars_[lowerCase(s.assignTo)] = v;
+            }
+        }
+        if (!script_.statements.empty() && !result.value.Defined()) result.valuePos = script_.statements.back().pos;
+        result.variables = vars_;
+        return result;
+    }
+
+private:
+    [[noreturn]] void fail(SourcePos pos, const std::string& message) const {
+        throw ScriptError(script_.sourceName, pos, message);
+    }
+
+    AVSValue eval(const Expr& e) {
+        switch (e.kind) {
+            case Expr::Kind::Int: return AVSValue(e.intValue);
+            case Expr::Kind::Real: return AVSValue(e.realValue);
+            case Expr::Kind::Bool: return AVSValue(e.boolValue);
+            case Expr::Kind::String: return AVSValue(env_.saveString(e.text));
+            case Expr::Kind::Name: return name(e);
+            case Expr::Kind::Call: return call(e);
+            case Expr::Kind::Negate: return negate(e);
+            case Expr::Kind::Binary: return binary(e);
+        }
+        fail(e.pos, "unknown expression");
+    }
+
+    AVSValue name(const Expr& e) {
+        const std::string key = lowerCase(e.text);
+        auto it = vars_.find(key);
+        if (it != vars_.end()) return it->second;
+        if (env_.find(e.text)) return call(e);
+        if (key == "last") fail(e.pos, "'last' has no value yet: no bare expression comes before this line");
+        fail(e.pos, "there is no variable or function named '" + e.text + "'");
+    }
+
+    AVSValue call(const Expr& e) {
+        const FunctionEntry* f = env_.find(e.text);
+        if (!f) fail(e.pos, "there is no function named '" + e.text + "'");
+        std::vector<AVSValue> positional;
+        std::vector<NamedArg> named;
+        for (const CallArg& a : e.args) {
+            AVSValue v = eval(*a.value);
+            if (a.name.empty()) {
+                if (!named.empty()) fail(a.value->pos, e.text + ": a positional argument cannot follow a named one");
+                positional.push_back(std::move(v));
+            } else {
+                for (const NamedArg& earlier : named)
+                    if (lowerCase(earlier.name) == lowerCase(a.name))
+                        fail(a.namePos, e.text + ": argument '" + a.name + "' is given twice");
+                named.push_back({a.name, std::move(v)});
+            }
+        }
+        // Implicit `last`: when the call gives fewer leading clips than the function takes.
+        size_t given = 0;
+        while (given < positional.size() && positional[given].IsClip()) ++given;
+        auto last = vars_.find("last");
+        if (given < leadingClipParams(*f) && last != vars_.end() && last->second.IsClip())
+            positional.insert(positional.begin(), last->second);
+        try {
+            return env_.invoke(f->name, positional, named);
+        } catch (const ScriptError&) {
+            throw;
+        } catch (const HostError& err) {
+            fail(e.pos, err.what());
+        }
+    }
+
+    AVSValue negate(const Expr& e) {
+        const AVSValue v = eval(*e.lhs);
+        if (v.IsInt()) {
+            if (v.AsInt() == std::numeric_limits<int>::min()) fail(e.pos, "integer overflow in '-'");
+            return AVSValue(-v.AsInt());
+        }
+        if (v.IsFloat()) return AVSValue(-v.AsFloat());
+        fail(e.pos, std::string("'-' needs a number, not ") + valueKindName(v));
+    }
+
+    AVSValue binary(const Expr& e) {
+        const AVSValue a = eval(*e.lhs);
+        const AVSValue b = eval(*e.rhs);
+        const char op = e.text[0];
+        if (op == '+' && a.IsString() && b.IsString())
+            return AVSValue(env_.saveString(std::string(a.AsString()) + b.AsString()));
+        if (!a.IsFloat() || !b.IsFloat())
+            fail(e.pos, std::string("'") + op + "' cannot combine " + valueKindName(a) + " and " + valueKindName(b) +
+                            (op == '+' ? " (it adds numbers or joins strings)" : " (it needs numbers)"));
+        if (a.IsInt() && b.IsInt()) {
+            const long long x = a.AsInt(), y = b.AsInt();
+            long long r = 0;
+            switch (op) {
+                case '+': r = x + y; break;
+                case '-': r = x - y; break;
+                case '*': r = x * y; break;
+                case '/':
+                    if (y == 0) fail(e.pos, "division by zero");
+                    r = x / y;
+                    break;
+            }
+            if (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max())
+                fail(e.pos, std::string("integer overflow in '") + op + "'");
+            return AVSValue(static_cast<int>(r));
+        }
+        const double x = a.AsFloat(), y = b.AsFloat();
+        switch (op) {
+            case '+': return AVSValue(x + y);
+            case '-': return AVSValue(x - y);
+            case '*': return AVSValue(x * y);
+            default:
+                if (y == 0.0) fail(e.pos, "division by zero");
+                return AVSValue(x / y);
+        }
+    }
+
+    const Script& script_;
+    Environment& env_;
+    std::map<std::string, AVSValue> vars_;
+};
+
+}  // namespace
+
+Evaluation evaluateScript(const Script& script, Environment& env) { return Evaluator(script, env).run(); }
+
+const char* valueKindName(const AVSValue& v) {
+    switch (v.kind()) {
+        case AVSValue::Kind::Clip: return "a clip";
+        case AVSValue::Kind::Int: return "an int";
+        case AVSValue::Kind::Float: return "a float";
+        case AVSValue::Kind::String: return "a string";
+        case AVSValue::Kind::Bool: return "a bool";
+        case AVSValue::Kind::Array: return "an array";
+        case AVSValue::Kind::Undefined: break;
+    }
+    return "nothing";
+}
+
+std::string formatValue(const AVSValue& v) {
+    switch (v.kind()) {
+        case AVSValue::Kind::Clip: return summarizeClip(v.AsClip()->GetVideoInfo());
+        case AVSValue::Kind::Int: return std::to_string(v.AsInt());
+        case AVSValue::Kind::Float: {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.15g", v.AsFloat());
+            std::string s(buffer);
+            // Keep a real recognisable as one: 2.0 prints as 2.0, not 2.
+            if (std::isfinite(v.AsFloat()) && s.find_first_of(".e") == std::string::npos) s += ".0";
+            return s;
+        }
+        case AVSValue::Kind::String: return v.AsString("");
+        case AVSValue::Kind::Bool: return v.AsBool() ? "true" : "false";
+        default: return "";
+    }
+}
+
+}  // namespace PellixHost

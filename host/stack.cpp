@@ -1,0 +1,72 @@
+#include "host/stack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/host_error.h"
+#include "host/sources.h"
+
+namespace PellixHost {
+
+namespace {
+
+class StackClip : public IClip {
+public:
+    StackClip(const VideoInfo& vi, bool horizontal, std::vector<PClip> clips)
+        : vi_(vi), horizontal_(horizontal), clips_(std::move(clips)) {}
+
+    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
+        PVideoFrame out = env->NewVideoFrame(vi_, 16);
+        int offset = 0;  // luma columns or rows placed so far
+        for (const PClip& clip : clips_) {
+            const VideoInfo& ci = clip->GetVideoInfo();
+            const PVideoFrame in = clip->GetFrame(std::clamp(n, 0, ci.numFrames - 1), env);
+            if (!in) throw HostError("a stacked clip gave no frame " + std::to_string(n));
+            for (int p = 0; p < 3; ++p) {
+                const int shift = p == PLANAR_Y ? 0 : 1;
+                const int w = ci.planeWidth(p), h = ci.planeHeight(p);
+                uint8_t* dst = out->GetWritePtr(p) +
+                               (horizontal_ ? (offset >> shift) : static_cast<ptrdiff_t>(offset >> shift) * out->GetPitch(p));
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(dst + static_cast<ptrdiff_t>(y) * out->GetPitch(p),
+                                in->GetReadPtr(p) + static_cast<ptrdiff_t>(y) * in->GetPitch(p), w);
+            }
+            offset += horizontal_ ? ci.width : ci.height;
+        }
+        return out;
+    }
+    bool GetParity(int n) override { return clips_[0]->GetParity(n); }
+    void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
+    void SetCacheHints(int, int) override {}
+    const VideoInfo& GetVideoInfo() override { return vi_; }
+
+private:
+    VideoInfo vi_;
+    bool horizontal_;
+    std::vector<PClip> clips_;
+};
+
+}  // namespace
+
+PClip makeStack(const char* name, bool horizontal, const std::vector<PClip>& clips) {
+    if (clips.empty()) throw HostError(std::string(name) + ": needs at least one clip");
+    VideoInfo vi = clips[0]->GetVideoInfo();
+    long total = 0;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const VideoInfo& ci = clips[i]->GetVideoInfo();
+        if (!ci.isYV12()) throw HostError(std::string(name) + ": clip " + std::to_string(i + 1) + " is not YUV 4:2:0");
+        const int mine = horizontal ? ci.height : ci.width, first = horizontal ? vi.height : vi.width;
+        if (mine != first)
+            throw HostError(std::string(name) + ": clip " + std::to_string(i + 1) + " is " + std::to_string(ci.width) +
+                            "x" + std::to_string(ci.height) + " but clip 1 is " + std::to_string(vi.width) + "x" +
+                            std::to_string(vi.height) + (horizontal ? " (the heights must match)" : " (the widths must match)"));
+        total += horizontal ? ci.width : ci.height;
+        vi.numFrames = std::max(vi.numFrames, ci.numFrames);
+    }
+    (horizontal ? vi.width : vi.height) = static_cast<int>(std::min(total, 1L << 20));
+    checkFrameSize(name, vi.width, vi.height);
+    return PClip(new StackClip(vi, horizontal, clips));
+}
+
+}  // namespace PellixHost

@@ -1,0 +1,182 @@
+#include "host/test_clip.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/frame_cache.h"
+#include "host/host_error.h"
+#include "host/sources.h"
+
+namespace PellixHost {
+
+namespace {
+
+uint32_t mix(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7feb352dU;
+    h ^= h >> 15;
+    h *= 0x846ca68bU;
+    h ^= h >> 16;
+    return h;
+}
+
+constexpr int kNoiseSize = 4096;
+
+uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// One plane being drawn: shapes are given in luma coordinates and scaled for chroma.
+struct Canvas {
+    uint8_t* data;
+    int pitch, width, height, scale;  // scale 1 for luma, 2 for chroma
+    const int8_t* noise;
+    uint32_t seed;
+
+    uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * pitch; }
+    int noiseAt(int x, int y) const { return noise[(x + mix(seed ^ static_cast<uint32_t>(y))) & (kNoiseSize - 1)]; }
+
+    // Gradient background: a + bx * x / width + by * y / height, with noise.
+    void gradient(int a, int bx, int by) const {
+        std::vector<int> column(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x) column[x] = a + bx * x / width;
+        for (int y = 0; y < height; ++y) {
+            uint8_t* r = row(y);
+            const int base = by * y / height;
+            const uint32_t off = mix(seed ^ static_cast<uint32_t>(y));
+            for (int x = 0; x < width; ++x) r[x] = clampByte(column[x] + base + noise[(x + off) & (kNoiseSize - 1)]);
+        }
+    }
+
+    void rect(int x0, int y0, int x1, int y1, int value) const {
+        x0 = std::max(0, x0 / scale); y0 = std::max(0, y0 / scale);
+        x1 = std::min(width, x1 / scale); y1 = std::min(height, y1 / scale);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) row(y)[x] = clampByte(value + noiseAt(x, y));
+    }
+
+    // A checkerboard of cells `cell` pixels wide between two values.
+    void checkers(int x0, int y0, int x1, int y1, int cell, int a, int b) const {
+        x0 = std::max(0, x0 / scale); y0 = std::max(0, y0 / scale);
+        x1 = std::min(width, x1 / scale); y1 = std::min(height, y1 / scale);
+        cell = std::max(1, cell / scale);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) row(y)[x] = static_cast<uint8_t>((((x - x0) / cell + (y - y0) / cell) & 1) ? a : b);
+    }
+
+    // A disc, or a ring when inner > 0, with a one-sample soft edge.
+    void disc(int cx, int cy, int radius, int inner, int value) const {
+        cx /= scale; cy /= scale; radius /= scale; inner /= scale;
+        const long r2 = static_cast<long>(radius) * radius, i2 = static_cast<long>(inner) * inner;
+        for (int y = std::max(0, cy - radius - 1); y < std::min(height, cy + radius + 2); ++y)
+            for (int x = std::max(0, cx - radius - 1); x < std::min(width, cx + radius + 2); ++x) {
+                const long d2 = static_cast<long>(x - cx) * (x - cx) + static_cast<long>(y - cy) * (y - cy);
+                if (d2 > r2 + radius || (inner > 0 && d2 < i2 - inner)) continue;
+                uint8_t& p = row(y)[x];
+                const bool edge = d2 > r2 - radius || (inner > 0 && d2 < i2 + inner);
+                p = clampByte(edge ? (p + value) / 2 : value + noiseAt(x, y));
+            }
+    }
+
+    // Vertical stripes whose period grows from 2 to 16 pixels across the frame.
+    void stripes(int y0, int y1, int a, int b) const {
+        y0 = std::max(0, y0 / scale); y1 = std::min(height, y1 / scale);
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int period = 2 + 14 * x / width;
+                row(y)[x] = static_cast<uint8_t>(((x * scale / period) & 1) ? a : b);
+            }
+    }
+
+    // Diagonal bars drifting with the frame number.
+    void bars(int x0, int y0, int x1, int y1, int width8, int shift, int a, int b) const {
+        x0 = std::max(0, x0 / scale); y0 = std::max(0, y0 / scale);
+        x1 = std::min(width, x1 / scale); y1 = std::min(height, y1 / scale);
+        const int w = std::max(1, width8 / scale);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) row(y)[x] = clampByte((((x + y + shift / scale) / w) & 1 ? a : b) + noiseAt(x, y));
+    }
+};
+
+class TestClip : public IClip {
+public:
+    TestClip(const VideoInfo& vi, int cut, size_t cacheFrames)
+        : vi_(vi), cut_(cut), cache_(cacheFrames, static_cast<size_t>(vi.width) * vi.height * 3 / 2) {
+        noise_.resize(kNoiseSize);
+        for (int i = 0; i < kNoiseSize; ++i) noise_[i] = static_cast<int8_t>(static_cast<int>(mix(i * 2654435761U) % 7) - 3);
+    }
+
+    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
+        n = std::clamp(n, 0, vi_.numFrames - 1);
+        if (PVideoFrame f = cache_.find(n)) return f;
+        PVideoFrame frame = env->NewVideoFrame(vi_, 16);
+        for (int p = 0; p < 3; ++p) {
+            Canvas c{frame->GetWritePtr(p), frame->GetPitch(p), vi_.planeWidth(p), vi_.planeHeight(p),
+                     p == PLANAR_Y ? 1 : 2, noise_.data(), mix(static_cast<uint32_t>(n) * 3 + p + 1)};
+            if (n < cut_) firstScene(c, p, n);
+            else secondScene(c, p, n - cut_);
+        }
+        cache_.insert(n, frame);
+        return frame;
+    }
+    bool GetParity(int) override { return false; }
+    void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
+    void SetCacheHints(int, int) override {}
+    const VideoInfo& GetVideoInfo() override { return vi_; }
+
+private:
+    // A bright gradient with a fixed checkerboard, a bar moving right, a dark disc drifting
+    // down and left, and stripes of rising frequency along the bottom.
+    void firstScene(const Canvas& c, int p, int t) const {
+        const int w = vi_.width, h = vi_.height;
+        static const int kBackground[3][3] = {{40, 140, 50}, {98, 60, 0}, {98, 0, 60}};
+        c.gradient(kBackground[p][0], kBackground[p][1], kBackground[p][2]);
+        c.checkers(w / 16, h / 8, w / 16 + w / 4, h / 8 + h / 3, std::max(4, w / 40), p == 0 ? 30 : 128,
+                   p == 0 ? 215 : 128);
+        const int barX = w / 20 + t * w / 60 % w;
+        static const int kBar[3] = {230, 84, 200};
+        c.rect(barX, h * 11 / 20, barX + w / 8, h * 11 / 20 + h / 4, kBar[p]);
+        static const int kDisc[3] = {24, 200, 96};
+        c.disc(w * 3 / 4 - t * w / 100, h / 3 + t * h / 120, std::max(4, h / 8), 0, kDisc[p]);
+        if (p == 0) c.stripes(h * 7 / 8, h, 60, 190);
+    }
+
+    // A different place: a dark vertical gradient, diagonal bars sweeping through a window,
+    // and a bright ring rising across the frame.
+    void secondScene(const Canvas& c, int p, int t) const {
+        const int w = vi_.width, h = vi_.height;
+        static const int kBackground[3][3] = {{150, -60, -100}, {150, -20, 0}, {110, 0, 30}};
+        c.gradient(kBackground[p][0], kBackground[p][1], kBackground[p][2]);
+        static const int kBars[3][2] = {{200, 70}, {110, 150}, {150, 110}};
+        c.bars(w / 3, h / 6, w * 11 / 12, h * 2 / 3, std::max(4, w / 24), 3 * t, kBars[p][0], kBars[p][1]);
+        static const int kRing[3] = {245, 128, 180};
+        const int r = std::max(6, h / 6);
+        c.disc(w / 4 + t * w / 80, h * 3 / 4 - t * h / 100, r, r * 2 / 3, kRing[p]);
+    }
+
+    VideoInfo vi_;
+    int cut_;
+    std::vector<int8_t> noise_;
+    FrameCache cache_;
+};
+
+}  // namespace
+
+PClip makeTestClip(const TestClipSettings& s, size_t cacheFrames) {
+    checkFrameSize("TestClip", s.width, s.height);
+    if (s.length < 1) throw HostError("TestClip: the length must be at least 1, not " + std::to_string(s.length));
+    if (s.fpsNumerator == 0 || s.fpsDenominator == 0)
+        throw HostError("TestClip: the frame rate must be positive (fps and fpsDen at least 1)");
+    VideoInfo vi;
+    vi.width = s.width;
+    vi.height = s.height;
+    vi.numFrames = s.length;
+    vi.fpsNumerator = s.fpsNumerator;
+    vi.fpsDenominator = s.fpsDenominator;
+    vi.aspectNumerator = 1;
+    vi.aspectDenominator = 1;
+    const int cut = s.cut < 0 ? s.length / 2 : s.cut;
+    return PClip(new TestClip(vi, cut, cacheFrames));
+}
+
+}  // namespace PellixHost

@@ -1,0 +1,21 @@
+// TestClip: a synthetic, deterministic moving picture for demos, tests and benchmarks.
+#pragma once
+
+#include "host/plugin_interface.h"
+
+namespace PellixHost {
+
+struct TestClipSettings {
+    int width = 640;
+    int height = 360;
+    int length = 50;
+    unsigned fpsNumerator = 25;
+    unsigned fpsDenominator = 1;
+    int cut = -1;  // first frame of the second scene; -1: half the length
+};
+
+// Throws HostError for impossible settings. The clip renders each frame when it is first asked
+// for and keeps the last `cacheFrames`; it is safe to use from several threads.
+PClip makeTestClip(const TestClipSettings& settings, size_t cacheFrames);
+
+}  // namespace PellixHost

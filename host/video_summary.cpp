@@ -1,0 +1,29 @@
+#include "host/video_summary.h"
+
+namespace PellixHost {
+
+const char* fieldOrderName(FieldOrder order) {
+    switch (order) {
+        case FieldOrder::Progressive: return "progressive";
+        case FieldOrder::TopFirst: return "interlaced, top field first";
+        case FieldOrder::BottomFirst: return "interlaced, bottom field first";
+        case FieldOrder::Mixed: return "mixed interlacing";
+        case FieldOrder::Unknown: break;
+    }
+    return "unknown interlacing";
+}
+
+std::string summarizeClip(const VideoInfo& vi) {
+    std::string s = "clip: " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + " YUV 4:2:0 8-bit, ";
+    if (vi.numFrames >= kStreamLength)
+        s += "frames until the stream ends";
+    else
+        s += std::to_string(vi.numFrames) + (vi.numFrames == 1 ? " frame" : " frames");
+    s += ", " + std::to_string(vi.fpsNumerator) + "/" + std::to_string(vi.fpsDenominator) + " fps, ";
+    s += fieldOrderName(vi.fieldOrder);
+    if (vi.aspectNumerator && vi.aspectDenominator)
+        s += ", pixel aspect " + std::to_string(vi.aspectNumerator) + ":" + std::to_string(vi.aspectDenominator);
+    return s;
+}
+
+}  // namespace PellixHost

@@ -1,0 +1,237 @@
+// The runner's commands through the real executable.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "runner/runner_process.h"
+#include "support/module_host.h"
+
+namespace PellixTest {
+namespace {
+
+TEST(RunnerFunctions, ListsTheModuleTableInRegistrationOrder) {
+    ModuleHost host;
+    std::string expected;
+    for (const auto& f : host.env.functions()) expected += f.name + "\t" + f.params + "\n";
+    const RunnerResult r = runPellix({"functions"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(RunnerEval, PrintsTheValueOfTheLastBareExpression) {
+    struct Case {
+        const char* script;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"1 + 2 * 3", "7"},
+        {"-(7 - 10) / 2", "1"},
+        {"7 / 2.0", "3.5"},
+        {"2.0", "2.0"},
+        {"\"mask\" + \"s\"", "masks"},
+        {"true", "true"},
+        {"a = 4\nb = a * a  # sixteen\nb - \\\n  1", "15"},
+        {"x = 1\nx\ny = 5", "1"},  // an assignment after it does not change the value
+        {"TestClip(width=320, height=240, length=7, fps=30000, fpsDen=1001)",
+         "clip: 320x240 YUV 4:2:0 8-bit, 7 frames, 30000/1001 fps, progressive, pixel aspect 1:1"},
+        // Names of functions, arguments and variables ignore case; `clip.f` needs no parentheses.
+        {"Clip = testclip(WIDTH=64, Height=32, length=3)\nCLIP.Px_Invert", "clip: 64x32 YUV 4:2:0 8-bit, 3 frames"},
+        // The implicit last.
+        {"BlankClip(width=16, height=16, length=2)\npx_invert()\npx_binarize(threshold=3)",
+         "clip: 16x16 YUV 4:2:0 8-bit, 2 frames"},
+        {"StackVertical(StackHorizontal(BlankClip(32, 16), BlankClip(8, 16)), BlankClip(40, 4, 9))",
+         "clip: 40x20 YUV 4:2:0 8-bit, 50 frames"},
+    };
+    for (const Case& c : cases) {
+        const RunnerResult r = runPellix({"eval", "-e", c.script});
+        EXPECT_EQ(r.status, 0) << c.script << "\n" << r.err;
+        EXPECT_EQ(r.out.substr(0, std::string(c.printed).size()), c.printed) << c.script;
+        EXPECT_EQ(r.out.back(), '\n');
+    }
+}
+
+TEST(RunnerEval, ReadsAScriptFile) {
+    const std::string path = scratchDir() + "/s.pxs";
+    writeFile(path, "# a comment\n\nw = 48\nTestClip(width=w, height=w / 2)\n");
+    const RunnerResult r = runPellix({"eval", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 18), "clip: 48x24 YUV 4:");
+}
+
+// The bytes of the frames of a run, as one string per frame.
+std::vector<std::string> runFrames(const std::vector<std::string>& args, const std::string& input = "") {
+    std::vector<std::string> all{"run"};
+    all.insert(all.end(), args.begin(), args.end());
+    const RunnerResult r = runPellix(all, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return parseY4M(r.out).frames;
+}
+
+TEST(RunnerRun, WritesEveryFrameAndHonoursStartAndCount) {
+    const std::string script = "TestClip(width=64, height=48, length=12).px_invert()";
+    const std::vector<std::string> all = runFrames({"-e", script, "--quiet"});
+    ASSERT_EQ(all.size(), 12u);
+    const std::vector<std::string> part = runFrames({"-e", script, "--start", "3", "--count", "4"});
+    ASSERT_EQ(part.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(part[i], all[3 + i]);
+    EXPECT_NE(all[0], all[1]);  // the picture moves
+    EXPECT_EQ(runFrames({"-e", script, "--start", "10"}).size(), 2u);
+}
+
+TEST(RunnerRun, CopiesAFileThroughWithItsHeaderKept) {
+    const std::string dir = scratchDir();
+    const std::string input = makeY4M(36, 20, 5, "F30000:1001 It A16:15 C420mpeg2 XCOMMENT=dropped");
+    writeFile(dir + "/in.y4m", input);
+    const RunnerResult r = runPellix({"run", "-e", "Y4MSource(\"" + dir + "/in.y4m\")", "-o", dir + "/out.y4m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ParsedY4M in = parseY4M(input), out = parseY4M(readFile(dir + "/out.y4m"));
+    EXPECT_EQ(out.header, "YUV4MPEG2 W36 H20 F30000:1001 It A16:15 C420mpeg2");
+    EXPECT_EQ(out.frames, in.frames);
+}
+
+TEST(RunnerRun, ReadsStandardInputOnceWhateverTheThreads) {
+    const std::string input = makeY4M(64, 32, 30, "F25:1 Ip A0:0");
+    const ParsedY4M in = parseY4M(input);
+    for (const char* threads : {"1", "8"}) {
+        // Invert twice: the identity, through two filters and frames from a pipe.
+        const RunnerResult r = runPellix(
+            {"run", "-e", "Y4MSource(\"-\").px_invert().px_invert()", "--threads", threads, "--quiet"}, input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const ParsedY4M out = parseY4M(r.out);
+        EXPECT_EQ(out.header, "YUV4MPEG2 W64 H32 F25:1 Ip A0:0");
+        EXPECT_EQ(out.frames, in.frames) << threads << " threads";
+    }
+    // Frames before --start are read and dropped; a count stops early.
+    const std::vector<std::string> part = runFrames({"-e", "Y4MSource(\"-\")", "--start", "25", "--count", "3"}, input);
+    ASSERT_EQ(part.size(), 3u);
+    EXPECT_EQ(part[0], in.frames[25]);
+}
+
+TEST(RunnerRun, OutputIsTheSameForOneAndEightThreads) {
+    const std::string script =
+        "src = TestClip(width=320, height=180, length=40)\n"
+        "mask = src.px_binarize(threshold=100).px_invert(U=3, V=3)\n"
+        "StackHorizontal(src, mask, src.px_invert())\n";
+    const std::vector<std::string> one = runFrames({"-e", script, "--threads", "1"});
+    const std::vector<std::string> eight = runFrames({"-e", script, "--threads", "8"});
+    ASSERT_EQ(one.size(), 40u);
+    EXPECT_TRUE(one == eight);
+}
+
+TEST(RunnerRun, ProgressLineOnlyWhenAsked) {
+    const std::vector<std::string> base{"run", "-e", "TestClip(width=32, height=32, length=5)", "-o", "/dev/null"};
+    std::vector<std::string> args = base;
+    args.push_back("--progress");
+    const RunnerResult shown = runPellix(args);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.err.find("5/5 frames"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("fps"), std::string::npos);
+    const RunnerResult silent = runPellix(base);  // standard error is a pipe here, not a terminal
+    EXPECT_EQ(silent.err, "");
+}
+
+// Decodes a PNG: width, height, channels and the samples.
+struct Png {
+    unsigned width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Png readPng(const std::string& path) {
+    Png out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    out.width = image.width;
+    out.height = image.height;
+    out.channels = PNG_IMAGE_PIXEL_CHANNELS(image.format);
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return Png{};
+    return out;
+}
+
+TEST(RunnerSnapshot, WritesPlanesInGreyAndFramesInColour) {
+    const std::string dir = scratchDir();
+    struct Case {
+        std::vector<std::string> view;
+        unsigned width, height, channels;
+        std::vector<uint8_t> firstPixel;
+    };
+    // Luma 81, U 90, V 240: a saturated red in BT.601.
+    const std::string script = "BlankClip(width=40, height=20, length=3, y=81, u=90, v=240)";
+    const Case cases[] = {
+        {{}, 40, 20, 1, {81}},
+        {{"--plane", "u"}, 20, 10, 1, {90}},
+        {{"--plane", "v"}, 20, 10, 1, {240}},
+        {{"--plane", "all"}, 40, 30, 1, {81}},
+        {{"--rgb"}, 40, 20, 3, {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/shot.png";
+        std::vector<std::string> args{"snapshot", "-e", script, "--frame", "2", "-o", path};
+        args.insert(args.end(), c.view.begin(), c.view.end());
+        const RunnerResult r = runPellix(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Png png = readPng(path);
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        ASSERT_EQ(png.channels, c.channels);
+        for (size_t i = 0; i < c.firstPixel.size(); ++i) EXPECT_NEAR(png.pixels[i], c.firstPixel[i], 1);
+    }
+    // The "all" view: V sits right of U below the luma.
+    runPellix({"snapshot", "-e", script, "--frame", "0", "-o", dir + "/all.png", "--plane", "all"});
+    const Png planes = readPng(dir + "/all.png");
+    ASSERT_EQ(planes.pixels.size(), 40u * 30u);
+    EXPECT_EQ(planes.pixels[20 * 40 + 0], 90);
+    EXPECT_EQ(planes.pixels[20 * 40 + 20], 240);
+}
+
+TEST(RunnerDemo, WritesItsFilesAndSaysSo) {
+    // TEMPORARY until the filter families land on main.
+    const std::string functions = runPellix({"functions"}).out;
+    for (const char* f : {"px_edge", "px_hysteresis", "px_expand", "px_inflate", "px_merge", "px_motion", "px_lut", "px_polish", "px_circle"})
+        if (functions.find(std::string(f) + "\t") == std::string::npos) GTEST_SKIP() << "the module has no " << f << " yet";
+    const std::string dir = scratchDir() + "/demo";
+    const RunnerResult r = runPellix({"demo", dir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* file : {"demo.pxs", "demo.y4m", "mosaic-12.png", "mosaic-30.png", "edges-12.png", "motion-13.png"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir + "/" + file)) << file;
+        EXPECT_NE(r.out.find(dir + "/" + file), std::string::npos) << r.out;
+    }
+    const ParsedY4M video = parseY4M(readFile(dir + "/demo.y4m"));
+    EXPECT_EQ(video.header.substr(0, 20), "YUV4MPEG2 W640 H360 ");
+    EXPECT_EQ(video.frames.size(), 40u);
+    EXPECT_EQ(readPng(dir + "/mosaic-12.png").width, 640u);
+    // The script it leaves behind runs, and gives the same video on any number of threads.
+    const RunnerResult one = runPellix({"run", dir + "/demo.pxs", "--threads", "1"});
+    const RunnerResult eight = runPellix({"run", dir + "/demo.pxs", "--threads", "8"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(one.out == readFile(dir + "/demo.y4m"));
+    EXPECT_TRUE(one.out == eight.out);
+}
+
+TEST(RunnerHelp, EveryCommandDescribesItself) {
+    for (const char* command : {"functions", "eval", "run", "snapshot", "demo"}) {
+        const RunnerResult r = runPellix({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.out.rfind(std::string("usage: pellix ") + command, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--plugin"), std::string::npos);
+    }
+    const RunnerResult general = runPellix({"--help"});
+    EXPECT_EQ(general.status, 0);
+    EXPECT_NE(general.out.find("pellix snapshot"), std::string::npos);
+}
+
+TEST(RunnerCpu, EveryProcessorLevelGivesTheSameVideo) {
+    const std::string script = "TestClip(width=64, height=32, length=3).px_binarize(threshold=90).px_invert()";
+    const RunnerResult native = runPellix({"run", "-e", script});
+    for (const char* cpu : {"none", "mmx", "mmx,isse"}) {
+        const RunnerResult r = runPellix({"run", "-e", script, "--cpu", cpu});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == native.out) << cpu;
+    }
+}
+
+}  // namespace
+}  // namespace PellixTest

@@ -1,0 +1,157 @@
+#include "runner/runner_process.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace PellixTest {
+
+namespace {
+
+RunnerResult runProcess(const std::vector<std::string>& argv, const std::string& input) {
+    int in[2], out[2], err[2];
+    if (::pipe(in) || ::pipe(out) || ::pipe(err)) return {};
+    std::signal(SIGPIPE, SIG_IGN);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    RunnerResult r;
+    size_t written = 0;
+    if (input.empty()) { ::close(in[1]); in[1] = -1; }
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        pollfd fds[3];
+        int count = 0;
+        if (outOpen) fds[count++] = {out[0], POLLIN, 0};
+        if (errOpen) fds[count++] = {err[0], POLLIN, 0};
+        if (in[1] >= 0) fds[count++] = {in[1], POLLOUT, 0};
+        if (::poll(fds, count, -1) < 0) continue;
+        for (int i = 0; i < count; ++i) {
+            if (!fds[i].revents) continue;
+            if (fds[i].fd == in[1]) {
+                const ssize_t n = ::write(in[1], input.data() + written, std::min<size_t>(65536, input.size() - written));
+                if (n > 0) written += static_cast<size_t>(n);
+                if (n < 0 || written == input.size()) { ::close(in[1]); in[1] = -1; }
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            std::string& target = fds[i].fd == out[0] ? r.out : r.err;
+            if (n > 0) target.append(buffer, static_cast<size_t>(n));
+            else (fds[i].fd == out[0] ? outOpen : errOpen) = false;
+        }
+    }
+    if (in[1] >= 0) ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+struct ScratchRoot {
+    std::string path;
+    ScratchRoot() {
+        char pattern[] = "/tmp/pellix-runner-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~ScratchRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+RunnerResult runPellix(const std::vector<std::string>& args, const std::string& input) {
+    // The module first, so that a test's own --plugin wins.
+    std::vector<std::string> argv{PELLIX_RUNNER_PATH, "--plugin", PELLIX_MODULE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv, input);
+}
+
+RunnerResult runShell(const std::string& command, const std::string& input) {
+    const std::string line = std::string("PELLIX='") + PELLIX_RUNNER_PATH + " --plugin " + PELLIX_MODULE_PATH + "'; " + command;
+    return runProcess({"/bin/bash", "-c", "set -o pipefail; " + line}, input);
+}
+
+std::string scratchDir() {
+    static ScratchRoot root;
+    static int counter = 0;
+    const std::string dir = root.path + "/" + std::to_string(counter++);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string makeY4M(int width, int height, int frames, const std::string& tags) {
+    std::string s = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " " + tags + "\n";
+    for (int n = 0; n < frames; ++n) {
+        s += "FRAME\n";
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) s += static_cast<char>((x * 3 + y * 5 + n * 7) & 0xFF);
+        for (int p = 1; p < 3; ++p)
+            for (int y = 0; y < height / 2; ++y)
+                for (int x = 0; x < width / 2; ++x) s += static_cast<char>((x * p + y + n * 11 + 64) & 0xFF);
+    }
+    return s;
+}
+
+ParsedY4M parseY4M(const std::string& bytes) {
+    ParsedY4M r;
+    const size_t nl = bytes.find('\n');
+    if (bytes.compare(0, 10, "YUV4MPEG2 ") != 0 || nl == std::string::npos) return r;
+    r.header = bytes.substr(0, nl);
+    long w = 0, h = 0;
+    std::istringstream fields(r.header.substr(10));
+    std::string f;
+    while (fields >> f) {
+        if (f[0] == 'W') w = std::atol(f.c_str() + 1);
+        if (f[0] == 'H') h = std::atol(f.c_str() + 1);
+    }
+    const size_t frameBytes = static_cast<size_t>(w * h + 2 * (w / 2) * (h / 2));
+    size_t pos = nl + 1;
+    while (pos < bytes.size()) {
+        const size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos || bytes.compare(pos, 5, "FRAME") != 0) break;
+        pos = end + 1;
+        r.frames.push_back(bytes.substr(pos, frameBytes));
+        pos += frameBytes;
+    }
+    return r;
+}
+
+bool haveProgram(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace PellixTest

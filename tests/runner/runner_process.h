@@ -1,0 +1,38 @@
+// Running the real pellix executable from tests: arguments, standard input, and what comes out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace PellixTest {
+
+struct RunnerResult {
+    int status = -1;  // exit status; 128 + signal when killed
+    std::string out;
+    std::string err;
+};
+
+// Runs pellix with `args` (after --plugin naming the module just built), feeding `input` on standard input.
+RunnerResult runPellix(const std::vector<std::string>& args, const std::string& input = "");
+// Runs a shell command line (for pipelines with other programs); PELLIX names the runner.
+RunnerResult runShell(const std::string& command, const std::string& input = "");
+
+// A fresh directory under the test's temporary directory, removed at the end of the process.
+std::string scratchDir();
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// A YUV4MPEG2 stream: header line, then `frames` frames whose samples are a simple function of
+// their position and frame number.
+std::string makeY4M(int width, int height, int frames, const std::string& tags = "F25:1 Ip A1:1 C420jpeg");
+
+// The stream's header line and frame payloads, split apart; empty header when it is not one.
+struct ParsedY4M {
+    std::string header;
+    std::vector<std::string> frames;
+};
+ParsedY4M parseY4M(const std::string& bytes);
+
+bool haveProgram(const std::string& name);
+
+}  // namespace PellixTest
