@@ -16,12 +16,12 @@ constexpr int kFrames = 60;
 
 const char* const kSourceOnly = "TestClip(width=1920, height=1080, length=60)";
 
-// Edges with hysteresis, grown and softened, motion, and a lookup table applied through the
-// mask: the families of the demo at full HD.
+// Edges with hysteresis, grown twice, motion, and a lookup table applied through the masks: the
+// families of the demo at full HD (px_inflate, plain only, is left out: it alone would set the pace).
 const char* const kPipeline =
     "src = TestClip(width=1920, height=1080, length=60)\n"
     "edges = px_hysteresis(src.px_edge(thY1=40, thY2=40), src.px_edge(thY1=8, thY2=8))\n"
-    "halo = edges.px_expand().px_inflate()\n"
+    "halo = edges.px_expand().px_expand(mode=\"both\")\n"
     "moving = src.px_motion()\n"
     "bright = src.px_lut(expr=px_polish(\"255*(x/255)^0.5\"))\n"
     "px_merge(bright, px_merge(src, moving, halo), halo)\n";

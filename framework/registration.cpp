@@ -5,6 +5,9 @@
 #include "filters/morphology/expand.h"
 #include "filters/morphology/inflate.h"
 #include "filters/morphology/shapes.h"
+#include "filters/neighbourhood/convolution.h"
+#include "filters/neighbourhood/hysteresis.h"
+#include "filters/neighbourhood/motion.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
 #include "filters/point/logic.h"
@@ -39,8 +42,11 @@ const FilterRegistration kFilters[] = {
     filterEntry<InvertFilter>(),
     filterEntry<LogicFilter>(),
     filterEntry<MergeFilter>(),
+    filterEntry<ConvolutionFilter>(),
     filterEntry<LutFilter>(),
     filterEntry<LutxyFilter>(),
+    filterEntry<MotionFilter>(),
+    filterEntry<HysteresisFilter>(),
     filterEntry<ExpandFilter>(),
     filterEntry<InpandFilter>(),
     filterEntry<InflateFilter>(),

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -201,7 +202,11 @@ public:
         registerHostFunctions(env_, registry_);
     }
 
-    void setScript(const std::string& text, const std::string& name) { script_ = parseScript(text, name); }
+    void setScript(const std::string& text, const std::string& name) {
+        script_ = parseScript(text, name);
+        memoCalls_.clear();
+        memoKnown_ = false;
+    }
     void loadScript(const Options& o) {
         if (o.haveExpression) {
             setScript(o.expression, "-e");
@@ -215,9 +220,17 @@ public:
         setScript(text.str(), path);
     }
 
+    // The first evaluation finds the clips that several filters read; from then on every graph
+    // remembers their last frames, so that they are made once per frame.
     Evaluation evaluate() {
         std::lock_guard<std::mutex> guard(evalLock_);
-        return evaluateScript(script_, env_);
+        if (!memoKnown_) {
+            Evaluation first = evaluateScript(script_, env_);
+            memoKnown_ = true;
+            memoCalls_ = first.sharedCalls;
+            if (memoCalls_.empty()) return first;
+        }
+        return evaluateScript(script_, env_, memoCalls_);
     }
 
     // The script's clip, or an error at its last bare expression.
@@ -242,6 +255,8 @@ private:
     SourceRegistry registry_;
     size_t moduleFunctions_ = 0;
     Script script_;
+    std::set<const Expr*> memoCalls_;
+    bool memoKnown_ = false;
     std::mutex evalLock_;
 };
 

@@ -14,8 +14,9 @@ edges  = px_hysteresis(strong, weak)
 # Morphology: grow the edges by a circle of radius 2, then soften them.
 halo = edges.px_expand(mode=px_circle(2)).px_inflate()
 
-# Motion against the previous frame; the scene cut at frame 20 is filled with 0.
-moving = src.px_motion(thY1=6, thY2=24, U=-128, V=-128)
+# Motion against the previous frame. A frame whose mean luma change exceeds thT (the scene cut
+# at frame 20) is taken for a cut and filled with 0.
+moving = src.px_motion(thY1=6, thY2=24, thT=40, U=-128, V=-128)
 
 # A lookup table from an infix expression: brighten the picture...
 bright = src.px_lut(expr=px_polish("255*(x/255)^0.5"))

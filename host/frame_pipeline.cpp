@@ -33,12 +33,13 @@ public:
         char line[160];
         if (total_ > 0) {
             const int left = fps > 0 ? static_cast<int>((total_ - done) / fps + 0.5) : 0;
-            std::snprintf(line, sizeof line, "\r%d/%d frames  %.1f fps  %d:%02d left ", done, total_, fps, left / 60,
+            std::snprintf(line, sizeof line, "%d/%d frames  %.1f fps  %d:%02d left", done, total_, fps, left / 60,
                           left % 60);
         } else {
-            std::snprintf(line, sizeof line, "\r%d frames  %.1f fps ", done, fps);
+            std::snprintf(line, sizeof line, "%d frames  %.1f fps", done, fps);
         }
-        std::fputs(line, stderr);
+        // Padded so that a shorter line covers a longer one before it.
+        std::fprintf(stderr, "\r%-48s", line);
         if (final) std::fputs("\n", stderr);
         std::fflush(stderr);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "host/frame_memo.h"
 #include "host/script_error.h"
 #include "host/video_summary.h"
 
@@ -27,7 +28,8 @@ size_t leadingClipParams(const FunctionEntry& f) {
 
 class Evaluator {
 public:
-    Evaluator(const Script& script, Environment& env) : script_(script), env_(env) {}
+    Evaluator(const Script& script, Environment& env, const std::set<const Expr*>& memoCalls)
+        : script_(script), env_(env), memoCalls_(memoCalls) {}
 
     Evaluation run() {
         Evaluation result;
@@ -43,6 +45,9 @@ public:
             }
         }
         if (!script_.statements.empty() && !result.value.Defined()) result.valuePos = script_.statements.back().pos;
+        countUse(result.value);
+        for (const auto& [call, uses] : uses_)
+            if (uses > 1) result.sharedCalls.insert(call);
         result.variables = vars_;
         return result;
     }
@@ -98,8 +103,18 @@ private:
         auto last = vars_.find("last");
         if (given < leadingClipParams(*f) && last != vars_.end() && last->second.IsClip())
             positional.insert(positional.begin(), last->second);
+        // Frames are made by recursion through the graph, one level per filter: bound it.
+        if (++calls_ > kMaxCalls)
+            fail(e.pos, "the script makes more than " + std::to_string(kMaxCalls) + " calls");
+        for (const AVSValue& v : positional) countUse(v);
+        for (const NamedArg& a : named) countUse(a.value);
         try {
-            return env_.invoke(f->name, positional, named);
+            AVSValue result = env_.invoke(f->name, positional, named);
+            if (result.IsClip()) {
+                if (memoCalls_.count(&e)) result = AVSValue(makeFrameMemo(result.AsClip()));
+                producers_[result.AsClip().get()] = {result.AsClip(), &e};
+            }
+            return result;
         } catch (const ScriptError&) {
             throw;
         } catch (const HostError& err) {
@@ -153,14 +168,29 @@ private:
         }
     }
 
+    void countUse(const AVSValue& v) {
+        if (!v.IsClip()) return;
+        auto it = producers_.find(v.AsClip().get());
+        if (it != producers_.end()) ++uses_[it->second.second];
+    }
+
+    static constexpr int kMaxCalls = 10000;
+
     const Script& script_;
     Environment& env_;
+    const std::set<const Expr*>& memoCalls_;
+    // The clip each call gave, held so that its address cannot be reused for another.
+    std::map<const IClip*, std::pair<PClip, const Expr*>> producers_;
+    std::map<const Expr*, int> uses_;
     std::map<std::string, AVSValue> vars_;
+    int calls_ = 0;
 };
 
 }  // namespace
 
-Evaluation evaluateScript(const Script& script, Environment& env) { return Evaluator(script, env).run(); }
+Evaluation evaluateScript(const Script& script, Environment& env, const std::set<const Expr*>& memoCalls) {
+    return Evaluator(script, env, memoCalls).run();
+}
 
 const char* valueKindName(const AVSValue& v) {
     switch (v.kind()) {

@@ -1,5 +1,6 @@
 #include "host/script_parser.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "host/script_error.h"
@@ -50,6 +51,19 @@ private:
         return s;
     }
 
+    // Records the depth of e from its children, refusing trees too deep to evaluate safely.
+    ExprPtr sized(ExprPtr e) {
+        int below = 0;
+        if (e->lhs) below = std::max(below, e->lhs->depth);
+        if (e->rhs) below = std::max(below, e->rhs->depth);
+        for (const CallArg& a : e->args) below = std::max(below, a.value->depth);
+        e->depth = below + 1;
+        if (e->depth > kMaxExpressionDepth)
+            throw ScriptError(name_, e->pos, "the expression is nested too deeply (more than " +
+                                                 std::to_string(kMaxExpressionDepth) + " levels)");
+        return e;
+    }
+
     ExprPtr binary(char op, ExprPtr lhs, ExprPtr rhs, SourcePos pos) {
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Binary;
@@ -57,7 +71,7 @@ private:
         e->text = std::string(1, op);
         e->lhs = std::move(lhs);
         e->rhs = std::move(rhs);
-        return e;
+        return sized(std::move(e));
     }
 
     ExprPtr expression() {
@@ -78,13 +92,23 @@ private:
         return e;
     }
 
+    // Every nesting (parentheses, arguments, signs) passes here, so this bounds the parser's
+    // own recursion too.
     ExprPtr unary() {
+        struct Nesting {
+            int& depth;
+            explicit Nesting(int& d) : depth(++d) {}
+            ~Nesting() { --depth; }
+        } nesting(nesting_);
+        if (nesting_ > kMaxExpressionDepth)
+            throw ScriptError(name_, peek().pos, "the expression is nested too deeply (more than " +
+                                                     std::to_string(kMaxExpressionDepth) + " levels)");
         if (isSymbol(peek(), '-')) {
             auto e = std::make_unique<Expr>();
             e->kind = Expr::Kind::Negate;
             e->pos = t_[i_++].pos;
             e->lhs = unary();
-            return e;
+            return sized(std::move(e));
         }
         return postfix();
     }
@@ -103,7 +127,7 @@ private:
             self.value = std::move(e);
             call->args.push_back(std::move(self));
             if (isSymbol(peek(), '(')) arguments(*call);
-            e = std::move(call);
+            e = sized(std::move(call));
         }
         return e;
     }
@@ -164,6 +188,7 @@ private:
                     e->kind = Expr::Kind::Call;
                     e->explicitArgs = true;
                     arguments(*e);
+                    return sized(std::move(e));
                 } else {
                     e->kind = Expr::Kind::Name;
                 }
@@ -186,6 +211,7 @@ private:
     std::vector<Token> t_;
     const std::string& name_;
     size_t i_ = 0;
+    int nesting_ = 0;
 };
 
 }  // namespace

@@ -29,7 +29,11 @@ struct Expr {
     std::vector<CallArg> args;   // Call: for `a.f(...)` the first positional is `a`
     bool explicitArgs = false;   // Call: written with parentheses or as a method
     ExprPtr lhs, rhs;            // Negate (lhs), Binary
+    int depth = 1;               // of the tree below, bounded so that evaluation cannot exhaust the stack
 };
+
+// Deeper expressions are refused: evaluating and destroying the tree are recursive.
+constexpr int kMaxExpressionDepth = 500;
 
 struct Statement {
     SourcePos pos;

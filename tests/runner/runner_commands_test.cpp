@@ -103,6 +103,8 @@ TEST(RunnerRun, ReadsStandardInputOnceWhateverTheThreads) {
         EXPECT_EQ(out.header, "YUV4MPEG2 W64 H32 F25:1 Ip A0:0");
         EXPECT_EQ(out.frames, in.frames) << threads << " threads";
     }
+    const RunnerResult summary = runPellix({"eval", "-e", "Y4MSource(\"-\")"}, input);
+    EXPECT_EQ(summary.out, "clip: 64x32 YUV 4:2:0 8-bit, frames until the stream ends, 25/1 fps, progressive\n");
     // Frames before --start are read and dropped; a count stops early.
     const std::vector<std::string> part = runFrames({"-e", "Y4MSource(\"-\")", "--start", "25", "--count", "3"}, input);
     ASSERT_EQ(part.size(), 3u);
@@ -118,6 +120,19 @@ TEST(RunnerRun, OutputIsTheSameForOneAndEightThreads) {
     const std::vector<std::string> eight = runFrames({"-e", script, "--threads", "8"});
     ASSERT_EQ(one.size(), 40u);
     EXPECT_TRUE(one == eight);
+}
+
+// A clip read by two filters is made once per frame and shared; the filter that works in place
+// must still get a copy, leaving the other reader's picture alone.
+TEST(RunnerRun, AClipReadTwiceIsNotChangedByItsReaders) {
+    const std::string script =
+        "a = BlankClip(width=8, height=4, length=3, y=10).px_invert()\n"
+        "StackHorizontal(a.px_invert(), a, a.px_binarize(threshold=100))\n";
+    for (const char* threads : {"1", "3"}) {
+        const std::vector<std::string> frames = runFrames({"-e", script, "--threads", threads});
+        ASSERT_EQ(frames.size(), 3u);
+        for (const std::string& f : frames) EXPECT_EQ(f.substr(0, 24), std::string(8, '\x0a') + std::string(8, '\xf5') + std::string(8, '\xff'));
+    }
 }
 
 TEST(RunnerRun, ProgressLineOnlyWhenAsked) {

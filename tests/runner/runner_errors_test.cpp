@@ -38,6 +38,7 @@ TEST(RunnerErrors, EveryBadInputGetsItsMessage) {
         {"too many arguments", {"eval", "-e", "TestClip(1, 2, 3, 4, 5, 6, 7)"}, "", 1, "TestClip: too many arguments (it takes at most 6)"},
         {"arithmetic types", {"eval", "-e", "1 + \"a\""}, "", 1, "-e:1:3: '+' cannot combine an int and a string"},
         {"division by zero", {"eval", "-e", "4 / (2 - 2)"}, "", 1, "-e:1:3: division by zero"},
+        {"nesting", {"eval", "-e", std::string(600, '(') + "1" + std::string(600, ')')}, "", 1, "-e:1:501: the expression is nested too deeply (more than 500 levels)"},
         {"no value", {"eval", "-e", "a = 1"}, "", 1, "the script has no value"},
         {"value not a clip", {run, "-e", "x = TestClip()\n\"text\""}, "", 1, "-e:2:1: the script's value is a string, not a clip"},
         {"filter refuses", {"eval", "-e", "StackHorizontal(TestClip(), BlankClip(64, 64))"}, "", 1, "StackHorizontal: clip 2 is 64x64 but clip 1 is 640x360 (the heights must match)"},

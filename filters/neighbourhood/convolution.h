@@ -1,0 +1,54 @@
+// px_convolution: a separable convolution with integer or real kernels of any length, normalised
+// by the product of the two kernel sums and clamped to 0..255.
+#pragma once
+
+#include <vector>
+
+#include "framework/frame_set.h"
+#include "framework/plane_filter.h"
+
+namespace Pellix {
+
+// Tap k of a kernel of length n sits at offset k - n / 2. Samples outside the width x height
+// area are replaced by the nearest border sample, so any area of at least one sample works.
+using ConvolutionIntKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                                      const int32_t* horizontal, const int32_t* vertical, int32_t hTaps,
+                                      int32_t vTaps, int32_t width, int32_t height);
+using ConvolutionRealKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                                       const float* horizontal, const float* vertical, int32_t hTaps, int32_t vTaps,
+                                       int32_t width, int32_t height);
+
+// Integer mode: sums wrap like two's-complement 32-bit integers, divisor 0 becomes 1, and the
+// output is (s + d/2) / d truncated, clamped to 0..255.
+void convolutionInt_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const int32_t* horizontal,
+                      const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
+// Real mode: rows filtered in double and stored as float, columns summed in double, divided by
+// the float divisor (0 becomes 1), clamped, then rounded half up; NaN gives 0.
+void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
+                       const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
+
+void addConvolutionKernels(KernelList& list, bool real);
+
+// A kernel word in integer mode: nearest integer, halves away from zero, bounded to the 32-bit
+// range; NaN gives 0.
+int32_t integerCoefficient(double value);
+
+class ConvolutionFilter : public PerPlaneFilter {
+public:
+    static constexpr const char* name = "px_convolution";
+    static constexpr FrameSet frameSet = FrameSets::newFromFirst;
+    static Signature signature();
+    explicit ConvolutionFilter(const ParamValues& params);
+
+protected:
+    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+                      const Plane& src3, int32_t width, int32_t height) override;
+
+private:
+    bool real = false;
+    int32_t hTaps = 0, vTaps = 0;
+    std::vector<int32_t> horizontalInt, verticalInt;
+    std::vector<float> horizontalReal, verticalReal;
+};
+
+}  // namespace Pellix

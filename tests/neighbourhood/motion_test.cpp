@@ -1,0 +1,198 @@
+// px_motion through the loaded module: the two-threshold rule and the scene test on every
+// processor level, the decision passed from luma to chroma, the processing area, and every level
+// against plain on similar and cut frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filters/neighbourhood/motion.h"
+#include "support/compare_levels.h"
+
+namespace PellixTest {
+namespace {
+
+// Frame 1 of a two-frame clip, after px_motion, for every processor level; the planes of a 16x4
+// frame are wide enough for the SIMD levels.
+template <class Check>
+void onEveryLevel(const Image& first, const Image& second, const std::vector<NamedArg>& named, Check check) {
+    for (const auto& level : processorLevels()) {
+        ModuleHost host;
+        host.env.setCpuFlags(level.flags);
+        check(host.run("px_motion", {host.clip({first, second})}, named, 1), level.name);
+    }
+}
+
+TEST(Motion, TwoThresholdRule) {
+    struct Case {
+        int thY1, thY2;
+        uint8_t from, to, out;
+    };
+    const Case cases[] = {
+        {10, 10, 50, 50, 0},  {10, 10, 50, 60, 0},  {10, 10, 50, 61, 255}, {10, 10, 61, 50, 255},
+        {10, 50, 100, 130, 30}, {10, 50, 130, 100, 30}, {10, 50, 100, 160, 255}, {10, 50, 100, 111, 11},
+        {10, 10, 0, 255, 255}, {10, 50, 255, 0, 255}, {50, 10, 100, 130, 0},  {50, 10, 100, 151, 255},
+        {0, 0, 7, 8, 255},     {0, 255, 7, 8, 1},     {-5, 300, 0, 255, 255}, {300, 300, 0, 255, 0},
+    };
+    Image before(16, 4, 0), after(16, 4, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        before.planes[0][i] = cases[i].from;
+        after.planes[0][i] = cases[i].to;
+    }
+    for (const Case& c : cases) {
+        const size_t i = &c - cases;
+        onEveryLevel(before, after, {{"thY1", c.thY1}, {"thY2", c.thY2}, {"thT", 255}}, [&](const Image& out, const char* level) {
+            EXPECT_EQ(out.planes[0][i], c.out) << level << ": " << int(c.from) << " to " << int(c.to) << " with "
+                                               << c.thY1 << ", " << c.thY2;
+            EXPECT_EQ(out.planes[0][std::size(cases)], 0) << level;
+        });
+    }
+}
+
+TEST(Motion, FrameZeroComparesWithItself) {
+    // The host answers frame -1 with frame 0.
+    ModuleHost host;
+    const Image a = randomImage(16, 4, 1), b = randomImage(16, 4, 2);
+    const Image out = host.run("px_motion", {host.clip({a, b})}, {{"U", 3}, {"V", 3}}, 0);
+    for (const auto& plane : out.planes) EXPECT_EQ(plane, std::vector<uint8_t>(plane.size(), 0));
+}
+
+TEST(Motion, SceneChangeFillsEveryProcessedPlane) {
+    const Image before(16, 4, 0, 100, 100);
+    Image cut(16, 4, 200, 100, 100);  // luma mean difference 200, chroma unchanged
+    struct Case {
+        std::vector<NamedArg> named;
+        uint8_t fill;
+    };
+    const Case cases[] = {{{}, 0}, {{{"sc_value", 77}}, 77}, {{{"sc_value", 300}}, 255}, {{{"sc_value", -1}}, 0}};
+    for (const Case& c : cases) {
+        std::vector<NamedArg> named = c.named;
+        named.push_back({"U", 3});
+        named.push_back({"V", 3});
+        onEveryLevel(before, cut, named, [&](const Image& out, const char* level) {
+            for (int p = 0; p < 3; ++p)
+                EXPECT_EQ(out.planes[p], std::vector<uint8_t>(out.planes[p].size(), c.fill)) << level << " plane " << p;
+        });
+    }
+}
+
+TEST(Motion, SceneTestIsStrictlyAboveThTTimesTheArea) {
+    // Every luma pixel changes by 10, so the sum equals thT x area: not a cut. One more unit is.
+    Image before(16, 4, 100), after(16, 4, 110);
+    onEveryLevel(before, after, {{"sc_value", 77}}, [](const Image& out, const char* level) {
+        EXPECT_EQ(out.planes[0], std::vector<uint8_t>(64, 0)) << level;
+    });
+    after.at(0, 5, 2) = 111;
+    onEveryLevel(before, after, {{"sc_value", 77}}, [](const Image& out, const char* level) {
+        EXPECT_EQ(out.planes[0], std::vector<uint8_t>(64, 77)) << level;
+    });
+    // thT = 255 never sees a cut; thT = 0 sees one in a single changed sample.
+    const Image black(16, 4, 0), white(16, 4, 255);
+    onEveryLevel(black, white, {{"thT", 255}, {"sc_value", 77}}, [](const Image& out, const char* level) {
+        EXPECT_EQ(out.planes[0], std::vector<uint8_t>(64, 255)) << level;
+    });
+    Image nearlyBlack = black;
+    nearlyBlack.at(0, 15, 3) = 1;
+    onEveryLevel(black, nearlyBlack, {{"thT", 0}, {"sc_value", 77}}, [](const Image& out, const char* level) {
+        EXPECT_EQ(out.planes[0], std::vector<uint8_t>(64, 77)) << level;
+    });
+}
+
+TEST(Motion, ChromaFollowsTheLumaDecisionOrItsOwnWithoutLuma) {
+    // Luma unchanged, U cut, V slightly changed.
+    const Image before(16, 4, 50, 0, 100);
+    const Image after(16, 4, 50, 255, 120);
+    onEveryLevel(before, after, {{"U", 3}, {"V", 3}, {"sc_value", 77}}, [](const Image& out, const char* level) {
+        EXPECT_EQ(out.planes[0], std::vector<uint8_t>(64, 0)) << level;
+        EXPECT_EQ(out.planes[1], std::vector<uint8_t>(16, 255)) << level << ": luma saw no cut";
+        EXPECT_EQ(out.planes[2], std::vector<uint8_t>(16, 255)) << level;
+    });
+    // With luma left alone each chroma plane tests its own differences.
+    onEveryLevel(before, after, {{"Y", 1}, {"U", 3}, {"V", 3}, {"sc_value", 77}, {"thT", 30}, {"thC2", 30}},
+                 [](const Image& out, const char* level) {
+                     EXPECT_EQ(out.planes[0], std::vector<uint8_t>(64, 50)) << level;
+                     EXPECT_EQ(out.planes[1], std::vector<uint8_t>(16, 77)) << level;
+                     EXPECT_EQ(out.planes[2], std::vector<uint8_t>(16, 20)) << level;
+                 });
+}
+
+TEST(Motion, SceneTestAndDifferenceStayInsideTheArea) {
+    // Outside the 8x2 area at (8, 2) the frame changes completely; inside by 3 only.
+    Image before = randomImage(32, 8, 5), after = before;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool inside = x >= 8 && x < 16 && y >= 2 && y < 4;
+            after.at(0, x, y) = static_cast<uint8_t>(inside ? std::min(255, before.at(0, x, y) + 3) : 255 - before.at(0, x, y));
+        }
+    onEveryLevel(before, after, {{"offX", 8}, {"offY", 2}, {"w", 8}, {"h", 2}, {"thT", 3}, {"thY1", 0}, {"sc_value", 77}},
+                 [&](const Image& out, const char* level) {
+                     for (int y = 0; y < 8; ++y)
+                         for (int x = 0; x < 32; ++x) {
+                             const bool inside = x >= 8 && x < 16 && y >= 2 && y < 4;
+                             const int d = after.at(0, x, y) - before.at(0, x, y);
+                             ASSERT_EQ(out.at(0, x, y), inside ? (d > 10 ? 255 : d > 0 ? d : 0) : after.at(0, x, y))
+                                 << level << " at " << x << "," << y;
+                         }
+                 });
+}
+
+#if PELLIX_X86
+TEST(Motion, TheThreeDNowLevelNeedsIntegerSseToo) {
+    // Levels 2 and 3 run the integer-SSE sum: a processor with 3DNow! but without integer SSE
+    // gets the MMX level.
+    using namespace Pellix;
+    KernelList list;
+    addMotionKernels(list);
+    alignas(16) static const uint8_t probe[16] = {};
+    auto chosen = [&](CpuFlags flags, int width) { return list.select(makeQuery(flags, width, 4, probe, 64)); };
+    EXPECT_EQ(chosen(CpuMMX | Cpu3DNow, 64), reinterpret_cast<AnyKernel>(&motion_mmx));
+    EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 64), reinterpret_cast<AnyKernel>(&motion_isse));
+    EXPECT_EQ(chosen(CpuMMX | CpuISSE, 64), reinterpret_cast<AnyKernel>(&motion_isse));
+    EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 60), reinterpret_cast<AnyKernel>(&motion_c));
+}
+#endif
+
+// Frames that differ from the one before by a bounded random amount per sample; frame `cutAt` is
+// unrelated to the one before.
+CompareOptions motionFrames(int spread, int cutAt) {
+    CompareOptions o;
+    o.frames = 4;
+    o.source = [spread, cutAt](int width, int height, int, int frame) {
+        const int segment = frame >= cutAt;
+        Image img = randomImage(width, height, static_cast<uint32_t>(width * 131 + height + segment * 7));
+        // The same generator for every frame of a segment: frame f + 1 is frame f plus one step.
+        std::mt19937 rng(static_cast<uint32_t>(width * 17 + height + segment));
+        if (segment) frame -= cutAt;
+        for (int step = 0; step < frame; ++step)
+            for (auto& plane : img.planes)
+                for (uint8_t& s : plane)
+                    s = static_cast<uint8_t>(std::clamp(int(s) + int(rng() % (2 * spread + 1)) - spread, 0, 255));
+        return img;
+    };
+    return o;
+}
+
+TEST(Motion, EveryLevelMatchesPlain) {
+    struct Run {
+        std::vector<NamedArg> named;
+        CompareOptions options;
+    };
+    const Run runs[] = {
+        // Similar frames below the scene threshold, a cut at frame 3.
+        {{{"thT", 30}, {"thY1", 5}, {"thY2", 30}, {"thC1", 8}, {"thC2", 20}, {"sc_value", 200}, {"U", 3}, {"V", 3}},
+         motionFrames(40, 3)},
+        // The same frames with a scene threshold they exceed.
+        {{{"thT", 10}, {"sc_value", 99}, {"U", 3}, {"V", 3}}, motionFrames(40, 3)},
+        // Threshold extremes on unrelated frames.
+        {{{"thT", 255}, {"thY1", 0}, {"thY2", 255}, {"U", 3}, {"V", -20}}, {}},
+        {{{"thT", 0}, {"U", 3}, {"V", 3}}, motionFrames(2, 9)},
+        // Luma left alone: each chroma plane decides for itself.
+        {{{"Y", 1}, {"thT", 20}, {"U", 3}, {"V", 3}}, motionFrames(30, 2)},
+    };
+    for (const Run& r : runs) compareLevels("px_motion", {}, r.named, r.options);
+}
+
+}  // namespace
+}  // namespace PellixTest
