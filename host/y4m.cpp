@@ -464,6 +464,8 @@ size_t y4mFrameBytes(const VideoInfo& vi) {
 Y4MOpenResult openY4M(const std::string& path, size_t cacheFrames) {
     const bool isStdin = path == "-";
     const std::string what = "Y4MSource: " + (isStdin ? std::string("standard input") : "'" + path + "'");
+    if (isStdin && ::isatty(STDIN_FILENO))
+        throw HostError(what + ": is a terminal; pipe a YUV4MPEG2 stream into pellix, or name a file");
     const int fd = isStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw HostError(what + ": cannot open: " + std::strerror(errno));
     struct stat st {};
