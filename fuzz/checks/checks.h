@@ -1,0 +1,23 @@
+// The checks behind the fuzz targets. Each takes one input, runs it through a parser or a filter
+// call, and throws a Finding when a result is wrong; crashes, hangs and memory errors are for the
+// sanitizers and the fuzzing engine to see. The regression tests replay stored inputs through
+// the same checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/checks/finding.h"
+#include "host/environment.h"
+
+namespace PellixFuzz {
+
+// Polish text evaluated into a one-input table and a sample of a two-input table.
+void checkPolish(const uint8_t* data, size_t size);
+// A number list: the first byte picks the separator set, the rest is the text.
+void checkNumberList(const uint8_t* data, size_t size);
+// A random call of one of the functions registered in env, run with the plain kernels and under
+// a random processor level.
+void checkFilterCall(PellixHost::Environment& env, const uint8_t* data, size_t size);
+
+}  // namespace PellixFuzz
