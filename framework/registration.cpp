@@ -6,7 +6,9 @@
 #include "filters/morphology/inflate.h"
 #include "filters/morphology/shapes.h"
 #include "filters/neighbourhood/convolution.h"
+#include "filters/neighbourhood/edge.h"
 #include "filters/neighbourhood/hysteresis.h"
+#include "filters/neighbourhood/mapped_blur.h"
 #include "filters/neighbourhood/motion.h"
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
@@ -45,12 +47,14 @@ const FilterRegistration kFilters[] = {
     filterEntry<ConvolutionFilter>(),
     filterEntry<LutFilter>(),
     filterEntry<LutxyFilter>(),
+    filterEntry<EdgeFilter>(),
     filterEntry<MotionFilter>(),
     filterEntry<HysteresisFilter>(),
     filterEntry<ExpandFilter>(),
     filterEntry<InpandFilter>(),
     filterEntry<InflateFilter>(),
     filterEntry<DeflateFilter>(),
+    filterEntry<MappedBlurFilter>(),
 };
 
 const StringFunctionRegistration kStringFunctions[] = {

@@ -1,0 +1,133 @@
+#include "filters/neighbourhood/edge.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "filters/neighbourhood/two_thresholds.h"
+#include "framework/debug_log.h"
+#include "framework/window3x3.h"
+
+namespace Pellix {
+
+namespace {
+
+// The magnitude of each detector from the window q (row order, q[4] the sample itself).
+struct SobelMagnitude {
+    int32_t operator()(const uint8_t* q) const { return std::abs(q[5] - q[3] + q[7] - q[1]) / 2; }
+};
+struct RobertsMagnitude {
+    int32_t operator()(const uint8_t* q) const { return std::abs(2 * q[4] - q[5] - q[7]) / 2; }
+};
+struct LaplaceMagnitude {
+    int32_t operator()(const uint8_t* q) const {
+        const int32_t around = q[0] + q[1] + q[2] + q[3] + q[5] + q[6] + q[7] + q[8];
+        return std::abs(8 * q[4] - around) / 8;
+    }
+};
+struct CustomMagnitude {
+    const Coefficients3x3& k;
+    int32_t operator()(const uint8_t* q) const {
+        int32_t sum = 0;
+        for (int i = 0; i < 9; ++i) sum += k.c[i] * q[i];
+        return std::abs(sum / k.n);
+    }
+};
+
+template <class Magnitude>
+void edgeRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, Magnitude magnitude,
+              int32_t t1, int32_t t2, int32_t width, int32_t height) {
+    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height,
+                     [&](const uint8_t* q, int32_t, int32_t) { return twoThresholds(magnitude(q), t1, t2); });
+}
+
+}  // namespace
+
+void edgeSobel_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3*,
+                 int32_t t1, int32_t t2, int32_t width, int32_t height) {
+    edgeRows(dst, dstPitch, src, srcPitch, SobelMagnitude{}, t1, t2, width, height);
+}
+void edgeRoberts_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3*,
+                   int32_t t1, int32_t t2, int32_t width, int32_t height) {
+    edgeRows(dst, dstPitch, src, srcPitch, RobertsMagnitude{}, t1, t2, width, height);
+}
+void edgeLaplace_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3*,
+                   int32_t t1, int32_t t2, int32_t width, int32_t height) {
+    edgeRows(dst, dstPitch, src, srcPitch, LaplaceMagnitude{}, t1, t2, width, height);
+}
+void edgeCustom_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
+                  int32_t t1, int32_t t2, int32_t width, int32_t height) {
+    edgeRows(dst, dstPitch, src, srcPitch, CustomMagnitude{*k}, t1, t2, width, height);
+}
+
+bool customMmxIsExact(const Coefficients3x3& coefficients) {
+    const int16_t n = coefficients.n;
+    const bool shiftable = n >= 1 && n <= 64 && (n & (n - 1)) == 0;
+    return shiftable && magnitudeSum(coefficients) * 255 <= 32767;
+}
+
+int16_t edgeDefaultNormalisation(int16_t magnitudeSum) {
+    for (int16_t power = 1; power <= 128; power = static_cast<int16_t>(power * 2))
+        if (power > magnitudeSum) return power;
+    return magnitudeSum;
+}
+
+void addEdgeKernels(KernelList& list, EdgeDetector detector, const Coefficients3x3& coefficients) {
+    const int index = static_cast<int>(detector);
+    const EdgeKernel plain[] = {&edgeSobel_c, &edgeRoberts_c, &edgeLaplace_c, &edgeCustom_c};
+    list.add(plain[index], 0, 0);
+#if PELLIX_X86
+    const EdgeKernel mmx[] = {&edgeSobel_mmx, &edgeRoberts_mmx, &edgeLaplace_mmx, &edgeCustom_mmx};
+    if (detector != EdgeDetector::Custom || customMmxIsExact(coefficients)) list.add(mmx[index], 1, CpuMMX, 7);
+#else
+    (void)coefficients;
+#endif
+}
+
+Signature EdgeFilter::signature() {
+    Signature s{clipParam(),          stringParam("mode", "sobel"), intParam("thY1", 10),
+                intParam("thY2", 10), intParam("thC1", 10),         intParam("thC2", 10)};
+    appendCommonParams(s);
+    return s;
+}
+
+EdgeFilter::EdgeFilter(const ParamValues& params)
+    : PerPlaneFilter(params),
+      thY1(std::clamp(params.get("thY1").intValue, 0, 255)),
+      thY2(std::clamp(params.get("thY2").intValue, 0, 255)),
+      thC1(std::clamp(params.get("thC1").intValue, 0, 255)),
+      thC2(std::clamp(params.get("thC2").intValue, 0, 255)) {
+    const std::string mode = params.get("mode").text;
+    struct BuiltIn {
+        const char* name;
+        EdgeDetector detector;
+    };
+    static const BuiltIn builtIn[] = {
+        {"sobel", EdgeDetector::Sobel}, {"roberts", EdgeDetector::Roberts}, {"laplace", EdgeDetector::Laplace}};
+    for (const BuiltIn& b : builtIn) {
+        if (mode == b.name) {
+            debugLog(2, "Edge : using %s detector", b.name);
+            addEdgeKernels(kernels, b.detector, coefficients_);
+            return;
+        }
+    }
+
+    debugLog(2, "Edge : using custom detector");
+    if (!readCoefficients3x3(mode, &edgeDefaultNormalisation, coefficients_)) {
+        error = "Edge : unvalid custom detector";
+        return;
+    }
+    const int16_t* c = coefficients_.c;
+    debugLog(2, "Edge : %3i %3i %3i\n       %3i %3i %3i\n       %3i %3i %3i\nnormalize: %3i", c[0], c[1], c[2], c[3],
+             c[4], c[5], c[6], c[7], c[8], coefficients_.n);
+    addEdgeKernels(kernels, EdgeDetector::Custom, coefficients_);
+}
+
+void EdgeFilter::processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane&,
+                              const Plane&, int32_t width, int32_t height) {
+    const bool luma = plane == 0;
+    kernelAs<EdgeKernel>(kernel)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, &coefficients_, luma ? thY1 : thC1,
+                                 luma ? thY2 : thC2, width, height);
+}
+
+}  // namespace Pellix

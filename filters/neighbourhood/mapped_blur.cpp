@@ -1,0 +1,89 @@
+#include "filters/neighbourhood/mapped_blur.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/window3x3.h"
+
+namespace Pellix {
+
+namespace {
+
+inline uint8_t toSample(int32_t v) { return static_cast<uint8_t>(v <= 0 ? 0 : v > 255 ? 255 : v); }
+
+// Each mode gets the window q (q[4] the centre p), the map sample m and the block. Closeness
+// selects rather than branches: on real pictures and maps it is not predictable.
+struct ReplaceBlur {
+    static int32_t blur(const uint8_t* q, int32_t m, const Coefficients3x3& k) {
+        const int32_t p = q[4];
+        int32_t sum = 0;
+        for (int i = 0; i < 9; ++i) sum += k.c[i] * (std::abs(q[i] - p) < m ? q[i] : p);
+        return (sum + k.n / 2) / k.n;
+    }
+};
+struct DumpBlur {
+    static int32_t blur(const uint8_t* q, int32_t m, const Coefficients3x3& k) {
+        const int32_t p = q[4];
+        int32_t weight = k.c[4], sum = k.c[4] * p;
+        for (int i = 0; i < 9; ++i) {
+            const int32_t taken = i != 4 && std::abs(q[i] - p) < m ? k.c[i] : 0;
+            weight += taken;
+            sum += taken * q[i];
+        }
+        return weight == 0 ? p : (sum + weight / 2) / weight;
+    }
+};
+
+template <class Mode>
+void mappedBlurRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
+                    int32_t mapPitch, const Coefficients3x3& k, int32_t width, int32_t height) {
+    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height, [&](const uint8_t* q, int32_t x, int32_t y) {
+        return toSample(Mode::blur(q, map[static_cast<intptr_t>(y) * mapPitch + x], k));
+    });
+}
+
+}  // namespace
+
+void mappedBlurReplace_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
+                         int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height) {
+    mappedBlurRows<ReplaceBlur>(dst, dstPitch, src, srcPitch, map, mapPitch, *k, width, height);
+}
+void mappedBlurDump_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
+                      int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height) {
+    mappedBlurRows<DumpBlur>(dst, dstPitch, src, srcPitch, map, mapPitch, *k, width, height);
+}
+
+void addMappedBlurKernels(KernelList& list, MappedBlurMode mode) {
+    list.add(mode == MappedBlurMode::Replace ? &mappedBlurReplace_c : &mappedBlurDump_c, 0, 0);
+}
+
+int16_t mappedBlurDefaultNormalisation(int16_t magnitudeSum) { return magnitudeSum; }
+
+Signature MappedBlurFilter::signature() {
+    Signature s{clipParam(), clipParam(), stringParam("kernel", "1 1 1 1 1 1 1 1 1"), stringParam("mode", "replace")};
+    appendCommonParams(s);
+    return s;
+}
+
+MappedBlurFilter::MappedBlurFilter(const ParamValues& params) : PerPlaneFilter(params) {
+    if (!readCoefficients3x3(params.get("kernel").text, &mappedBlurDefaultNormalisation, coefficients_)) {
+        error = "px_mappedblur : unvalid kernel";
+        return;
+    }
+    const std::string mode = params.get("mode").text;
+    if (mode == "replace") {
+        addMappedBlurKernels(kernels, MappedBlurMode::Replace);
+    } else if (mode == "dump") {
+        addMappedBlurKernels(kernels, MappedBlurMode::Dump);
+    } else {
+        error = "px_mappedblur : unvalid mode \"" + mode + "\" (use \"replace\" or \"dump\")";
+    }
+}
+
+void MappedBlurFilter::processPlane(int, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+                                    const Plane&, int32_t width, int32_t height) {
+    kernelAs<MappedBlurKernel>(kernel)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, src2.ptr, src2.pitch, &coefficients_,
+                                       width, height);
+}
+
+}  // namespace Pellix

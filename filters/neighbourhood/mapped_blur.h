@@ -1,0 +1,44 @@
+// px_mappedblur: a 3x3 weighted blur in which only the neighbours close to the centre take part,
+// "close" meaning a difference below the map clip's sample at that pixel. Neighbours that are not
+// close count as the centre value ("replace") or drop out with their weight ("dump").
+#pragma once
+
+#include "filters/neighbourhood/coefficients3x3.h"
+#include "framework/frame_set.h"
+#include "framework/plane_filter.h"
+
+namespace Pellix {
+
+// Writes width x height samples of dst; reads the same rectangle of src (neighbours outside it
+// are the nearest inside) and of map (at each pixel only).
+using MappedBlurKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                                  const uint8_t* map, int32_t mapPitch, const Coefficients3x3* coefficients,
+                                  int32_t width, int32_t height);
+
+void mappedBlurReplace_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
+                         int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height);
+void mappedBlurDump_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
+                      int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height);
+
+enum class MappedBlurMode { Replace, Dump };
+void addMappedBlurKernels(KernelList& list, MappedBlurMode mode);
+
+// Without a tenth number the normalisation is the magnitude sum itself.
+int16_t mappedBlurDefaultNormalisation(int16_t magnitudeSum);
+
+class MappedBlurFilter : public PerPlaneFilter {
+public:
+    static constexpr const char* name = "px_mappedblur";
+    static constexpr FrameSet frameSet = FrameSets::newFromFirstAndSecond;
+    static Signature signature();
+    explicit MappedBlurFilter(const ParamValues& params);
+
+protected:
+    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+                      const Plane& src3, int32_t width, int32_t height) override;
+
+private:
+    Coefficients3x3 coefficients_;
+};
+
+}  // namespace Pellix
