@@ -15,6 +15,24 @@
 namespace PellixTest {
 namespace {
 
+// The index of a registered function, or the table's size.
+size_t indexOf(const std::vector<PellixHost::FunctionEntry>& functions, const std::string& name) {
+    size_t i = 0;
+    while (i < functions.size() && functions[i].name != name) ++i;
+    return i;
+}
+
+TEST(Convolution, RegisteredBetweenMergeAndLut) {
+    ModuleHost host;
+    const auto& functions = host.env.functions();
+    const size_t i = indexOf(functions, "px_convolution");
+    ASSERT_LT(i, functions.size());
+    EXPECT_EQ(functions[i].params,
+              "c[horizontal]s[vertical]s[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b");
+    EXPECT_EQ(indexOf(functions, "px_merge") + 1, i);
+    EXPECT_EQ(indexOf(functions, "px_lut"), i + 1);
+}
+
 TEST(Convolution, DocumentedCases) {
     struct Case {
         const char* what;

@@ -59,6 +59,22 @@ std::vector<uint8_t> expectedPlane(const Image& seed, const Image& growth, int p
     return out;
 }
 
+TEST(Hysteresis, RegisteredAfterMotionAndBeforeExpand) {
+    ModuleHost host;
+    const auto& f = host.env.functions();
+    size_t i = 0;
+    while (i < f.size() && f[i].name != "px_hysteresis") ++i;
+    ASSERT_LT(i + 1, f.size());
+    ASSERT_GE(i, 2u);
+    EXPECT_EQ(f[i].params, "cc[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b");
+    EXPECT_EQ(f[i + 1].name, "px_expand");
+    // px_edge, when present, sits between px_lutxy and px_motion.
+    EXPECT_EQ(f[i - 1].name, "px_motion");
+    EXPECT_EQ(f[i - 1].params, "c[thY1]i[thY2]i[thC1]i[thC2]i[thT]i[sc_value]i[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b"
+                               "[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b");
+    EXPECT_TRUE(f[i - 2].name == "px_edge" || f[i - 2].name == "px_lutxy") << f[i - 2].name;
+}
+
 TEST(Hysteresis, SmallMasks) {
     struct Case {
         const char* what;
