@@ -203,10 +203,6 @@ TEST(RunnerSnapshot, WritesPlanesInGreyAndFramesInColour) {
 }
 
 TEST(RunnerDemo, WritesItsFilesAndSaysSo) {
-    // TEMPORARY until the filter families land on main.
-    const std::string functions = runPellix({"functions"}).out;
-    for (const char* f : {"px_edge", "px_hysteresis", "px_expand", "px_inflate", "px_merge", "px_motion", "px_lut", "px_polish", "px_circle"})
-        if (functions.find(std::string(f) + "\t") == std::string::npos) GTEST_SKIP() << "the module has no " << f << " yet";
     const std::string dir = scratchDir() + "/demo";
     const RunnerResult r = runPellix({"demo", dir});
     ASSERT_EQ(r.status, 0) << r.err;
