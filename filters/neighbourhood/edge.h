@@ -56,8 +56,6 @@ public:
     static Signature signature();
     explicit EdgeFilter(const ParamValues& params);
 
-    const Coefficients3x3& coefficients() const { return coefficients_; }
-
 protected:
     void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;

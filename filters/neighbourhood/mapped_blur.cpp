@@ -11,25 +11,30 @@ namespace {
 
 inline uint8_t toSample(int32_t v) { return static_cast<uint8_t>(v <= 0 ? 0 : v > 255 ? 255 : v); }
 
-// Each mode gets the window q (q[4] the centre p), the map sample m and the block. Closeness
-// selects rather than branches: on real pictures and maps it is not predictable.
+// Each mode gets the window q (q[4] the centre p), the map sample m and the block. The terms are
+// written out so that the compiler keeps them in registers, and closeness never becomes a branch
+// (on real pictures and maps it is not predictable): a selection in replace, where compilers
+// emit conditional moves, and an all-ones or all-zero mask of the weight in dump, where they
+// would otherwise branch.
+inline int32_t closeMask(int32_t q, int32_t p, int32_t m) { return -static_cast<int32_t>(std::abs(q - p) < m); }
+
 struct ReplaceBlur {
     static int32_t blur(const uint8_t* q, int32_t m, const Coefficients3x3& k) {
         const int32_t p = q[4];
-        int32_t sum = 0;
-        for (int i = 0; i < 9; ++i) sum += k.c[i] * (std::abs(q[i] - p) < m ? q[i] : p);
+        auto term = [&](int i) { return k.c[i] * (std::abs(q[i] - p) < m ? q[i] : p); };
+        const int32_t sum = term(0) + term(1) + term(2) + term(3) + k.c[4] * p + term(5) + term(6) + term(7) + term(8);
         return (sum + k.n / 2) / k.n;
     }
 };
 struct DumpBlur {
     static int32_t blur(const uint8_t* q, int32_t m, const Coefficients3x3& k) {
         const int32_t p = q[4];
-        int32_t weight = k.c[4], sum = k.c[4] * p;
-        for (int i = 0; i < 9; ++i) {
-            const int32_t taken = i != 4 && std::abs(q[i] - p) < m ? k.c[i] : 0;
-            weight += taken;
-            sum += taken * q[i];
-        }
+        auto taken = [&](int i) { return k.c[i] & closeMask(q[i], p, m); };
+        const int32_t t0 = taken(0), t1 = taken(1), t2 = taken(2), t3 = taken(3), t5 = taken(5), t6 = taken(6),
+                      t7 = taken(7), t8 = taken(8);
+        const int32_t weight = k.c[4] + t0 + t1 + t2 + t3 + t5 + t6 + t7 + t8;
+        const int32_t sum = k.c[4] * p + t0 * q[0] + t1 * q[1] + t2 * q[2] + t3 * q[3] + t5 * q[5] + t6 * q[6] +
+                            t7 * q[7] + t8 * q[8];
         return weight == 0 ? p : (sum + weight / 2) / weight;
     }
 };
