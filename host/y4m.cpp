@@ -121,7 +121,12 @@ public:
         while (offset < size) {
             const int n = static_cast<int>(offsets_.size());
             const int state = readLine(offset, kMaxFrameHeader, line);
-            if (state <= 0) {
+            if (state < 0) {
+                badFrame_ = what_ + ": frame " + std::to_string(n) + " has a FRAME header longer than " +
+                            std::to_string(kMaxFrameHeader) + " bytes";
+                break;
+            }
+            if (state == 0) {
                 badFrame_ = truncatedMessage(what_, n, size - offset, frameBytes_ + 6);
                 break;
             }
@@ -175,7 +180,8 @@ private:
     int readLine(uint64_t offset, size_t limit, std::string& line) {
         line.clear();
         char buffer[4096];
-        while (line.size() < limit) {
+        // A line of exactly `limit` characters is still whole when its newline ends the next chunk.
+        while (line.size() <= limit) {
             const ssize_t r = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(offset + line.size()));
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) throw HostError(what_ + ": cannot read: " + std::strerror(errno));

@@ -16,6 +16,15 @@ namespace PellixFuzz {
 void checkPolish(const uint8_t* data, size_t size);
 // A number list: the first byte picks the separator set, the rest is the text.
 void checkNumberList(const uint8_t* data, size_t size);
+// An infix text through px_polish's converter.
+void checkInfix(const uint8_t* data, size_t size);
+// A coordinate text as px_expand and px_inpand read it.
+void checkCoordinateList(const uint8_t* data, size_t size);
+// A script parsed and evaluated against the functions of moduleEnv and the host's own, with no
+// source files.
+void checkScript(PellixHost::Environment& moduleEnv, const uint8_t* data, size_t size);
+// A YUV4MPEG2 stream read from memory as a file and as a pipe.
+void checkY4m(const uint8_t* data, size_t size);
 // A random call of one of the functions registered in env, run with the plain kernels and under
 // a random processor level.
 void checkFilterCall(PellixHost::Environment& env, const uint8_t* data, size_t size);

@@ -33,11 +33,35 @@ void replay(const std::string& target, const std::function<void(const uint8_t*, 
 TEST(FuzzRegressions, ParsersReplayTheirInputs) {
     replay("polish", PellixFuzz::checkPolish);
     replay("number_list", PellixFuzz::checkNumberList);
+    replay("infix", PellixFuzz::checkInfix);
+    replay("coordinate_list", PellixFuzz::checkCoordinateList);
+    replay("y4m", PellixFuzz::checkY4m);
+}
+
+// Lines of exactly the longest allowed length: the file reader once refused them while the pipe
+// reader took them, and called a long FRAME header a truncated frame.
+TEST(FuzzRegressions, Y4mReadersAgreeOnLinesOfTheLongestLength) {
+    for (const std::string& stream :
+         {"YUV4MPEG2 W2 H2\nFRAME " + std::string(4090, 'x') + "\n123456",    // a FRAME line of 4096 bytes
+          "YUV4MPEG2 W2 H2\nFRAME " + std::string(4091, 'x') + "\n123456",    // one byte too long
+          "YUV4MPEG2 W2 H2 X" + std::string(65519, 'x') + "\nFRAME\n123456",  // a header of 65536 bytes
+          "YUV4MPEG2 W2 H2 X" + std::string(65520, 'x') + "\nFRAME\n123456"}) {
+        try {
+            PellixFuzz::checkY4m(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a stream of " << stream.size() << " bytes: " << e.what();
+        }
+    }
 }
 
 TEST(FuzzRegressions, FilterCallsReplayTheirInputs) {
     PellixTest::ModuleHost host;
     replay("filter_call", [&](const uint8_t* data, size_t size) { PellixFuzz::checkFilterCall(host.env, data, size); });
+}
+
+TEST(FuzzRegressions, ScriptsReplayTheirInputs) {
+    PellixTest::ModuleHost host;
+    replay("script", [&](const uint8_t* data, size_t size) { PellixFuzz::checkScript(host.env, data, size); });
 }
 
 }  // namespace

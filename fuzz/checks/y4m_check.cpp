@@ -1,0 +1,178 @@
+// The YUV4MPEG2 reader, fed from memory through both of its forms: a memory file (indexed, read
+// at any frame) and a pipe (read once, front to back). Both must accept and refuse the same
+// streams, and every frame they hand out must hold exactly the bytes the stream gives for it,
+// as a plain reading of the format finds them.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/checks/checks.h"
+#include "host/frame.h"
+#include "host/host_error.h"
+#include "host/y4m.h"
+
+namespace PellixFuzz {
+
+using PellixHost::HostError;
+
+namespace {
+
+constexpr int kMaxFramesChecked = 256;
+
+// A descriptor of the input as a memory file or as the read end of a filled pipe, opened by the
+// reader through its path in /proc.
+class MemoryInput {
+public:
+    MemoryInput(const uint8_t* data, size_t size, bool pipe) {
+        int writeEnd = -1;
+        if (pipe) {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0) finding("cannot make a pipe");
+            fd_ = ends[0];
+            writeEnd = ends[1];
+            if (::fcntl(writeEnd, F_SETPIPE_SZ, static_cast<int>(size + 4096)) < static_cast<int>(size))
+                finding("a pipe cannot hold %zu bytes", size);
+        } else {
+            fd_ = ::memfd_create("y4m", MFD_CLOEXEC);
+            if (fd_ < 0) finding("cannot make a memory file");
+            writeEnd = fd_;
+        }
+        for (size_t done = 0; done < size;) {
+            const ssize_t r = ::write(writeEnd, data + done, size - done);
+            if (r <= 0) finding("cannot write the input");
+            done += static_cast<size_t>(r);
+        }
+        if (pipe) ::close(writeEnd);
+    }
+    ~MemoryInput() { ::close(fd_); }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_ = -1;
+};
+
+// The stream as the format describes it: the header line, then frames of "FRAME" (optionally
+// followed by a blank and tags) and a newline, each followed by frameBytes bytes.
+struct ReferenceStream {
+    std::vector<size_t> frameOffsets;  // of the picture data of every complete frame
+    bool endsBadly = false;            // a frame after them is malformed or truncated
+};
+
+ReferenceStream readReference(const std::string& input, size_t frameBytes) {
+    ReferenceStream s;
+    size_t pos = input.find('\n');
+    if (pos == std::string::npos) finding("the header was accepted without its newline");
+    ++pos;
+    while (pos < input.size() && s.frameOffsets.size() < kMaxFramesChecked) {
+        const size_t nl = input.find('\n', pos);
+        const std::string line = input.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        if (nl == std::string::npos || line.size() > 4096 || line.compare(0, 5, "FRAME") != 0 ||
+            (line.size() > 5 && line[5] != ' ') || input.size() - (nl + 1) < frameBytes) {
+            s.endsBadly = true;
+            return s;
+        }
+        s.frameOffsets.push_back(nl + 1);
+        pos = nl + 1 + frameBytes;
+    }
+    return s;
+}
+
+void checkFrame(const PVideoFrame& frame, const VideoInfo& vi, const std::string& input, size_t offset, int n,
+                const char* form) {
+    const auto* hf = dynamic_cast<const PellixHost::HostFrame*>(frame.get());
+    if (!hf || !hf->guardsIntact()) finding("%s: frame %d was written outside its planes", form, n);
+    for (int p = 0; p < 3; ++p) {
+        const size_t w = static_cast<size_t>(vi.planeWidth(p));
+        for (int y = 0; y < vi.planeHeight(p); ++y) {
+            if (std::memcmp(frame->GetReadPtr(p) + static_cast<ptrdiff_t>(y) * frame->GetPitch(p),
+                            input.data() + offset, w) != 0)
+                finding("%s: frame %d, plane %d, row %d differs from the stream", form, n, p, y);
+            offset += w;
+        }
+    }
+}
+
+}  // namespace
+
+void checkY4m(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    PellixHost::Environment env;
+
+    std::string fileError, pipeError;
+    PellixHost::Y4MOpenResult file, pipe;
+    MemoryInput fileInput(data, size, false), pipeInput(data, size, true);
+    try {
+        file = PellixHost::openY4M(fileInput.path(), 4);
+    } catch (const HostError& e) {
+        fileError = e.what();
+    }
+    try {
+        pipe = PellixHost::openY4M(pipeInput.path(), 4);
+    } catch (const HostError& e) {
+        pipeError = e.what();
+    }
+    if (!fileError.empty() && pipeError.empty()) {
+        // A pipe cannot know at its header that no frame follows; the file can, and refuses.
+        const ReferenceStream ref = readReference(input, PellixHost::y4mFrameBytes(pipe.clip->GetVideoInfo()));
+        if (!ref.frameOffsets.empty() || ref.endsBadly)
+            finding("the file reader refused a stream that has frames: %s", fileError.c_str());
+        if (pipe.stream->ensure(0)) finding("the pipe reader found a frame in a stream without frames");
+        return;
+    }
+    if (fileError.empty() != pipeError.empty())
+        finding("the file reader %s the stream, the pipe reader %s it: %s", fileError.empty() ? "accepted" : "refused",
+                pipeError.empty() ? "accepted" : "refused", (fileError + pipeError).c_str());
+    if (std::getenv("PELLIX_FUZZ_SHOW"))
+        std::fprintf(stderr, "file: %s\npipe: %s\n", fileError.empty() ? "accepted" : fileError.c_str(),
+                     pipeError.empty() ? "accepted" : pipeError.c_str());
+    if (!fileError.empty()) return;
+    if (!pipe.stream) finding("a pipe was not read as a stream");
+
+    const VideoInfo& vi = file.clip->GetVideoInfo();
+    const VideoInfo& pvi = pipe.clip->GetVideoInfo();
+    if (vi.width != pvi.width || vi.height != pvi.height || vi.fpsNumerator != pvi.fpsNumerator ||
+        vi.fpsDenominator != pvi.fpsDenominator || vi.fieldOrder != pvi.fieldOrder || vi.siting != pvi.siting)
+        finding("the two readers read the header differently");
+    const size_t frameBytes = PellixHost::y4mFrameBytes(vi);
+    const ReferenceStream ref = readReference(input, frameBytes);
+    const int complete = static_cast<int>(ref.frameOffsets.size());
+    if (complete < kMaxFramesChecked &&
+        vi.numFrames != complete + (ref.endsBadly ? 1 : 0))
+        finding("the file reader counts %d frames; the stream has %d%s", vi.numFrames, complete,
+                ref.endsBadly ? " and a bad one" : "");
+
+    for (int n = 0; n < complete; ++n) {
+        checkFrame(file.clip->GetFrame(n, &env), vi, input, ref.frameOffsets[n], n, "file");
+        if (!pipe.stream->ensure(n)) finding("the pipe ended before frame %d", n);
+        checkFrame(pipe.clip->GetFrame(n, &env), vi, input, ref.frameOffsets[n], n, "pipe");
+        pipe.stream->setLowWater(n);
+    }
+    if (complete == kMaxFramesChecked) return;
+    if (ref.endsBadly) {
+        bool refused = false;
+        try {
+            file.clip->GetFrame(complete, &env);
+        } catch (const HostError&) {
+            refused = true;
+        }
+        if (!refused) finding("the file reader gave the bad frame %d", complete);
+        refused = false;
+        try {
+            pipe.stream->ensure(complete);
+        } catch (const HostError&) {
+            refused = true;
+        }
+        if (!refused) finding("the pipe reader gave the bad frame %d", complete);
+    } else if (pipe.stream->ensure(complete)) {
+        finding("the pipe reader found a frame %d after the end", complete);
+    }
+}
+
+}  // namespace PellixFuzz
