@@ -94,6 +94,7 @@ void printGeneralHelp(FILE* to) {
 }
 
 struct Options {
+    std::string program = "pellix";  // as it was started, for the hints we print
     std::string command;
     std::string plugin;
     std::string cpu = "native";
@@ -120,6 +121,7 @@ int parseNumber(const std::string& option, const std::string& text, int lowest) 
 // Options are accepted before or after the command, as "--name value" or "--name=value".
 Options parseOptions(int argc, char** argv) {
     Options o;
+    if (argc > 0 && argv[0]) o.program = argv[0];
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i], inlineValue;
@@ -394,7 +396,7 @@ int commandDemo(Session& s, const Options& o, int threads) {
     }
     std::printf("pellix demo wrote:\n");
     for (const std::string& line : wrote) std::printf("  %s\n", line.c_str());
-    std::printf("Try: %s run %s --count 5 | ffplay -   (or open the PNGs)\n", "pellix", scriptPath.c_str());
+    std::printf("Try: %s run %s | ffplay -   (or open the PNGs)\n", o.program.c_str(), scriptPath.c_str());
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 

@@ -38,17 +38,6 @@ const char* typeName(char t) {
     }
 }
 
-const char* valueTypeName(const AVSValue& v) {
-    switch (v.kind()) {
-        case AVSValue::Kind::Clip: return "a clip";
-        case AVSValue::Kind::Int: return "an int";
-        case AVSValue::Kind::Float: return "a float";
-        case AVSValue::Kind::String: return "a string";
-        case AVSValue::Kind::Bool: return "a bool";
-        case AVSValue::Kind::Array: return "an array";
-        default: return "nothing";
-    }
-}
 
 bool matches(char type, const AVSValue& v) {
     switch (type) {
@@ -68,6 +57,19 @@ std::string describe(const FunctionEntry& f, size_t index) {
 }
 
 }  // namespace
+
+const char* valueKindName(const AVSValue& v) {
+    switch (v.kind()) {
+        case AVSValue::Kind::Clip: return "a clip";
+        case AVSValue::Kind::Int: return "an int";
+        case AVSValue::Kind::Float: return "a float";
+        case AVSValue::Kind::String: return "a string";
+        case AVSValue::Kind::Bool: return "a bool";
+        case AVSValue::Kind::Array: return "an array";
+        case AVSValue::Kind::Undefined: break;
+    }
+    return "nothing";
+}
 
 std::vector<ParamDecl> parseParamTypes(const std::string& params) {
     std::vector<ParamDecl> out;
@@ -193,7 +195,7 @@ AVSValue Environment::invoke(const std::string& name, const std::vector<AVSValue
             if (!decls.empty() && decls.back().variadic) {
                 if (!matches(decls.back().type, v))
                     throw HostError(fn + ": argument " + std::to_string(pi + 1 + extra.size()) + " must be " +
-                                    typeName(decls.back().type) + ", not " + valueTypeName(v));
+                                    typeName(decls.back().type) + ", not " + valueKindName(v));
                 extra.push_back(v);
                 continue;
             }
@@ -201,7 +203,7 @@ AVSValue Environment::invoke(const std::string& name, const std::vector<AVSValue
         }
         if (!matches(decls[pi].type, v))
             throw HostError(fn + ": " + describe(*f, pi) + " must be " + typeName(decls[pi].type) + ", not " +
-                            valueTypeName(v));
+                            valueKindName(v));
         bound[pi++] = v;
     }
     for (const NamedArg& a : named) {
@@ -213,7 +215,7 @@ AVSValue Environment::invoke(const std::string& name, const std::vector<AVSValue
             throw HostError(fn + ": argument '" + decls[index].name + "' is given twice");
         if (!matches(decls[index].type, a.value))
             throw HostError(fn + ": argument '" + decls[index].name + "' must be " + typeName(decls[index].type) +
-                            ", not " + valueTypeName(a.value));
+                            ", not " + valueKindName(a.value));
         bound[index] = a.value;
     }
     for (size_t i = 0; i < decls.size(); ++i)

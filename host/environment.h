@@ -29,6 +29,9 @@ struct FunctionEntry {
     std::vector<ParamDecl> decls;
 };
 
+// "a clip", "an int", ... for messages; "nothing" for an undefined value.
+const char* valueKindName(const AVSValue& v);
+
 // Parses a parameter-type string; throws HostError on a malformed one.
 std::vector<ParamDecl> parseParamTypes(const std::string& params);
 

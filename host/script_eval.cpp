@@ -192,18 +192,6 @@ Evaluation evaluateScript(const Script& script, Environment& env, const std::set
     return Evaluator(script, env, memoCalls).run();
 }
 
-const char* valueKindName(const AVSValue& v) {
-    switch (v.kind()) {
-        case AVSValue::Kind::Clip: return "a clip";
-        case AVSValue::Kind::Int: return "an int";
-        case AVSValue::Kind::Float: return "a float";
-        case AVSValue::Kind::String: return "a string";
-        case AVSValue::Kind::Bool: return "a bool";
-        case AVSValue::Kind::Array: return "an array";
-        case AVSValue::Kind::Undefined: break;
-    }
-    return "nothing";
-}
 
 std::string formatValue(const AVSValue& v) {
     switch (v.kind()) {

@@ -25,8 +25,6 @@ struct Evaluation {
 // that a clip read twice is made once per frame.
 Evaluation evaluateScript(const Script& script, Environment& env, const std::set<const Expr*>& memoCalls = {});
 
-// "a clip", "an int", ... for messages.
-const char* valueKindName(const AVSValue& v);
 
 // The one-line text `pellix eval` prints for a value.
 std::string formatValue(const AVSValue& v);

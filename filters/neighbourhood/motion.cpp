@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "filters/neighbourhood/two_thresholds.h"
 #include "framework/copy_fill.h"
 
 namespace Pellix {
@@ -19,7 +20,7 @@ void motionDiff_c(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t p
     for (int32_t y = 0; y < height; ++y, dst += dstPitch, prev += prevPitch)
         for (int32_t x = 0; x < width; ++x) {
             const int32_t d = std::abs(dst[x] - prev[x]);
-            dst[x] = static_cast<uint8_t>(d <= low ? 0 : d > high ? 255 : d);
+            dst[x] = twoThresholds(d, low, high);
         }
 }
 

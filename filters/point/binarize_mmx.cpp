@@ -2,7 +2,7 @@
 // x <= t, so one compare against zero gives the upper family's mask and its complement the
 // lower family's, over the whole 0..255 range.
 #include "filters/point/binarize.h"
-#include "filters/point/point_rows_mmx.h"
+#include "framework/rows_mmx.h"
 
 #if PELLIX_X86
 

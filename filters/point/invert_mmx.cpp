@@ -1,7 +1,7 @@
 // MMX forms of px_invert: XOR with all ones, 8 samples per instruction. The integer-SSE level adds
 // a prefetcht0 and the 3DNow! level a prefetchw, 320 bytes ahead at every 64-byte block.
 #include "filters/point/invert.h"
-#include "filters/point/point_rows_mmx.h"
+#include "framework/rows_mmx.h"
 
 #if PELLIX_X86
 

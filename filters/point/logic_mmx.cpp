@@ -2,7 +2,7 @@
 // adds a prefetcht0 384 bytes ahead in both rows at each block; 3DNow! makes the output row's
 // hint a prefetchw and keeps prefetcht0 for clip 2's row.
 #include "filters/point/logic.h"
-#include "filters/point/point_rows_mmx.h"
+#include "framework/rows_mmx.h"
 
 #if PELLIX_X86
 

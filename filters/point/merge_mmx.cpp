@@ -4,7 +4,7 @@
 // blocks; integer SSE adds a prefetcht0 64 bytes ahead in all three rows at each block, 3DNow!
 // turns the output row's hint into a prefetchw.
 #include "filters/point/merge.h"
-#include "filters/point/point_rows_mmx.h"
+#include "framework/rows_mmx.h"
 
 #if PELLIX_X86
 

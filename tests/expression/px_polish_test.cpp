@@ -5,12 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "polish_cases.h"
 #include "support/module_host.h"
 
 namespace PellixTest {
 namespace {
 
-const std::string kUnvalid = "unvalid expression";
+using PolishCases::kUnvalid;
 
 std::string polish(ModuleHost& host, const std::string& infix) {
     return host.stringOf("px_polish", {AVSValue(infix.c_str())});
@@ -23,44 +24,12 @@ TEST(PxPolish, IsTheLastRegisteredFunction) {
     EXPECT_EQ(host.env.functions().back().params, "[infix]s");
 }
 
-TEST(PxPolish, Examples) {
+TEST(PxPolish, ConvertsThroughTheModule) {
     ModuleHost host;
-    const std::pair<std::string, std::string> cases[] = {
-        {"x*2", "x 2 * "},
-        {"x^2+y", "x 2 ^ y + "},
-        {"(x)", "x "},
-        {"x%y*2", "x y 2 * % "},
-        {"x*y%3", "x y * 3 % "},
-        {"x>128?255:0", "x 128 > 255 0 ? "},
-        {"x<1?2:x<3?4:5", "x 1 < 2 x 3 < ? 4 5 ? "},
-        {"sin(x*pi/255)", "x pi * 255 / sin "},
-        {"abs(x-y)", "x y - abs "},
-        {"2.5*x", "2.500000 x * "},
-        {"-3+x", "-3 x + "},
-        {"x !& y", "x y &! "},
-        {"2^3^2", "2 3 ^ 2 ^ "},
-        {"x-1", "x 1 - "},
-        {"x -1", "x 1 - "},
-        {"x*-2", "x -2 * "},
-        {"1e3", "1000.000000 "},
-        {"3.14159265", "3.141593 "},
-        {"007", "7 "},
-        {"+5", "5 "},
-        {"-2147483648", "-2147483648 "},
-        {"1e15", "1000000000000000.000000 "},
-        {"-", kUnvalid},
-        {"-x", kUnvalid},
-        {"x +", kUnvalid},
-        {"x y", kUnvalid},
-        {"", kUnvalid},
-        {"SIN(x)", kUnvalid},
-        {"xx", kUnvalid},
-        {"- 1", kUnvalid},
-        {"x < = y", kUnvalid},
-        {"2147483648", kUnvalid},
-        {"1e999", kUnvalid},
-    };
-    for (const auto& [infix, expected] : cases) EXPECT_EQ(polish(host, infix), expected) << infix;
+    for (const auto& c : PolishCases::kConverted) EXPECT_EQ(polish(host, c.infix), c.polish) << c.infix;
+    for (const char* c : PolishCases::kRefused) EXPECT_EQ(polish(host, c), kUnvalid) << '"' << c << '"';
+    EXPECT_EQ(polish(host, "-"), kUnvalid);
+    EXPECT_EQ(polish(host, "1e999"), kUnvalid);
     EXPECT_EQ(host.stringOf("px_polish", {}), "x ");
 }
 

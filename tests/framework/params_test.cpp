@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/arguments.h"
+#include "support/module_host.h"
 #include "framework/copy_fill.h"
 #include "framework/debug_log.h"
 #include "framework/params.h"
@@ -10,7 +11,7 @@
 namespace Pellix {
 namespace {
 
-const std::string kCommonSuffix = "[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b";
+using PellixTest::kCommonSuffix;
 
 TEST(Signature, RendersCommonSuffixModeAsIntAndDropsBadTypes) {
     Signature common;

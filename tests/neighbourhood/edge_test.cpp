@@ -13,7 +13,6 @@
 namespace PellixTest {
 namespace {
 
-const std::string kCommonSuffix = "[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b";
 
 // The per-pixel rule written out directly: clamped neighbours, the detector's magnitude, then
 // the two thresholds with the low one tested first.

@@ -10,7 +10,6 @@
 namespace PellixTest {
 namespace {
 
-const std::string kCommonSuffix = "[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b";
 
 // A 3x3 picture (centre first, then the eight neighbours in row order) in the top-left corner of
 // an 8x4 frame, and the map value at its centre. The blur runs on that 3x3 rectangle only, so the

@@ -7,7 +7,6 @@
 namespace PellixTest {
 namespace {
 
-const std::string kCommonSuffix = "[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b";
 const char* const kModes[] = {"and", "or", "xor", "andn", "min", "max"};
 
 TEST(Logic, RegisteredWithTwoClipsAndAMode) {

@@ -17,7 +17,7 @@ RunnerResult runPellix(const std::vector<std::string>& args, const std::string& 
 // Runs a shell command line (for pipelines with other programs); PELLIX names the runner.
 RunnerResult runShell(const std::string& command, const std::string& input = "");
 
-// A fresh directory under the test's temporary directory, removed at the end of the process.
+// A fresh directory under /tmp, removed when the test program ends.
 std::string scratchDir();
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);

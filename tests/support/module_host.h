@@ -16,6 +16,10 @@ using PellixHost::Environment;
 using PellixHost::HostError;
 using PellixHost::NamedArg;
 
+// Every filter's parameter-type string ends with the common parameters.
+inline const std::string kCommonSuffix =
+    "[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b";
+
 // One frame's three planes, tightly packed (pitch = plane width).
 struct Image {
     int width = 0, height = 0;

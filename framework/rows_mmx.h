@@ -1,5 +1,5 @@
-// The row walk shared by the MMX variants of the point filters: every row of the rectangle in
-// 64-byte blocks (eight 8-byte groups, one prefetch per row per block), then 8 bytes at a time.
+// The row walks shared by the MMX variants of the per-sample kernels: every row of the rectangle
+// in 64-byte blocks (eight 8-byte groups, one prefetch per row per block), then 8 bytes at a time.
 // Widths are multiples of 8 (the kernel lists guarantee it); nothing outside the rectangle is
 // touched.
 #pragma once
