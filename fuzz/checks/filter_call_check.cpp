@@ -1,9 +1,10 @@
 // Random calls of the module's functions: a function picked from those the module registered,
 // clips of random sizes (down to 2x2 luma, 1x1 chroma) and contents, random plane modes,
-// rectangles, thresholds, mode strings, kernels and expressions. Each call runs twice, with only
-// the plain kernels and under a random processor level; a finding is a crash, a sanitizer
-// report, a hang, a write outside a plane (guard bytes), a write into an input frame, or any
-// difference between the two runs. Refused calls are fine as long as both runs refuse alike.
+// rectangles, thresholds, mode strings, kernels and expressions. Each filter call runs twice,
+// with only the plain kernels and under a random processor level; a finding is a crash, a
+// sanitizer report, a hang, a write outside a plane (guard bytes), a write into an input frame,
+// or any difference between the two runs. Refused calls are fine as long as both runs refuse
+// alike. The string functions run once, for crashes and hangs.
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -141,7 +142,7 @@ public:
             if (sameName(d.name, "offY") || sameName(d.name, "h")) return AVSValue(integer(-4, height + 4));
             // The module keeps every shape text it returns, so shapes stay small apart from the
             // extremes, which are refused before any text is made.
-            if (shapeRadius) return AVSValue(integer(-3, 40));
+            if (shapeRadius) return AVSValue(integer(-3, 6));
             return AVSValue(integer(-20, 300));
         default: return AVSValue();
         }
@@ -307,6 +308,8 @@ void checkFilterCall(Environment& env, const uint8_t* data, size_t size) {
     if (std::getenv("PELLIX_FUZZ_SHOW")) show(f, positional, named, width, height, frames, layout, level);
 
     const Outcome plain = run(env, f, positional, named, 0);
+    // A string function has no kernels to compare, and each text it returns stays in memory.
+    if (clips == 0) return;
     const Outcome other = run(env, f, positional, named, level);
     if (plain.refused != other.refused)
         finding("%s: %s with only the plain kernels but %s under cpu flags %ld: %s", f.name.c_str(),

@@ -24,7 +24,7 @@ using PellixHost::HostError;
 namespace {
 
 constexpr int kMaxSourceSamples = 512 * 512;
-constexpr int kMaxShapeRadius = 64;
+constexpr int kMaxShapeRadius = 16;
 
 AVSValue noSourceFiles(AVSValue args, void*, IScriptEnvironment*) {
     throw HostError(std::string("Y4MSource: this host has no source files, not even '") + args[0].AsString("") + "'");
@@ -52,7 +52,7 @@ AVSValue smallShapesOnly(AVSValue args, void* userData, IScriptEnvironment* env)
     const auto* f = static_cast<const HeldFunction*>(userData);
     for (int i = 0; i < args.ArraySize(); ++i)
         if (args[i].IsInt() && args[i].AsInt() > kMaxShapeRadius)
-            throw HostError(f->name + ": this host makes no shapes of a radius above 64");
+            throw HostError(f->name + ": this host makes no shapes of a radius above 16");
     return f->apply(args, f->userData, env);
 }
 
