@@ -140,9 +140,13 @@ public:
             if (sameName(d.name, "Y") || sameName(d.name, "U") || sameName(d.name, "V")) return AVSValue(planeMode());
             if (sameName(d.name, "offX") || sameName(d.name, "w")) return AVSValue(integer(-4, width + 4));
             if (sameName(d.name, "offY") || sameName(d.name, "h")) return AVSValue(integer(-4, height + 4));
-            // The module keeps every shape text it returns, so shapes stay small apart from the
-            // extremes, which are refused before any text is made.
-            if (shapeRadius) return AVSValue(integer(-3, 6));
+            // The module keeps every shape text it returns, so shapes stay small, apart from
+            // radii far too large, which are refused before any text is made. No free 32-bit
+            // value: the fuzzer would steer it to the largest shape allowed, many MiB each.
+            if (shapeRadius) {
+                static const int32_t extremes[] = {INT_MIN, INT_MAX, 1 << 20, 100000};
+                return AVSValue(in_.flag() ? in_.range(-3, 6) : in_.pick(extremes));
+            }
             return AVSValue(integer(-20, 300));
         default: return AVSValue();
         }
