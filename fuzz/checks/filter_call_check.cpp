@@ -141,10 +141,11 @@ public:
             if (sameName(d.name, "offX") || sameName(d.name, "w")) return AVSValue(integer(-4, width + 4));
             if (sameName(d.name, "offY") || sameName(d.name, "h")) return AVSValue(integer(-4, height + 4));
             // The module keeps every shape text it returns, so shapes stay small, apart from
-            // radii far too large, which are refused before any text is made. No free 32-bit
-            // value: the fuzzer would steer it to the largest shape allowed, many MiB each.
+            // the extremes, which are refused before any text is made. No free 32-bit value:
+            // the fuzzer would steer it to the largest shapes allowed, many MiB each, and a
+            // large radius beside a small one is such a shape.
             if (shapeRadius) {
-                static const int32_t extremes[] = {INT_MIN, INT_MAX, 1 << 20, 100000};
+                static const int32_t extremes[] = {INT_MIN, INT_MAX};
                 return AVSValue(in_.flag() ? in_.range(-3, 6) : in_.pick(extremes));
             }
             return AVSValue(integer(-20, 300));
