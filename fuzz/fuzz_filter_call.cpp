@@ -2,5 +2,9 @@
 #include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return PellixFuzz::runCheck([&] { PellixFuzz::checkFilterCall(PellixFuzz::moduleEnvironment(), data, size); });
+    return PellixFuzz::runCheck([&] {
+        PellixHost::Environment env;
+        PellixFuzz::registerModule(env);
+        PellixFuzz::checkFilterCall(env, data, size);
+    });
 }

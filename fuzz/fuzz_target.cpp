@@ -4,13 +4,6 @@ extern "C" const char* PX_STDCALL AvisynthPluginInit2(IScriptEnvironment* env);
 
 namespace PellixFuzz {
 
-PellixHost::Environment& moduleEnvironment() {
-    static PellixHost::Environment* env = [] {
-        auto* e = new PellixHost::Environment();
-        AvisynthPluginInit2(e);
-        return e;
-    }();
-    return *env;
-}
+void registerModule(PellixHost::Environment& env) { AvisynthPluginInit2(&env); }
 
 }  // namespace PellixFuzz

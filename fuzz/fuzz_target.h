@@ -10,9 +10,10 @@
 
 namespace PellixFuzz {
 
-// An environment holding the functions of the module linked into the target, registered once
-// through the module's entry point as a loaded module would register them.
-PellixHost::Environment& moduleEnvironment();
+// Registers the functions of the module linked into the target on env, through the module's
+// entry point, as a loaded module registers them. The targets take a fresh environment for
+// every input, so that the texts a host keeps for string results do not pile up.
+void registerModule(PellixHost::Environment& env);
 
 template <class Check>
 int runCheck(Check check) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with Clang (AddressSanitizer and UndefinedBehaviorSanitizer) in
 # build-fuzz and runs each for SECONDS (default 30), starting from the seed corpus in
-# fuzz/corpus/<target> and the inputs of past findings in tests/fuzz_regressions/<target>.
+# fuzz/corpus/<target> and the inputs of past findings in tests/fuzz_regressions/<target>, with
+# the words of fuzz/dict/<target>.dict when there is one.
 # New inputs collect in build-fuzz/corpus/<target>, findings in build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets without the fuzz_ prefix; default all)
 set -euo pipefail
@@ -37,8 +38,10 @@ for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t"
   seeds=("fuzz/corpus/$t")
   [ -d "tests/fuzz_regressions/$t" ] && seeds+=("tests/fuzz_regressions/$t")
+  options=()
+  [ -f "fuzz/dict/$t.dict" ] && options+=(-dict="fuzz/dict/$t.dict")
   log="$dir/findings/$t.log"
-  if "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 \
+  if "$dir/fuzz/fuzz_$t" "${options[@]}" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 \
        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" \
        "$dir/corpus/$t" "${seeds[@]}" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -148,6 +148,12 @@ __attribute__((target("mmx"))) void edgeLaplace_mmx(uint8_t* dst, int32_t dstPit
 __attribute__((target("mmx"))) void edgeCustom_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
                                                    int32_t srcPitch, const Coefficients3x3* k, int32_t t1, int32_t t2,
                                                    int32_t width, int32_t height) {
+    // A custom magnitude may exceed 255, and the bytes it is saturated to cannot tell 255 from
+    // more: with a low threshold of 255 only the plain kernel still sees which samples pass it.
+    if (t1 >= 255) {
+        edgeCustom_c(dst, dstPitch, src, srcPitch, k, t1, t2, width, height);
+        return;
+    }
     edgeRows(dst, dstPitch, src, srcPitch, CustomWords(*k), &edgeCustom_c, k, t1, t2, width, height);
 }
 

@@ -130,7 +130,7 @@ public:
     }
 
     // A value for the named parameter, of its declared type, on a frame of the given size.
-    AVSValue value(const PellixHost::ParamDecl& d, int width, int height) {
+    AVSValue value(const PellixHost::ParamDecl& d, int width, int height, bool shapeRadius) {
         switch (d.type) {
         case 'b': return AVSValue(in_.flag());
         case 'f': return AVSValue(in_.flag() ? in_.anyDouble() : static_cast<double>(in_.range(-3000, 3000)) / 10);
@@ -139,6 +139,9 @@ public:
             if (sameName(d.name, "Y") || sameName(d.name, "U") || sameName(d.name, "V")) return AVSValue(planeMode());
             if (sameName(d.name, "offX") || sameName(d.name, "w")) return AVSValue(integer(-4, width + 4));
             if (sameName(d.name, "offY") || sameName(d.name, "h")) return AVSValue(integer(-4, height + 4));
+            // The module keeps every shape text it returns, so shapes stay small apart from the
+            // extremes, which are refused before any text is made.
+            if (shapeRadius) return AVSValue(integer(-3, 40));
             return AVSValue(integer(-20, 300));
         default: return AVSValue();
         }
@@ -287,9 +290,9 @@ void checkFilterCall(Environment& env, const uint8_t* data, size_t size) {
         const PellixHost::ParamDecl& d = f.decls[i];
         if (!in.flag()) continue;
         if (d.name.empty())
-            positional.push_back(call.value(d, width, height));
+            positional.push_back(call.value(d, width, height, clips == 0));
         else
-            named.push_back({d.name, call.value(d, width, height)});
+            named.push_back({d.name, call.value(d, width, height, clips == 0)});
     }
 
     std::vector<uint8_t> inputBytes;

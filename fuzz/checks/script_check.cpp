@@ -1,12 +1,14 @@
 // The script language: any text is parsed and evaluated against the module's functions and the
 // host's own, in a fresh environment for every input. No file is opened: Y4MSource is replaced
-// by a stub that refuses every name, and the synthetic sources are held to small frames so that
-// an input cannot spend its time filling memory. A clip result gives its first and last frames,
+// by a stub that refuses every name, and the synthetic sources and the shape generators are held
+// to small sizes so that an input cannot spend its time filling memory. A clip result gives its first and last frames,
 // which must come out with their guard bytes intact.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "fuzz/checks/checks.h"
 #include "host/frame.h"
@@ -22,25 +24,36 @@ using PellixHost::HostError;
 namespace {
 
 constexpr int kMaxSourceSamples = 512 * 512;
+constexpr int kMaxShapeRadius = 64;
 
 AVSValue noSourceFiles(AVSValue args, void*, IScriptEnvironment*) {
     throw HostError(std::string("Y4MSource: this host has no source files, not even '") + args[0].AsString("") + "'");
 }
 
-// A host source function whose first two arguments are width and height.
-struct HeldSource {
+// The original entry of a function held to small arguments.
+struct HeldFunction {
     ApplyFunc apply = nullptr;
     void* userData = nullptr;
-    const char* name = "";
+    std::string name;
 };
 
+// Sources whose first two arguments are width and height make frames of at most 512x512.
 AVSValue smallFramesOnly(AVSValue args, void* userData, IScriptEnvironment* env) {
-    const auto* source = static_cast<const HeldSource*>(userData);
+    const auto* f = static_cast<const HeldFunction*>(userData);
     const int64_t w = args.ArraySize() > 0 && args[0].IsInt() ? args[0].AsInt() : 640;
     const int64_t h = args.ArraySize() > 1 && args[1].IsInt() ? args[1].AsInt() : 360;
-    if (w * h > kMaxSourceSamples)
-        throw HostError(std::string(source->name) + ": this host makes no frames above 512x512 samples");
-    return source->apply(args, source->userData, env);
+    if (w * h > kMaxSourceSamples) throw HostError(f->name + ": this host makes no frames above 512x512 samples");
+    return f->apply(args, f->userData, env);
+}
+
+// The shape generators keep every text they return for the life of the module, so in a process
+// that evaluates millions of scripts their radii stay small.
+AVSValue smallShapesOnly(AVSValue args, void* userData, IScriptEnvironment* env) {
+    const auto* f = static_cast<const HeldFunction*>(userData);
+    for (int i = 0; i < args.ArraySize(); ++i)
+        if (args[i].IsInt() && args[i].AsInt() > kMaxShapeRadius)
+            throw HostError(f->name + ": this host makes no shapes of a radius above 64");
+    return f->apply(args, f->userData, env);
 }
 
 void checkFrame(const PClip& clip, int n, PellixHost::Environment& env) {
@@ -59,14 +72,13 @@ void checkScript(PellixHost::Environment& moduleEnv, const uint8_t* data, size_t
     PellixHost::SourceRegistry registry(4);
     PellixHost::registerHostFunctions(env, registry);
     env.AddFunction("Y4MSource", "s", &noSourceFiles, nullptr);
-    HeldSource held[2];
-    const char* const heldNames[2] = {"TestClip", "BlankClip"};
-    for (int i = 0; i < 2; ++i) {
-        const PellixHost::FunctionEntry* f = env.find(heldNames[i]);
-        if (!f) finding("the host has no %s", heldNames[i]);
-        held[i] = {f->apply, f->userData, heldNames[i]};
-        const std::string params = f->params;
-        env.AddFunction(heldNames[i], params.c_str(), &smallFramesOnly, &held[i]);
+    std::deque<HeldFunction> held;  // the wrappers' user data, at fixed addresses
+    for (const PellixHost::FunctionEntry& f : std::vector<PellixHost::FunctionEntry>(env.functions())) {
+        const bool source = f.name == "TestClip" || f.name == "BlankClip";
+        const bool shape = !f.decls.empty() && f.decls[0].type == 'i' && f.decls[0].name.find("radius") != std::string::npos;
+        if (!source && !shape) continue;
+        held.push_back({f.apply, f.userData, f.name});
+        env.AddFunction(f.name.c_str(), f.params.c_str(), source ? &smallFramesOnly : &smallShapesOnly, &held.back());
     }
 
     try {

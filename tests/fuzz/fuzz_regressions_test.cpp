@@ -1,5 +1,7 @@
 // Inputs that once made a fuzz target fail, replayed through the same checks: the files under
-// tests/fuzz_regressions/<target>/, one input each, named after the fault they showed.
+// tests/fuzz_regressions/<target>/, one input each, named after the fault they showed. A
+// filter_call input means its call only through the present decoder of the check, so each of
+// those faults is also written out below as the call it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/checks/checks.h"
+#include "support/compare_levels.h"
 #include "support/module_host.h"
 
 namespace {
@@ -52,6 +55,14 @@ TEST(FuzzRegressions, Y4mReadersAgreeOnLinesOfTheLongestLength) {
             ADD_FAILURE() << "a stream of " << stream.size() << " bytes: " << e.what();
         }
     }
+}
+
+// A custom detector whose magnitudes exceed 255, with a low threshold of 255: the MMX kernel saw
+// its magnitudes saturated to 255 and gave 0 where the plain kernel gives 255.
+TEST(FuzzRegressions, EdgeCustomMagnitudesAboveALowThresholdOf255) {
+    PellixTest::compareLevels("px_edge", {},
+                              {{"mode", "-1 0 0 -1 0 0 0 1 1 0"}, {"thY1", 255}, {"thY2", 0}, {"thC1", 255},
+                               {"thC2", 255}, {"U", 3}, {"V", 3}});
 }
 
 TEST(FuzzRegressions, FilterCallsReplayTheirInputs) {
