@@ -12,8 +12,10 @@ __attribute__((target("mmx"))) void fillPlane_mmx(uint8_t* dst, int32_t pitch, i
     const __m64 v = _mm_set1_pi8(static_cast<char>(value));
     for (int32_t r = 0; r < height; ++r, dst += pitch) {
         int32_t c = 0;
-        for (; c + 64 <= width; c += 64)
+        for (; c + 64 <= width; c += 64) {
+#pragma GCC unroll 8
             for (int k = 0; k < 64; k += 8) store8(dst + c + k, v);
+        }
         for (; c + 8 <= width; c += 8) store8(dst + c, v);
     }
 }
@@ -28,7 +30,9 @@ inline void copyRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t
         for (; c + 64 <= width; c += 64) {
             Prefetch::read(src + c, 384);
             __m64 m[8];
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) m[k] = load8(src + c + 8 * k);
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) store8(dst + c + 8 * k, m[k]);
         }
         for (; c + 8 <= width; c += 8) store8(dst + c, load8(src + c));

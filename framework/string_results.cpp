@@ -1,16 +1,17 @@
 #include "framework/string_results.h"
 
-#include <deque>
 #include <mutex>
+#include <set>
 
 namespace Pellix {
 
 const char* keepString(std::string text) {
     static std::mutex lock;
-    static std::deque<std::string> kept;  // a deque never moves its elements
+    // A set's elements never move, and a text asked for again (every worker evaluating the same
+    // script, say) is kept once.
+    static std::set<std::string> kept;
     std::lock_guard<std::mutex> guard(lock);
-    kept.push_back(std::move(text));
-    return kept.back().c_str();
+    return kept.insert(std::move(text)).first->c_str();
 }
 
 }  // namespace Pellix
