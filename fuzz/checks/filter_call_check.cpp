@@ -110,7 +110,7 @@ public:
             break;
         }
         case 4: {  // a shape text of one of the module's generators
-            const FunctionEntry* shape = stringFunction();
+            const FunctionEntry* shape = shapeGenerator();
             if (shape) {
                 std::vector<AVSValue> args;
                 for (size_t i = 0; i < shape->decls.size() && in_.flag(); ++i)
@@ -153,7 +153,8 @@ public:
         }
     }
 
-    const FunctionEntry* stringFunction() {
+    // One of the module's functions that take radii and return a coordinate text.
+    const FunctionEntry* shapeGenerator() {
         std::vector<const FunctionEntry*> shapes;
         for (const FunctionEntry& f : env_.functions())
             if (leadingClips(f) == 0 && !f.decls.empty() && f.decls[0].type == 'i') shapes.push_back(&f);
