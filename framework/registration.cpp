@@ -77,6 +77,6 @@ extern "C" __attribute__((visibility("default"))) const char* PX_STDCALL Avisynt
         env->AddFunction(f.name, params.c_str(), f.create, nullptr);
     }
     for (const StringFunctionRegistration& s : kStringFunctions)
-        if (s.name) env->AddFunction(s.name, s.params, s.apply, nullptr);
+        env->AddFunction(s.name, s.params, s.apply, nullptr);
     return "Pellix: a set of tools to work with masks";
 }

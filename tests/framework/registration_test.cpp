@@ -30,16 +30,37 @@ TEST(Registration, FiltersCarryTheCommonSuffixAndStringFunctionsTakeNoClip) {
     }
 }
 
-TEST(Registration, PointFiltersHaveTheirExactStrings) {
+TEST(Registration, TheTwentyTwoFunctionsInOrderWithTheirExactStrings) {
     ModuleHost host;
     const std::pair<const char*, std::string> expected[] = {
         {"px_binarize", "c[threshold]i[upper]b" + kCommonSuffix},
         {"px_invert", "c" + kCommonSuffix},
+        {"px_logic", "cc[mode]s" + kCommonSuffix},
+        {"px_merge", "ccc" + kCommonSuffix},
+        {"px_convolution", "c[horizontal]s[vertical]s" + kCommonSuffix},
+        {"px_lut", "c[expr]s[yExpr]s[uExpr]s[vExpr]s" + kCommonSuffix},
+        {"px_lutxy", "cc[expr]s[yExpr]s[uExpr]s[vExpr]s" + kCommonSuffix},
+        {"px_edge", "c[mode]s[thY1]i[thY2]i[thC1]i[thC2]i" + kCommonSuffix},
+        {"px_motion", "c[thY1]i[thY2]i[thC1]i[thC2]i[thT]i[sc_value]i" + kCommonSuffix},
+        {"px_hysteresis", "cc" + kCommonSuffix},
+        {"px_expand", "c[thY]i[thC]i[mode]s" + kCommonSuffix},
+        {"px_inpand", "c[thY]i[thC]i[mode]s" + kCommonSuffix},
+        {"px_inflate", "c[thY]i[thC]i" + kCommonSuffix},
+        {"px_deflate", "c[thY]i[thC]i" + kCommonSuffix},
+        {"px_mappedblur", "cc[kernel]s[mode]s" + kCommonSuffix},
+        {"px_losange", "[hor_radius]i[ver_radius]i"},
+        {"px_rectangle", "[hor_radius]i[ver_radius]i"},
+        {"px_ellipse", "[hor_radius]i[ver_radius]i"},
+        {"px_square", "[radius]i"},
+        {"px_circle", "[radius]i"},
+        {"px_diamond", "[radius]i"},
+        {"px_polish", "[infix]s"},
     };
-    for (const auto& [name, params] : expected) {
-        const auto* f = host.env.find(name);
-        ASSERT_NE(f, nullptr) << name;
-        EXPECT_EQ(f->params, params) << name;
+    const auto& functions = host.env.functions();
+    ASSERT_EQ(functions.size(), std::size(expected));
+    for (size_t i = 0; i < functions.size(); ++i) {
+        EXPECT_EQ(functions[i].name, expected[i].first) << i;
+        EXPECT_EQ(functions[i].params, expected[i].second) << expected[i].first;
     }
 }
 
