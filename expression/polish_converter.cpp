@@ -67,60 +67,61 @@ struct EmitInteger {
     void operator()(int32_t v) const { out->append(std::to_string(v)); }
 };
 
-// Runs its subject and, when the subject fails, takes back whatever the subject emitted: only
-// constructs that match completely leave words in the output.
-template <class P>
-struct Transaction : sp::unary<P, sp::parser<Transaction<P>>> {
-    using self_t = Transaction<P>;
+// A parser that runs its subject through Policy::run, which decides what happens around it.
+template <class P, class Policy>
+struct Guarded : sp::unary<P, sp::parser<Guarded<P, Policy>>> {
+    using self_t = Guarded<P, Policy>;
     using base_t = sp::unary<P, sp::parser<self_t>>;
     template <class ScannerT>
     struct result {
         using type = typename sp::parser_result<P, ScannerT>::type;
     };
 
-    Transaction(const P& p, Output* o) : base_t(p), out(o) {}
+    Guarded(const P& p, Output* o) : base_t(p), out(o) {}
 
     template <class ScannerT>
     typename sp::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const {
-        const size_t length = out->text.size();
-        const bool refused = out->refused;
-        auto hit = this->subject().parse(scan);
-        if (!hit) {
-            out->text.resize(length);
-            out->refused = refused;
-        }
-        return hit;
+        return Policy::run(this->subject(), scan, *out);
     }
 
     Output* out;
 };
 
-// Counts the parenthesis levels around its subject and fails beyond kMaxNesting, before the
+// When the subject fails, takes back whatever it emitted: only constructs that match completely
+// leave words in the output.
+struct Rollback {
+    template <class P, class ScannerT>
+    static typename sp::parser_result<P, ScannerT>::type run(const P& subject, const ScannerT& scan, Output& out) {
+        const size_t length = out.text.size();
+        const bool refused = out.refused;
+        auto hit = subject.parse(scan);
+        if (!hit) {
+            out.text.resize(length);
+            out.refused = refused;
+        }
+        return hit;
+    }
+};
+
+// Counts the parenthesis levels around the subject and fails beyond kMaxNesting, before the
 // descent could exhaust the stack.
-template <class P>
-struct Nested : sp::unary<P, sp::parser<Nested<P>>> {
-    using self_t = Nested<P>;
-    using base_t = sp::unary<P, sp::parser<self_t>>;
-    template <class ScannerT>
-    struct result {
-        using type = typename sp::parser_result<P, ScannerT>::type;
-    };
-
-    Nested(const P& p, Output* o) : base_t(p), out(o) {}
-
-    template <class ScannerT>
-    typename sp::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const {
-        if (out->depth >= kMaxNesting) return scan.no_match();
+struct DepthLimit {
+    template <class P, class ScannerT>
+    static typename sp::parser_result<P, ScannerT>::type run(const P& subject, const ScannerT& scan, Output& out) {
+        if (out.depth >= kMaxNesting) return scan.no_match();
         struct Level {
             int& depth;
             explicit Level(int& d) : depth(d) { ++depth; }
             ~Level() { --depth; }
-        } level(out->depth);
-        return this->subject().parse(scan);
+        } level(out.depth);
+        return subject.parse(scan);
     }
-
-    Output* out;
 };
+
+template <class P>
+using Transaction = Guarded<P, Rollback>;
+template <class P>
+using Nested = Guarded<P, DepthLimit>;
 
 // A literal of several characters, with no white space allowed inside it.
 sp::contiguous<sp::strlit<const char*>> word(const char* text) { return sp::lexeme_d[sp::str_p(text)]; }
