@@ -36,31 +36,32 @@ struct CustomMagnitude {
     }
 };
 
-template <class Magnitude>
-void edgeRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, Magnitude magnitude,
-              int32_t t1, int32_t t2, int32_t width, int32_t height) {
-    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height,
-                     [&](const uint8_t* q, int32_t, int32_t) { return twoThresholds(magnitude(q), t1, t2); });
+template <EdgeDetector D>
+auto magnitudeOf([[maybe_unused]] const Coefficients3x3* k) {
+    if constexpr (D == EdgeDetector::Sobel) return SobelMagnitude{};
+    else if constexpr (D == EdgeDetector::Roberts) return RobertsMagnitude{};
+    else if constexpr (D == EdgeDetector::Laplace) return LaplaceMagnitude{};
+    else return CustomMagnitude{*k};
 }
 
 }  // namespace
 
-void edgeSobel_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3*,
-                 int32_t t1, int32_t t2, int32_t width, int32_t height) {
-    edgeRows(dst, dstPitch, src, srcPitch, SobelMagnitude{}, t1, t2, width, height);
+template <EdgeDetector D>
+void edge_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
+            int32_t t1, int32_t t2, int32_t width, int32_t height) {
+    const auto magnitude = magnitudeOf<D>(k);
+    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height,
+                     [&](const uint8_t* q, int32_t, int32_t) { return twoThresholds(magnitude(q), t1, t2); });
 }
-void edgeRoberts_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3*,
-                   int32_t t1, int32_t t2, int32_t width, int32_t height) {
-    edgeRows(dst, dstPitch, src, srcPitch, RobertsMagnitude{}, t1, t2, width, height);
-}
-void edgeLaplace_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3*,
-                   int32_t t1, int32_t t2, int32_t width, int32_t height) {
-    edgeRows(dst, dstPitch, src, srcPitch, LaplaceMagnitude{}, t1, t2, width, height);
-}
-void edgeCustom_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                  int32_t t1, int32_t t2, int32_t width, int32_t height) {
-    edgeRows(dst, dstPitch, src, srcPitch, CustomMagnitude{*k}, t1, t2, width, height);
-}
+
+template void edge_c<EdgeDetector::Sobel>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
+                                          int32_t, int32_t, int32_t, int32_t);
+template void edge_c<EdgeDetector::Roberts>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
+                                            int32_t, int32_t, int32_t, int32_t);
+template void edge_c<EdgeDetector::Laplace>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
+                                            int32_t, int32_t, int32_t, int32_t);
+template void edge_c<EdgeDetector::Custom>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
+                                           int32_t, int32_t, int32_t, int32_t);
 
 bool customMmxIsExact(const Coefficients3x3& coefficients) {
     const int16_t n = coefficients.n;
@@ -76,10 +77,12 @@ int16_t edgeDefaultNormalisation(int16_t magnitudeSum) {
 
 void addEdgeKernels(KernelList& list, EdgeDetector detector, const Coefficients3x3& coefficients) {
     const int index = static_cast<int>(detector);
-    const EdgeKernel plain[] = {&edgeSobel_c, &edgeRoberts_c, &edgeLaplace_c, &edgeCustom_c};
+    const EdgeKernel plain[] = {&edge_c<EdgeDetector::Sobel>, &edge_c<EdgeDetector::Roberts>,
+                                &edge_c<EdgeDetector::Laplace>, &edge_c<EdgeDetector::Custom>};
     list.add(plain[index], 0, 0);
 #if PELLIX_X86
-    const EdgeKernel mmx[] = {&edgeSobel_mmx, &edgeRoberts_mmx, &edgeLaplace_mmx, &edgeCustom_mmx};
+    const EdgeKernel mmx[] = {&edge_mmx<EdgeDetector::Sobel>, &edge_mmx<EdgeDetector::Roberts>,
+                              &edge_mmx<EdgeDetector::Laplace>, &edge_mmx<EdgeDetector::Custom>};
     if (detector != EdgeDetector::Custom || customMmxIsExact(coefficients)) list.add(mmx[index], 1, CpuMMX, 7);
 #else
     (void)coefficients;

@@ -16,25 +16,16 @@ using EdgeKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, 
 
 enum class EdgeDetector { Sobel, Roberts, Laplace, Custom };
 
-void edgeSobel_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                 int32_t t1, int32_t t2, int32_t width, int32_t height);
-void edgeRoberts_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                   int32_t t1, int32_t t2, int32_t width, int32_t height);
-void edgeLaplace_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                   int32_t t1, int32_t t2, int32_t width, int32_t height);
-void edgeCustom_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                  int32_t t1, int32_t t2, int32_t width, int32_t height);
+// One kernel per detector; both forms are instantiated for the four.
+template <EdgeDetector D>
+void edge_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
+            int32_t t1, int32_t t2, int32_t width, int32_t height);
 #if PELLIX_X86
-// Widths are multiples of 8; areas narrower than 16 or lower than 2 go to the plain kernel.
-void edgeSobel_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                   int32_t t1, int32_t t2, int32_t width, int32_t height);
-void edgeRoberts_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                     int32_t t1, int32_t t2, int32_t width, int32_t height);
-void edgeLaplace_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                     int32_t t1, int32_t t2, int32_t width, int32_t height);
-// Exact only for the blocks customMmxIsExact accepts.
-void edgeCustom_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-                    int32_t t1, int32_t t2, int32_t width, int32_t height);
+// Widths are multiples of 8; areas narrower than 16 or lower than 2 go to the plain kernel. The
+// custom form is exact only for the blocks customMmxIsExact accepts.
+template <EdgeDetector D>
+void edge_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
+              int32_t t1, int32_t t2, int32_t width, int32_t height);
 #endif
 
 // The custom MMX kernel sums in 16-bit lanes and divides by shifting: it equals the plain kernel

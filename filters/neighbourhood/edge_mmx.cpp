@@ -130,32 +130,35 @@ inline __attribute__((always_inline)) void edgeRows(uint8_t* dst, int32_t dstPit
 
 }  // namespace
 
-__attribute__((target("mmx"))) void edgeSobel_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
-                                                  int32_t srcPitch, const Coefficients3x3* k, int32_t t1, int32_t t2,
-                                                  int32_t width, int32_t height) {
-    edgeRows(dst, dstPitch, src, srcPitch, SobelWords{}, &edgeSobel_c, k, t1, t2, width, height);
-}
-__attribute__((target("mmx"))) void edgeRoberts_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
-                                                    int32_t srcPitch, const Coefficients3x3* k, int32_t t1,
-                                                    int32_t t2, int32_t width, int32_t height) {
-    edgeRows(dst, dstPitch, src, srcPitch, RobertsWords{}, &edgeRoberts_c, k, t1, t2, width, height);
-}
-__attribute__((target("mmx"))) void edgeLaplace_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
-                                                    int32_t srcPitch, const Coefficients3x3* k, int32_t t1,
-                                                    int32_t t2, int32_t width, int32_t height) {
-    edgeRows(dst, dstPitch, src, srcPitch, LaplaceWords{}, &edgeLaplace_c, k, t1, t2, width, height);
-}
-__attribute__((target("mmx"))) void edgeCustom_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
-                                                   int32_t srcPitch, const Coefficients3x3* k, int32_t t1, int32_t t2,
-                                                   int32_t width, int32_t height) {
-    // A custom magnitude may exceed 255, and the bytes it is saturated to cannot tell 255 from
-    // more: with a low threshold of 255 only the plain kernel still sees which samples pass it.
-    if (t1 >= 255) {
-        edgeCustom_c(dst, dstPitch, src, srcPitch, k, t1, t2, width, height);
-        return;
+template <EdgeDetector D>
+__attribute__((target("mmx"))) void edge_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                                             const Coefficients3x3* k, int32_t t1, int32_t t2, int32_t width,
+                                             int32_t height) {
+    if constexpr (D == EdgeDetector::Sobel) {
+        edgeRows(dst, dstPitch, src, srcPitch, SobelWords{}, &edge_c<D>, k, t1, t2, width, height);
+    } else if constexpr (D == EdgeDetector::Roberts) {
+        edgeRows(dst, dstPitch, src, srcPitch, RobertsWords{}, &edge_c<D>, k, t1, t2, width, height);
+    } else if constexpr (D == EdgeDetector::Laplace) {
+        edgeRows(dst, dstPitch, src, srcPitch, LaplaceWords{}, &edge_c<D>, k, t1, t2, width, height);
+    } else {
+        // A custom magnitude may exceed 255, and the bytes it is saturated to cannot tell 255 from
+        // more: with a low threshold of 255 only the plain kernel still sees which samples pass it.
+        if (t1 >= 255) {
+            edge_c<D>(dst, dstPitch, src, srcPitch, k, t1, t2, width, height);
+            return;
+        }
+        edgeRows(dst, dstPitch, src, srcPitch, CustomWords(*k), &edge_c<D>, k, t1, t2, width, height);
     }
-    edgeRows(dst, dstPitch, src, srcPitch, CustomWords(*k), &edgeCustom_c, k, t1, t2, width, height);
 }
+
+template void edge_mmx<EdgeDetector::Sobel>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
+                                            int32_t, int32_t, int32_t, int32_t);
+template void edge_mmx<EdgeDetector::Roberts>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
+                                              int32_t, int32_t, int32_t, int32_t);
+template void edge_mmx<EdgeDetector::Laplace>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
+                                              int32_t, int32_t, int32_t, int32_t);
+template void edge_mmx<EdgeDetector::Custom>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
+                                             int32_t, int32_t, int32_t, int32_t);
 
 }  // namespace Pellix
 
