@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "host/demo_script.h"
+#include "host/cpu_features.h"
 #include "host/environment.h"
 #include "host/frame_pipeline.h"
 #include "host/host_error.h"
 #include "host/host_functions.h"
+#include "host/module_loader.h"
 #include "host/png_writer.h"
 #include "host/script_error.h"
 #include "host/script_eval.h"

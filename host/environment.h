@@ -10,16 +10,10 @@
 #include <vector>
 
 #include "host/frame.h"
+#include "host/param_types.h"
 #include "host/plugin_interface.h"
 
 namespace PellixHost {
-
-// One declared parameter of a parameter-type string: "c", "[name]i", "c+" (one or more).
-struct ParamDecl {
-    std::string name;  // empty for a positional parameter
-    char type = 'c';   // c i f s b
-    bool variadic = false;
-};
 
 struct FunctionEntry {
     std::string name;
@@ -32,18 +26,10 @@ struct FunctionEntry {
 // "a clip", "an int", ... for messages; "nothing" for an undefined value.
 const char* valueKindName(const AVSValue& v);
 
-// Parses a parameter-type string; throws HostError on a malformed one.
-std::vector<ParamDecl> parseParamTypes(const std::string& params);
-
 struct NamedArg {
     std::string name;
     AVSValue value;
 };
-
-// CPUF_* bits of the processor this runs on, from CPUID (0 off x86).
-long detectCpuFlags();
-// "native", "none" or a comma list of mmx,isse,sse2,3dnow,3dnowext; throws HostError otherwise.
-long parseCpuList(const std::string& list);
 
 class Environment : public IScriptEnvironment {
 public:
@@ -82,13 +68,5 @@ private:
     std::mutex stringsLock_;
     std::vector<std::unique_ptr<std::string>> strings_;
 };
-
-// Loads a module with dlopen and calls its entry point with env. Returns the module's
-// description. Throws HostError when the file cannot be loaded or has no entry point. The module
-// stays loaded for the life of the process: its clips and texts may outlive any handle.
-std::string loadModule(const std::string& path, Environment& env);
-
-// The module built or installed beside the running executable.
-std::string defaultModulePath();
 
 }  // namespace PellixHost

@@ -1,21 +1,13 @@
-// YUV4MPEG2: reading 8-bit 4:2:0 streams into clips and writing clips back as streams.
+// YUV4MPEG2 sources: a file or a stream (pipe) opened as a clip.
 #pragma once
 
 #include <string>
 
-#include "host/output_file.h"
 #include "host/plugin_interface.h"
+#include "host/y4m_format.h"
+#include "host/y4m_writer.h"
 
 namespace PellixHost {
-
-// Reads the stream header line (without its newline) into a VideoInfo. `what` prefixes errors.
-// Refuses sizes outside 1..16384 or odd, colour spaces other than 8-bit 4:2:0, and malformed
-// tags. numFrames is left at 0.
-VideoInfo parseY4MHeader(const std::string& line, const std::string& what);
-// The header line for vi, with its newline; rate, aspect, interlacing and chroma siting kept.
-std::string formatY4MHeader(const VideoInfo& vi);
-// Bytes of one frame's picture data.
-size_t y4mFrameBytes(const VideoInfo& vi);
 
 // A clip read from a stream that can only be read once, front to back (a pipe). Frames are
 // read as workers ask for them and dropped once the output has moved past them, so memory
@@ -45,17 +37,5 @@ struct Y4MOpenResult {
 // thread at any frame; anything else is read as a stream. `cacheFrames` frames stay cached.
 // Throws HostError for a missing file or a bad header.
 Y4MOpenResult openY4M(const std::string& path, size_t cacheFrames);
-
-// Writes a clip's frames as a YUV4MPEG2 stream.
-class Y4MWriter {
-public:
-    Y4MWriter(OutputFile& out, const VideoInfo& vi);
-    void writeFrame(const VideoFrame& frame);
-
-private:
-    OutputFile& out_;
-    VideoInfo vi_;
-    std::string buffer_;
-};
 
 }  // namespace PellixHost

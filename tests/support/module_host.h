@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/environment.h"
+#include "host/module_loader.h"
 #include "host/host_error.h"
 #include "host/sources.h"
 

@@ -1,4 +1,4 @@
-#include "expression/px_polish.h"
+#include "filters/lut/px_polish.h"
 
 #include "expression/polish_converter.h"
 #include "framework/string_results.h"

@@ -1,5 +1,5 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
-#include "expression/px_polish.h"
+#include "filters/lut/px_polish.h"
 #include "filters/lut/lut.h"
 #include "filters/lut/lutxy.h"
 #include "filters/morphology/expand.h"

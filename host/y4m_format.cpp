@@ -1,0 +1,162 @@
+#include "host/y4m_format.h"
+
+#include <cstring>
+#include <utility>
+
+#include "host/host_error.h"
+#include "host/sources.h"
+
+namespace PellixHost {
+
+namespace {
+
+struct ChromaTag {
+    const char* tag;
+    ChromaSiting siting;
+};
+const ChromaTag kChromaTags[] = {
+    {"420jpeg", ChromaSiting::C420jpeg},
+    {"420paldv", ChromaSiting::C420paldv},
+    {"420mpeg2", ChromaSiting::C420mpeg2},
+    {"420", ChromaSiting::C420},
+};
+constexpr const char* kSupportedColour = "C420jpeg, C420paldv, C420mpeg2, C420 or no C tag (8-bit 4:2:0)";
+
+// A whole decimal number, nothing else; -1 when malformed or absurdly large.
+long parseCount(const std::string& s) {
+    if (s.empty() || s.size() > 9) return -1;
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+bool parseRatio(const std::string& s, unsigned& num, unsigned& den) {
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos) return false;
+    const long n = parseCount(s.substr(0, colon)), d = parseCount(s.substr(colon + 1));
+    if (n < 0 || d < 0) return false;
+    num = static_cast<unsigned>(n);
+    den = static_cast<unsigned>(d);
+    return true;
+}
+
+// A piece of untrusted text shown in a message.
+std::string quoted(const std::string& s) {
+    std::string out;
+    for (char c : s.substr(0, 24)) out += (c >= 32 && c < 127) ? c : '?';
+    if (s.size() > 24) out += "...";
+    return "'" + out + "'";
+}
+
+const char* sitingTag(ChromaSiting siting) {
+    for (const ChromaTag& t : kChromaTags)
+        if (t.siting == siting) return t.tag;
+    return nullptr;
+}
+
+}  // namespace
+
+VideoInfo parseY4MHeader(const std::string& line, const std::string& what) {
+    if (line.compare(0, 9, "YUV4MPEG2") != 0 || (line.size() > 9 && line[9] != ' '))
+        throw HostError(what + ": not a YUV4MPEG2 stream (it does not start with \"YUV4MPEG2 \")");
+    VideoInfo vi;
+    long width = -1, height = -1;
+    size_t i = 9;
+    while (i < line.size()) {
+        if (line[i] == ' ') { ++i; continue; }
+        size_t j = line.find(' ', i);
+        if (j == std::string::npos) j = line.size();
+        const std::string field = line.substr(i, j - i);
+        const std::string value = field.substr(1);
+        i = j;
+        switch (field[0]) {
+            case 'W':
+                width = parseCount(value);
+                if (width < 0) throw HostError(what + ": malformed width " + quoted(field) + " in the stream header");
+                break;
+            case 'H':
+                height = parseCount(value);
+                if (height < 0) throw HostError(what + ": malformed height " + quoted(field) + " in the stream header");
+                break;
+            case 'F':
+                if (!parseRatio(value, vi.fpsNumerator, vi.fpsDenominator) || vi.fpsNumerator == 0 ||
+                    vi.fpsDenominator == 0)
+                    throw HostError(what + ": malformed frame rate " + quoted(field) + " (expected F<num>:<den>)");
+                break;
+            case 'A':
+                if (!parseRatio(value, vi.aspectNumerator, vi.aspectDenominator))
+                    throw HostError(what + ": malformed pixel aspect " + quoted(field) + " (expected A<num>:<den>)");
+                break;
+            case 'I': {
+                static const std::pair<const char*, FieldOrder> kOrders[] = {
+                    {"p", FieldOrder::Progressive}, {"t", FieldOrder::TopFirst}, {"b", FieldOrder::BottomFirst},
+                    {"m", FieldOrder::Mixed}, {"?", FieldOrder::Unknown}};
+                bool known = false;
+                for (const auto& [tag, order] : kOrders)
+                    if (value == tag) { vi.fieldOrder = order; known = true; }
+                if (!known)
+                    throw HostError(what + ": malformed interlacing " + quoted(field) + " (expected Ip, It, Ib, Im or I?)");
+                break;
+            }
+            case 'C': {
+                bool known = false;
+                for (const ChromaTag& t : kChromaTags)
+                    if (value == t.tag) { vi.siting = t.siting; known = true; }
+                if (!known)
+                    throw HostError(what + ": unsupported colour space " + quoted(field) + "; supported: " +
+                                    kSupportedColour);
+                break;
+            }
+            default:
+                break;  // X tags and tags of later versions carry nothing we need
+        }
+    }
+    if (width < 0) throw HostError(what + ": the stream header gives no width (W)");
+    if (height < 0) throw HostError(what + ": the stream header gives no height (H)");
+    checkFrameSize(what.c_str(), width, height);
+    vi.width = static_cast<int>(width);
+    vi.height = static_cast<int>(height);
+    return vi;
+}
+
+std::string formatY4MHeader(const VideoInfo& vi) {
+    static const char kOrderTags[] = {'p', 't', 'b', 'm', '?'};
+    const int order = static_cast<int>(vi.fieldOrder);
+    std::string h = "YUV4MPEG2 W" + std::to_string(vi.width) + " H" + std::to_string(vi.height) + " F" +
+                    std::to_string(vi.fpsNumerator) + ":" + std::to_string(vi.fpsDenominator) + " I" +
+                    kOrderTags[order >= 0 && order < 5 ? order : 4] + " A" + std::to_string(vi.aspectNumerator) + ":" +
+                    std::to_string(vi.aspectDenominator);
+    if (const char* tag = sitingTag(vi.siting)) h += std::string(" C") + tag;
+    return h + "\n";
+}
+
+size_t y4mFrameBytes(const VideoInfo& vi) {
+    return static_cast<size_t>(vi.width) * vi.height + 2 * static_cast<size_t>(vi.planeWidth(1)) * vi.planeHeight(1);
+}
+
+void checkFrameHeader(const std::string& line, const std::string& what, int n) {
+    if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' '))
+        throw HostError(what + ": frame " + std::to_string(n) + " does not start with a FRAME header (found " +
+                        quoted(line) + ")");
+}
+
+PVideoFrame unpackFrame(const VideoInfo& vi, const uint8_t* data, IScriptEnvironment* env) {
+    PVideoFrame frame = env->NewVideoFrame(vi, 16);
+    for (int p = 0; p < 3; ++p) {
+        const int w = vi.planeWidth(p), h = vi.planeHeight(p);
+        uint8_t* dst = frame->GetWritePtr(p);
+        for (int y = 0; y < h; ++y) std::memcpy(dst + static_cast<ptrdiff_t>(y) * frame->GetPitch(p), data + static_cast<size_t>(y) * w, w);
+        data += static_cast<size_t>(w) * h;
+    }
+    return frame;
+}
+
+std::string truncatedMessage(const std::string& what, int n, size_t got, size_t want) {
+    return what + ": frame " + std::to_string(n) + " is truncated: the input ends after " + std::to_string(got) +
+           " of its " + std::to_string(want) + " bytes";
+}
+
+}  // namespace PellixHost

@@ -1,0 +1,31 @@
+// The YUV4MPEG2 format: the stream header, FRAME lines and the size of a frame's picture data.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "host/plugin_interface.h"
+
+namespace PellixHost {
+
+inline constexpr size_t kMaxHeaderLine = 65536;   // a stream header with its optional X tags
+inline constexpr size_t kMaxFrameHeader = 4096;   // "FRAME" and its optional tags
+
+
+// Reads the stream header line (without its newline) into a VideoInfo. `what` prefixes errors.
+// Refuses sizes outside 1..16384 or odd, colour spaces other than 8-bit 4:2:0, and malformed
+// tags. numFrames is left at 0.
+VideoInfo parseY4MHeader(const std::string& line, const std::string& what);
+// The header line for vi, with its newline; rate, aspect, interlacing and chroma siting kept.
+std::string formatY4MHeader(const VideoInfo& vi);
+// Bytes of one frame's picture data.
+size_t y4mFrameBytes(const VideoInfo& vi);
+
+// Checks a frame header line; throws naming the frame.
+void checkFrameHeader(const std::string& line, const std::string& what, int n);
+// "<what>: frame n is truncated: the input ends after got of its want bytes"
+std::string truncatedMessage(const std::string& what, int n, size_t got, size_t want);
+// Copies one frame's packed picture data into the planes of a new frame.
+PVideoFrame unpackFrame(const VideoInfo& vi, const uint8_t* data, IScriptEnvironment* env);
+
+}  // namespace PellixHost
