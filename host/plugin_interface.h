@@ -79,6 +79,8 @@ enum class ColorFormat : int { Unknown = 0, YV12 = 1 };
 // reproduce the input's stream header.
 enum class FieldOrder : int { Progressive = 0, TopFirst = 1, BottomFirst = 2, Mixed = 3, Unknown = 4 };
 enum class ChromaSiting : int { Unspecified = 0, C420 = 1, C420jpeg = 2, C420paldv = 3, C420mpeg2 = 4 };
+// Whether samples use the limited (16-235 luma) or the full 0-255 range, when the source says.
+enum class ColorRange : int { Unknown = 0, Limited = 1, Full = 2 };
 
 struct VideoInfo {
     int width = 0;
@@ -91,6 +93,7 @@ struct VideoInfo {
     unsigned aspectDenominator = 0;
     FieldOrder fieldOrder = FieldOrder::Progressive;
     ChromaSiting siting = ChromaSiting::Unspecified;
+    ColorRange range = ColorRange::Unknown;
 
     bool isYV12() const { return format == ColorFormat::YV12; }
     // Plane sizes of 4:2:0: chroma is half the luma size, rounded down.
