@@ -23,6 +23,13 @@ enum : long {
     CPUF_SSE2 = 32,
     CPUF_3DNOW = 64,
     CPUF_3DNOW_EXT = 128,
+    // Beyond the original set: reported only when the processor has the feature and the
+    // operating system saves the registers it needs.
+    CPUF_SSSE3 = 0x200,
+    CPUF_SSE4_1 = 0x400,
+    CPUF_AVX2 = 0x2000,
+    CPUF_AVX512 = 0x10000,       // AVX-512 F, BW and VL together
+    CPUF_AVX512_VBMI = 0x20000,  // AVX-512 VBMI (with the three above)
 };
 
 enum PlaneId { PLANAR_Y = 0, PLANAR_U = 1, PLANAR_V = 2 };
