@@ -23,9 +23,10 @@ struct ParamValues {
     ParamValue get(const std::string& name) const;
 };
 
-// Switch values in the order mmx, isse, sse2, sse3, d3now, d3now2. The host is asked only for
-// switches that are on; sse3 is taken as given.
-CpuFlags computeCpuFlags(const bool switches[6], IScriptEnvironment* env);
+// Switch values in the order mmx, isse, sse2, sse3, d3now, d3now2. Each level of kCpuLevels is
+// in when its switch is on and the host reports its feature (sse3 is taken as given); the
+// levels beyond SSE2 are allowed by the sse2 switch.
+CpuFlags computeCpuFlags(const bool switches[kCpuSwitchCount], IScriptEnvironment* env);
 
 ParamValues parseArguments(const AVSValue& args, const Signature& signature, IScriptEnvironment* env);
 

@@ -46,7 +46,8 @@ const char* const kCommonHelp =
     "common options:\n"
     "  --plugin PATH   the module to load (default: the one beside the runner)\n"
     "  --cpu LIST      processor features reported to the module: native (default), none,\n"
-    "                  or a comma list of mmx,isse,sse2,3dnow,3dnowext\n"
+    "                  or a comma list of mmx,isse,sse2,3dnow,3dnowext,ssse3,sse4.1,avx2,\n"
+    "                  avx512,avx512vbmi\n"
     "  --help          this text\n"
     "  --version       the version, and the module the runner would load\n";
 

@@ -6,13 +6,26 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "host/cpu_features.h"
 #include "runner/runner_process.h"
 
 namespace PellixTest {
 namespace {
 
 std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c != separator) part += c;
+        else if (!part.empty()) parts.push_back(part), part.clear();
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
 
 // Installs the build once per test program; the path of the prefix.
 const std::string& installedPrefix() {
@@ -61,13 +74,8 @@ std::set<std::string> completions(const std::string& line) {
                                "_pellix; printf '%s\\n' \"${COMPREPLY[@]}\"";
     const RunnerResult r = runShell(script);
     EXPECT_EQ(r.status, 0) << r.err;
-    std::set<std::string> words;
-    std::string word;
-    for (char c : r.out) {
-        if (c != '\n') word += c;
-        else if (!word.empty()) words.insert(word), word.clear();
-    }
-    return words;
+    const std::vector<std::string> words = splitAt(r.out, '\n');
+    return {words.begin(), words.end()};
 }
 
 TEST(Install, CompletionOffersCommandsAndValues) {
@@ -75,6 +83,14 @@ TEST(Install, CompletionOffersCommandsAndValues) {
     EXPECT_EQ(completions("pellix snapshot --plane "), (std::set<std::string>{"y", "u", "v", "all"}));
     EXPECT_EQ(completions("pellix --cpu mmx run --th"), std::set<std::string>{"--threads"});
     EXPECT_EQ(completions("pellix demo --r"), std::set<std::string>{});
+    // --cpu offers the host's own feature names, also after a comma.
+    std::set<std::string> cpu{"native", "none"}, afterComma;
+    for (const std::string& name : splitAt(PellixHost::cpuFeatureNames(), ',')) {
+        cpu.insert(name);
+        afterComma.insert("mmx," + name);
+    }
+    EXPECT_EQ(completions("pellix --cpu "), cpu);
+    EXPECT_EQ(completions("pellix --cpu mmx,"), afterComma);
 }
 
 // Every option a command's --help names is in the man page and among the completions of that
