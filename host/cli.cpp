@@ -42,14 +42,16 @@ public:
     using HostError::HostError;
 };
 
-const char* const kCommonHelp =
-    "common options:\n"
-    "  --plugin PATH   the module to load (default: the one beside the runner)\n"
-    "  --cpu LIST      processor features reported to the module: native (default), none,\n"
-    "                  or a comma list of mmx,isse,sse2,3dnow,3dnowext,ssse3,sse4.1,avx2,\n"
-    "                  avx512,avx512vbmi\n"
-    "  --help          this text\n"
-    "  --version       the version, and the module the runner would load\n";
+// The feature names come from the host's table.
+std::string commonHelp() {
+    return "common options:\n"
+           "  --plugin PATH   the module to load (default: the one beside the runner)\n"
+           "  --cpu LIST      processor features reported to the module: native (default), none,\n"
+           "                  or a comma list of those this processor has, among\n"
+           "                  " + cpuFeatureNames() + "\n"
+           "  --help          this text\n"
+           "  --version       the version, and the module the runner would load\n";
+}
 
 struct CommandHelp {
     const char* name;
@@ -93,7 +95,7 @@ void printGeneralHelp(FILE* to) {
     std::fputs("pellix: runs scripts of Pellix mask filters over video.\n\ncommands:\n", to);
     for (const CommandHelp& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
     std::fputs("\n", to);
-    std::fputs(kCommonHelp, to);
+    std::fputs(commonHelp().c_str(), to);
     std::fputs("\n'pellix COMMAND --help' describes a command.\n", to);
 }
 
@@ -441,7 +443,7 @@ int runCli(int argc, char** argv) {
         const CommandHelp* command = findCommand(o.command);
         if (!command) throw UsageError("unknown command '" + o.command + "'");
         if (o.help) {
-            std::printf("usage: %s\n\n%s\n%s", command->usage, command->text, kCommonHelp);
+            std::printf("usage: %s\n\n%s\n%s", command->usage, command->text, commonHelp().c_str());
             return 0;
         }
         checkAllowed(o);
