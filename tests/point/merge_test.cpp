@@ -76,9 +76,12 @@ TEST(Merge, ChromaKeepsClipOneByDefault) {
 TEST(Merge, RefusesClipsOfAnotherSizeOrFormat) {
     ModuleHost host;
     const PClip big = host.clip(Image(32, 8)), small = host.clip(Image(16, 8));
-    EXPECT_EQ(host.errorOf("px_merge", {big, small, big}), "px_merge : the second clip is 16x8 but the first clip is 32x8");
-    EXPECT_EQ(host.errorOf("px_merge", {big, big, small}), "px_merge : the third clip is 16x8 but the first clip is 32x8");
-    EXPECT_EQ(host.errorOf("px_merge", {small, big, big}), "px_merge : the second clip is 32x8 but the first clip is 16x8");
+    EXPECT_EQ(host.errorOf("px_merge", {big, small, big}),
+              "px_merge : the second clip is 16x8 YV12 (4:2:0) but the first clip is 32x8 YV12 (4:2:0)");
+    EXPECT_EQ(host.errorOf("px_merge", {big, big, small}),
+              "px_merge : the third clip is 16x8 YV12 (4:2:0) but the first clip is 32x8 YV12 (4:2:0)");
+    EXPECT_EQ(host.errorOf("px_merge", {small, big, big}),
+              "px_merge : the second clip is 32x8 YV12 (4:2:0) but the first clip is 16x8 YV12 (4:2:0)");
 
     VideoInfo other;
     other.width = 32;
@@ -86,7 +89,8 @@ TEST(Merge, RefusesClipsOfAnotherSizeOrFormat) {
     other.format = ColorFormat::Unknown;
     const PClip unknown(new PellixHost::FrameListClip(other, {}));
     EXPECT_EQ(host.errorOf("px_merge", {big, big, unknown}),
-              "px_merge : the third clip must be 8-bit planar YUV 4:2:0 with even, positive width and height");
+              "px_merge : the third clip must be 8-bit planar: YV12 (4:2:0), YV16 (4:2:2), YV24 (4:4:4), "
+              "YV411 (4:1:1) or Y8 (grey)");
 }
 
 TEST(Merge, KernelChoiceFollowsWidthAndProcessor) {
