@@ -123,9 +123,9 @@ TEST(Merge, EveryLevelMatchesPlain) {
     compareLevels("px_merge", {}, kAllPlanes, options);
 
     // Two-level clips under a grey mask: the extremes of a and b against every mask value.
-    options.source = [](int width, int height, int clip, int frame) {
+    options.source = [](int width, int height, int clip, int frame, ColorFormat format) {
         const uint32_t seed = static_cast<uint32_t>(width * 131 + height * 7 + clip * 3 + frame * 1009);
-        return clip < 2 ? randomImage(width, height, seed, 2) : randomImage(width, height, seed);
+        return randomImage(width, height, seed, clip < 2 ? 2 : 0, format);
     };
     compareLevels("px_merge", {}, kAllPlanes, options);
 }
