@@ -54,13 +54,17 @@ std::string checkInputs(const char* filterName, const FrameSet& frameSet, const 
 }
 
 std::string checkCopySources(const char* filterName, const FrameSet& frameSet, PlaneFilter& filter) {
+    const bool inPlace = frameSet[0].access == FrameAccess::InPlace;
     for (int p = 0; p < filter.planeCount(); ++p) {
         const int32_t code = filter.planeMode(p).code;
-        const int slot = code == PlaneMode::CopyFirst ? 1 : code == PlaneMode::CopySecond ? 2 : 0;
+        if (code != PlaneMode::CopyFirst && code != PlaneMode::CopySecond) continue;
+        // In place, the output already holds the first clip's plane and the second clip sits in
+        // the first source slot; the message speaks of the mode the script asked for.
+        const int slot = code == PlaneMode::CopyFirst ? (inPlace ? 0 : 1) : (inPlace ? 1 : 2);
         if (slot && frameSet[slot].access == FrameAccess::NoFrame) {
             char message[200];
             std::snprintf(message, sizeof message, "%s : %s asks for a copy from a %s source, which this filter has not",
-                          filterName, kPlaneNames[p], slot == 1 ? "first" : "second");
+                          filterName, kPlaneNames[p], code == PlaneMode::CopyFirst ? "first" : "second");
             return message;
         }
     }

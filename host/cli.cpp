@@ -48,7 +48,8 @@ const char* const kCommonHelp =
     "  --cpu LIST      processor features reported to the module: native (default), none,\n"
     "                  or a comma list of mmx,isse,sse2,3dnow,3dnowext,ssse3,sse4.1,avx2,\n"
     "                  avx512,avx512vbmi\n"
-    "  --help          this text\n";
+    "  --help          this text\n"
+    "  --version       the version, and the module the runner would load\n";
 
 struct CommandHelp {
     const char* name;
@@ -107,7 +108,7 @@ struct Options {
     std::string output;
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
-    bool progress = false, quiet = false, rgb = false, help = false;
+    bool progress = false, quiet = false, rgb = false, help = false, version = false;
     std::string plane = "y";
     bool havePlane = false;
 };
@@ -147,6 +148,7 @@ Options parseOptions(int argc, char** argv) {
             target = true;
         };
         if (a == "--help" || a == "-h") flag(o.help);
+        else if (a == "--version") flag(o.version);
         else if (a == "--plugin") o.plugin = value();
         else if (a == "--cpu") o.cpu = value();
         else if (a == "-e") { o.expression = value(); o.haveExpression = true; }
@@ -403,6 +405,14 @@ int commandDemo(Session& s, const Options& o, int threads) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
+// The module is not loaded: --version must answer even when the module is missing or broken.
+int printVersion(const Options& o) {
+    const std::string module = o.plugin.empty() ? defaultModulePath() : o.plugin;
+    const bool readable = ::access(module.c_str(), R_OK) == 0;
+    std::printf("pellix %s\nmodule: %s%s\n", PELLIX_VERSION, module.c_str(), readable ? "" : " (not found)");
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 int dispatch(const Options& o) {
     const int threads = o.threads > 0 ? o.threads : defaultThreads();
     Session session(o, threads);
@@ -422,6 +432,7 @@ int runCli(int argc, char** argv) {
     Options o;
     try {
         o = parseOptions(argc, argv);
+        if (o.version) return printVersion(o);
         if (o.command.empty()) {
             if (!o.help) std::fputs("usage: pellix COMMAND [options]\n\n", stderr);
             printGeneralHelp(o.help ? stdout : stderr);
