@@ -20,6 +20,7 @@
 #include "host/frame_pipeline.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
+#include "host/module_loader.h"
 #include "host/png_writer.h"
 #include "host/script_error.h"
 #include "host/session.h"
@@ -94,7 +95,7 @@ struct Options {
     std::string output;
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
-    bool progress = false, quiet = false, rgb = false, help = false, trace = false;
+    bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false;
     PngView plane = PngView::Y;
     bool havePlane = false;
 };
@@ -133,6 +134,8 @@ const char* const kScriptCommands = "eval run snapshot";
 
 const OptionSpec kOptions[] = {
     {"--help", "-h", nullptr, false, [](Options& o, const std::string&, const std::string&) { o.help = true; }},
+    {"--version", nullptr, nullptr, false,
+     [](Options& o, const std::string&, const std::string&) { o.version = true; }},
     {"--plugin", nullptr, nullptr, true,
      [](Options& o, const std::string&, const std::string& v) { o.plugin = v; }},
     {"--cpu", nullptr, nullptr, true,
@@ -268,7 +271,8 @@ std::string generalHelp() {
             "  --cpu LIST      processor features reported to the module: native (default), none,\n"
             "                  or a comma list of " + cpuFeatureNames() + "\n"
             "  --trace         show the module's diagnostic trace on standard error, each message once\n"
-            "  --help          this text\n";
+            "  --help          this text\n"
+            "  --version       the version, and the module the runner would load\n";
     return text;
 }
 
@@ -434,6 +438,15 @@ int commandDemo(Session& s, const Options& o, int threads) {
     return 0;
 }
 
+// The module is not loaded: --version must answer even when the module is missing or broken.
+int printVersion(const Options& o) {
+    const std::string module = o.plugin.empty() ? defaultModulePath() : o.plugin;
+    const bool readable = ::access(module.c_str(), R_OK) == 0;
+    print(std::string("pellix ") + PELLIX_VERSION + "\nmodule: " + module + (readable ? "" : " (not found)") + "\n");
+    finishStandardOutput();
+    return 0;
+}
+
 int dispatch(const Options& o) {
     showTrace(o.trace);
     const int threads = o.threads > 0 ? o.threads : defaultThreads();
@@ -466,6 +479,7 @@ int runCli(int argc, char** argv) {
     Options o;
     try {
         parseOptions(argc, argv, o);
+        if (o.version) return printVersion(o);
         if (o.command.empty()) {
             if (!o.help) throw UsageError("no command given");
             print(generalHelp());
