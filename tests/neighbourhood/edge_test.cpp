@@ -273,7 +273,9 @@ TEST(Edge, EveryLevelMatchesPlain) {
 // 0/255 masks where the extremes occur.
 TEST(Edge, CustomKernelsAtTheLaneLimitMatchPlain) {
     CompareOptions options;
-    options.source = [](int w, int h, int clip, int frame) { return randomImage(w, h, 900 + clip + frame, 2); };
+    options.source = [](int w, int h, int clip, int frame, ColorFormat format) {
+        return randomImage(w, h, 900 + clip + frame, 2, format);
+    };
     for (const char* mode : {"64 -64 0 0 0 0 0 0 0 64", "-64 -64 0 0 0 0 0 0 0 64", "64 64 0 0 0 0 0 0 0 64",
                              "256 0 0 0 0 0 0 0 0 64", "128 129 0 0 0 0 0 0 0 1"})
         compareLevels("px_edge", {}, {{"mode", mode}, {"thY1", 0}, {"thY2", 255}, {"U", 3}}, options);
