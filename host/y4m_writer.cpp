@@ -11,7 +11,7 @@ Y4MWriter::Y4MWriter(OutputFile& out, const VideoInfo& vi) : out_(out), vi_(vi) 
 
 void Y4MWriter::writeFrame(const VideoFrame& frame) {
     buffer_.assign("FRAME\n");
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < vi_.planeCount(); ++p) {
         const int w = vi_.planeWidth(p), h = vi_.planeHeight(p);
         const uint8_t* src = frame.GetReadPtr(p);
         for (int y = 0; y < h; ++y)

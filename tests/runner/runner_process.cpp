@@ -1,5 +1,6 @@
 #include "runner/runner_process.h"
 
+#include <png.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,15 +114,28 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height) {
+    std::istringstream fields(tags);
+    std::string f;
+    while (fields >> f) {
+        if (f == "C444") return {width, height, 2};
+        if (f == "C422") return {width / 2, height, 2};
+        if (f == "C411") return {width / 4, height, 2};
+        if (f == "Cmono") return {0, 0, 0};
+    }
+    return {width / 2, height / 2, 2};
+}
+
 std::string makeY4M(int width, int height, int frames, const std::string& tags) {
     std::string s = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " " + tags + "\n";
+    const ChromaPlanes chroma = chromaPlanesOf(tags, width, height);
     for (int n = 0; n < frames; ++n) {
         s += "FRAME\n";
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) s += static_cast<char>((x * 3 + y * 5 + n * 7) & 0xFF);
-        for (int p = 1; p < 3; ++p)
-            for (int y = 0; y < height / 2; ++y)
-                for (int x = 0; x < width / 2; ++x) s += static_cast<char>((x * p + y + n * 11 + 64) & 0xFF);
+        for (int p = 1; p <= chroma.count; ++p)
+            for (int y = 0; y < chroma.height; ++y)
+                for (int x = 0; x < chroma.width; ++x) s += static_cast<char>((x * p + y + n * 11 + 64) & 0xFF);
     }
     return s;
 }
@@ -138,7 +152,8 @@ ParsedY4M parseY4M(const std::string& bytes) {
         if (f[0] == 'W') w = std::atol(f.c_str() + 1);
         if (f[0] == 'H') h = std::atol(f.c_str() + 1);
     }
-    const size_t frameBytes = static_cast<size_t>(w * h + 2 * (w / 2) * (h / 2));
+    const ChromaPlanes chroma = chromaPlanesOf(r.header, static_cast<int>(w), static_cast<int>(h));
+    const size_t frameBytes = static_cast<size_t>(w * h + chroma.count * chroma.width * chroma.height);
     size_t pos = nl + 1;
     while (pos < bytes.size()) {
         const size_t end = bytes.find('\n', pos);
@@ -148,6 +163,19 @@ ParsedY4M parseY4M(const std::string& bytes) {
         pos += frameBytes;
     }
     return r;
+}
+
+Png readPng(const std::string& path) {
+    Png out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    out.width = image.width;
+    out.height = image.height;
+    out.channels = PNG_IMAGE_PIXEL_CHANNELS(image.format);
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return Png{};
+    return out;
 }
 
 bool haveProgram(const std::string& name) {

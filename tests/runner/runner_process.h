@@ -22,8 +22,14 @@ std::string scratchDir();
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// The chroma planes a stream header's C tag implies (4:2:0 without one).
+struct ChromaPlanes {
+    int width, height, count;
+};
+ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height);
+
 // A YUV4MPEG2 stream: header line, then `frames` frames whose samples are a simple function of
-// their position and frame number.
+// their position and frame number, in the colour space of the C tag.
 std::string makeY4M(int width, int height, int frames, const std::string& tags = "F25:1 Ip A1:1 C420jpeg");
 
 // The stream's header line and frame payloads, split apart; empty header when it is not one.
@@ -34,5 +40,12 @@ struct ParsedY4M {
 ParsedY4M parseY4M(const std::string& bytes);
 
 bool haveProgram(const std::string& name);
+
+// A decoded PNG: width, height, channels and the samples; empty when it cannot be read.
+struct Png {
+    unsigned width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> pixels;
+};
+Png readPng(const std::string& path);
 
 }  // namespace PellixTest
