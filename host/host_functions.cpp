@@ -21,10 +21,24 @@ PClip SourceRegistry::y4m(const std::string& path) {
     const std::string key = "Y4MSource\n" + path;
     auto it = clips_.find(key);
     if (it != clips_.end()) return it->second;
+    if (path == "-" && !stdinUser_.empty())
+        throw HostError("Y4MSource: standard input: " + stdinUser_ +
+                        " comes from there, so the video cannot: name a file, or give the script with -e or as a file");
     Y4MOpenResult opened = openY4M(path, cacheFrames_);
     clips_[key] = opened.clip;
     if (opened.stream) streams_.push_back(opened.stream);
+    if (opened.identity) inputFiles_.push_back({*opened.identity, "the input of Y4MSource(\"" + path + "\")"});
     return opened.clip;
+}
+
+void SourceRegistry::claimStandardInput(const std::string& user) {
+    std::lock_guard<std::mutex> guard(lock_);
+    stdinUser_ = user;
+}
+
+std::vector<std::pair<FileIdentity, std::string>> SourceRegistry::inputFiles() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return inputFiles_;
 }
 
 bool SourceRegistry::hasStreams() {
@@ -41,6 +55,17 @@ bool SourceRegistry::streamsHave(int n) {
     for (Y4MStreamClip* s : streams)
         if (!s->ensure(n)) return false;
     return true;
+}
+
+std::string SourceRegistry::describeStreamEnd(int start) {
+    std::vector<Y4MStreamClip*> streams;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        streams = streams_;
+    }
+    for (Y4MStreamClip* s : streams)
+        if (s->framesRead() <= start) return s->endMessage(start);
+    return "the input ended before frame " + std::to_string(start);
 }
 
 void SourceRegistry::setLowWater(int n) {

@@ -322,5 +322,10 @@ protected:
 // The one symbol a module exports.
 extern "C" {
 using PluginInitFunc = const char* (PX_STDCALL*)(IScriptEnvironment* env);
+// A host may offer a sink for a module's diagnostic trace: a C function of the program under
+// this name, which the module looks up when it loads. Without one the module writes its trace
+// to standard error itself. `text` is one message (it may span lines), without a final newline.
+using TraceSinkFunc = void (*)(int level, const char* text);
 }
 inline constexpr const char* kPluginEntryName = "AvisynthPluginInit2";
+inline constexpr const char* kTraceSinkName = "pellix_trace_sink";

@@ -8,6 +8,7 @@
 
 #include "filters/neighbourhood/edge.h"
 #include "filters/neighbourhood/mapped_blur.h"
+#include "host/trace.h"
 #include "support/compare_levels.h"
 
 namespace PellixTest {
@@ -177,11 +178,17 @@ TEST(Edge, TraceNamesTheDetectorAndTheCustomBlock) {
     };
     ModuleHost host;
     const PClip in = host.clip(Image(16, 4));
+    std::string trace;
+    PellixHost::observeTrace([&](int level, const std::string& text) {
+        EXPECT_EQ(level, 2);
+        trace += text + "\n";
+    });
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        trace.clear();
         host.errorOf("px_edge", {in}, {{"mode", c.mode}});
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.trace) << c.mode;
+        EXPECT_EQ(trace, c.trace) << c.mode;
     }
+    PellixHost::observeTrace({});
 }
 
 TEST(Edge, RefusesCustomTextsOfFewerThanNineWords) {

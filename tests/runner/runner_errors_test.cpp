@@ -71,15 +71,23 @@ TEST(RunnerErrors, EveryBadInputGetsItsMessage) {
         {"unknown option", {"run", "-e", "TestClip()", "--fast"}, "", 2, "unknown option '--fast'"},
         {"both scripts", {"eval", "-e", "1", "s.pxs"}, "", 2, "eval takes -e TEXT or a SCRIPT file, not both"},
         {"no script", {"run"}, "", 2, "run needs -e TEXT or a SCRIPT file"},
-        {"zero threads", {"run", "-e", "TestClip()", "--threads", "0"}, "", 2, "--threads needs a whole number of at least 1, not '0'"},
-        {"option of another command", {"eval", "-e", "1", "--frame", "2"}, "", 2, "eval does not take --frame, --plane or --rgb"},
+        {"zero threads", {"run", "-e", "TestClip()", "--threads", "0"}, "", 2, "--threads needs a whole number from 1 to 4096, not '0'"},
+        {"start beyond a stream", {"run", "-e", "TestClip()", "--start", "2147483646"}, "", 2, "--start needs a whole number from 0 to 1073741823, not '2147483646'"},
+        {"count of zero", {"run", "-e", "TestClip()", "--count=0"}, "", 2, "--count needs a whole number from 1 to 1073741824, not '0'"},
+        {"option of another command", {"eval", "-e", "1", "--frame", "2"}, "", 2, "eval does not take --frame"},
+        {"script twice", {"run", "-e", "TestClip()", "-e", "BlankClip()"}, "", 2, "-e is given twice"},
+        {"output twice", {"run", "-e", "TestClip()", "-o", "a.y4m", "--output=b.y4m"}, "", 2, "-o (--output) is given twice"},
+        {"threads twice", {"run", "-e", "TestClip()", "--threads", "2", "--threads=3"}, "", 2, "--threads is given twice"},
+        {"flag with a value", {"run", "-e", "TestClip()", "--quiet=yes"}, "", 2, "--quiet takes no value"},
+        {"missing value", {"run", "-e", "TestClip()", "--start"}, "", 2, "--start needs a value"},
         {"snapshot without frame", {"snapshot", "-e", "TestClip()", "-o", "x.png"}, "", 2, "snapshot needs --frame N"},
-        {"bad plane", {"snapshot", "-e", "TestClip()", "--frame", "1", "-o", "/dev/null", "--plane", "w"}, "", 1, "unknown plane 'w' (use y, u, v or all)"},
+        {"bad plane", {"snapshot", "-e", "TestClip()", "--frame", "1", "-o", "/dev/null", "--plane", "w"}, "", 2, "unknown plane 'w' (use y, u, v or all)"},
+        {"plane with colour", {"snapshot", "-e", "TestClip()", "--frame", "1", "-o", "/dev/null", "--rgb", "--plane", "u"}, "", 2, "it does not take --plane"},
         {"chroma of grey", {"snapshot", "-e", "TestClip(format=\"grey\")", "--frame", "1", "-o", "/dev/null", "--plane", "v"}, "", 1, "the clip is grey: it has no V plane (use --plane y or all)"},
         {"frame past the end", {"snapshot", "-e", "TestClip(length=5)", "--frame", "5", "-o", "/dev/null"}, "", 1, "--frame 5 is past the last frame of the clip (4)"},
         {"start past the end", {run, "-e", "TestClip(length=5)", "--start", "5", "-o", "/dev/null"}, "", 1, "--start 5 is past the last frame of the clip (4)"},
         {"count past the end", {run, "-e", "TestClip(length=5)", "--start", "2", "--count", "4", "-o", "/dev/null"}, "", 1, "--count 4 from frame 2 goes past the last frame of the clip (4)"},
-        {"bad cpu list", {"eval", "-e", "1", "--cpu", "avx"}, "", 1, "unknown processor feature 'avx'"},
+        {"bad cpu list", {"eval", "-e", "1", "--cpu", "bogus"}, "", 2, "unknown processor feature 'bogus'"},
         {"bad module", {"functions", "--plugin", "/nonexistent.so"}, "", 1, "cannot load the module '/nonexistent.so'"},
         // Output.
         {"disk full", {run, "-e", "TestClip(length=3)", "-o", "/dev/full"}, "", 1, "cannot write to '/dev/full': No space left on device"},
@@ -90,8 +98,10 @@ TEST(RunnerErrors, EveryBadInputGetsItsMessage) {
         const RunnerResult r = runPellix(c.args, c.input);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
-        if (c.status == 1) {
-            EXPECT_EQ(r.err.rfind("pellix: ", 0), 0u) << c.what;
+        EXPECT_EQ(r.err.rfind("pellix: ", 0), 0u) << c.what;
+        // A mistake on the command line shows how the command is used.
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("\nusage: pellix"), std::string::npos) << c.what << ": " << r.err;
         }
     }
 }

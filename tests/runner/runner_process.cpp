@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -15,7 +17,10 @@ namespace PellixTest {
 
 namespace {
 
-RunnerResult runProcess(const std::vector<std::string>& argv, const std::string& input) {
+// `signalWhen`, if given, is asked after every read (and every 10 ms); the first time it says
+// yes, the process gets `signal`.
+RunnerResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+                        const std::function<bool(const RunnerResult&)>& signalWhen = {}, int signal = 0) {
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err)) return {};
     std::signal(SIGPIPE, SIG_IGN);
@@ -44,7 +49,12 @@ RunnerResult runProcess(const std::vector<std::string>& argv, const std::string&
         if (outOpen) fds[count++] = {out[0], POLLIN, 0};
         if (errOpen) fds[count++] = {err[0], POLLIN, 0};
         if (in[1] >= 0) fds[count++] = {in[1], POLLOUT, 0};
-        if (::poll(fds, count, -1) < 0) continue;
+        const int ready = ::poll(fds, count, signalWhen ? 10 : -1);
+        if (signalWhen && signal && signalWhen(r)) {
+            ::kill(pid, signal);
+            signal = 0;
+        }
+        if (ready <= 0) continue;
         for (int i = 0; i < count; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == in[1]) {
@@ -83,11 +93,26 @@ struct ScratchRoot {
 
 }  // namespace
 
-RunnerResult runPellix(const std::vector<std::string>& args, const std::string& input) {
-    // The module first, so that a test's own --plugin wins.
-    std::vector<std::string> argv{PELLIX_RUNNER_PATH, "--plugin", PELLIX_MODULE_PATH};
+namespace {
+
+std::vector<std::string> runnerArgv(const std::vector<std::string>& args) {
+    // The module just built, unless the test names one itself (an option is taken once).
+    std::vector<std::string> argv{PELLIX_RUNNER_PATH};
+    if (std::find(args.begin(), args.end(), "--plugin") == args.end())
+        argv.insert(argv.end(), {"--plugin", PELLIX_MODULE_PATH});
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, input);
+    return argv;
+}
+
+}  // namespace
+
+RunnerResult runPellix(const std::vector<std::string>& args, const std::string& input) {
+    return runProcess(runnerArgv(args), input);
+}
+
+RunnerResult runPellixSignalled(const std::vector<std::string>& args, int signal,
+                                const std::function<bool(const RunnerResult&)>& when) {
+    return runProcess(runnerArgv(args), "", when, signal);
 }
 
 RunnerResult runShell(const std::string& command, const std::string& input) {

@@ -1,6 +1,7 @@
 // Running the real pellix executable from tests: arguments, standard input, and what comes out.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct RunnerResult {
 
 // Runs pellix with `args` (after --plugin naming the module just built), feeding `input` on standard input.
 RunnerResult runPellix(const std::vector<std::string>& args, const std::string& input = "");
+// Runs pellix like runPellix (no input) and sends it `signal` the first time `when` holds for
+// what it has written so far; returns what it wrote and its status.
+RunnerResult runPellixSignalled(const std::vector<std::string>& args, int signal,
+                                const std::function<bool(const RunnerResult&)>& when);
 // Runs a shell command line (for pipelines with other programs); PELLIX names the runner.
 RunnerResult runShell(const std::string& command, const std::string& input = "");
 
