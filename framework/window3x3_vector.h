@@ -85,4 +85,63 @@ inline __attribute__((always_inline)) void forEachWindow3x3Vector(uint8_t* dst, 
     }
 }
 
+// Separable operations on bytes, where the window's result is a combination across the row of
+// one combination down each column (a square maximum or minimum): the column combination is
+// computed once per column and its left and right neighbours are moved in from the groups
+// beside it, so that each group reads three vectors instead of nine. The operation has
+//
+//     typename V::V vertical(typename V::V up, typename V::V mid, typename V::V down) const;
+//     void horizontal(typename V::V left, typename V::V v, typename V::V right, typename V::V mid,
+//                     uint8_t* out, int32_t x, int32_t y) const;
+//
+// v holds the column results of columns x .. x + kBytes - 1, left and right those one column
+// to either side (the border column's own where the row ends), mid the source row itself.
+template <class V, class Op, class Plain>
+inline __attribute__((always_inline)) void forEachSeparable3x3Vector(uint8_t* dst, int32_t dstPitch,
+                                                                     const uint8_t* src, int32_t srcPitch,
+                                                                     int32_t width, int32_t height, const Op& op,
+                                                                     Plain&& plain) {
+    using T = typename V::V;
+    constexpr int32_t k = V::kBytes;
+    if (width <= 0 || height <= 0) return;
+    if (width < k) {
+        plain();
+        return;
+    }
+    const int32_t groups = width / k;  // whole groups from column 0; a last one overlaps them
+    const bool overlap = width % k != 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* mid = src + static_cast<intptr_t>(y) * srcPitch;
+        const uint8_t* up = y > 0 ? mid - srcPitch : mid;
+        const uint8_t* down = y < height - 1 ? mid + srcPitch : mid;
+        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
+        auto column = [&](int32_t x) __attribute__((always_inline)) {
+            return op.vertical(V::load(up + x), V::load(mid + x), V::load(down + x));
+        };
+        T cur = column(0);
+        T left = V::shiftInFirst(cur);
+        for (int32_t g = 0; g < groups; ++g) {
+            const int32_t x = g * k;
+            T right;
+            T next = cur;
+            if (g + 1 < groups) {
+                next = column(x + k);
+                right = V::shiftInNext(cur, next);
+            } else if (overlap) {
+                right = column(x + 1);  // column x + k exists, the group after it does not
+            } else {
+                right = V::shiftInLast(cur);
+            }
+            op.horizontal(left, cur, right, V::load(mid + x), out, x, y);
+            left = V::shiftInPrevious(cur, next);
+            cur = next;
+        }
+        if (overlap) {
+            const int32_t x = width - k;
+            const T v = column(x);
+            op.horizontal(column(x - 1), v, V::shiftInLast(v), V::load(mid + x), out, x, y);
+        }
+    }
+}
+
 }  // namespace Pellix

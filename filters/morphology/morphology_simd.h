@@ -72,6 +72,27 @@ struct ExtremeOp<V, Op, Window<Taps...>> {
     }
 };
 
+// The square neighbourhood is the extreme across the row of the extremes down the columns.
+template <class V, class Op>
+struct SquareOp {
+    typename V::V t;
+    __attribute__((always_inline)) typename V::V vertical(typename V::V up, typename V::V mid,
+                                                          typename V::V down) const {
+        using P = Packed<V, Op>;
+        return P::extreme(P::extreme(up, mid), down);
+    }
+    __attribute__((always_inline)) void horizontal(typename V::V left, typename V::V v, typename V::V right,
+                                                   typename V::V mid, uint8_t* out, int32_t x, int32_t) const {
+        using P = Packed<V, Op>;
+        V::store(out + x, P::limit(P::extreme(P::extreme(left, v), right), mid, t));
+    }
+};
+
+template <class Neighbours>
+constexpr bool isSquare = false;
+template <>
+constexpr bool isSquare<SquareWindow> = true;
+
 template <class V, class Op, class Neighbours>
 void extremeVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
                    const int32_t* coordinates, int32_t count, int32_t width, int32_t height) {
@@ -79,6 +100,9 @@ void extremeVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t s
     if (threshold < 0) {
         const WrapOp<V, Op> op{V::set1(static_cast<uint8_t>(threshold))};
         forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain);
+    } else if constexpr (isSquare<Neighbours>) {
+        const SquareOp<V, Op> op{V::set1(thresholdByte(threshold))};
+        forEachSeparable3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain);
     } else {
         const ExtremeOp<V, Op, Neighbours> op{V::set1(thresholdByte(threshold))};
         forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain);

@@ -55,6 +55,8 @@ struct Avx2 {
         return _mm256_or_si256(shifted,
                                _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(0xFF000000u))));
     }
+    static V shiftInPrevious(V prev, V cur) { return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15); }
+    static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 1); }
     // A 16-byte table in every 16-byte lane, and the lookup in it: byte i becomes the table's
     // byte at the low four bits of index byte i, or 0 where the index byte's top bit is set.
     static V broadcast16(const uint8_t* table) {

@@ -67,6 +67,10 @@ struct Avx512 {
         const V shifted = _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, zero(), a, 2), a, 1);
         return _mm512_mask_blend_epi8(__mmask64(1) << 63, shifted, a);
     }
+    static V shiftInPrevious(V prev, V cur) {
+        return _mm512_alignr_epi8(cur, _mm512_maskz_alignr_epi64(0xFF, cur, prev, 6), 15);
+    }
+    static V shiftInNext(V cur, V next) { return _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, next, cur, 2), cur, 1); }
     // As Avx2's.
     static V broadcast16(const uint8_t* table) {
         return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));

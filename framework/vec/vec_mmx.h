@@ -51,6 +51,8 @@ struct Mmx {
     static V shiftInLast(V a) {
         return _mm_or_si64(_mm_srli_si64(a, 8), _mm_and_si64(a, _mm_slli_si64(_mm_cvtsi32_si64(0xFF), 56)));
     }
+    static V shiftInPrevious(V prev, V cur) { return _mm_or_si64(_mm_slli_si64(cur, 8), _mm_srli_si64(prev, 56)); }
+    static V shiftInNext(V cur, V next) { return _mm_or_si64(_mm_srli_si64(cur, 8), _mm_slli_si64(next, 56)); }
 
     static V widenLo(V a) { return _mm_unpacklo_pi8(a, zero()); }
     static V widenHi(V a) { return _mm_unpackhi_pi8(a, zero()); }

@@ -57,6 +57,10 @@ struct Sse2 {
     static V shiftInLast(V a) {
         return _mm_or_si128(_mm_srli_si128(a, 1), _mm_and_si128(a, _mm_slli_si128(_mm_cvtsi32_si128(0xFF), 15)));
     }
+    // The same along a row of vectors: byte i takes byte i - 1 of cur, byte 0 the last of prev;
+    // or byte i + 1 of cur, the last byte the first of next.
+    static V shiftInPrevious(V prev, V cur) { return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15)); }
+    static V shiftInNext(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, 1), _mm_slli_si128(next, 15)); }
 
     // Widening to 16-bit lanes and back: lo/hi are the low and high halves of each 16-byte lane,
     // and pack16 puts them back in place, saturating to 0..255.
