@@ -92,19 +92,24 @@ struct PlanarLayout {
     int chromaShiftY;
     const char* name;      // "YV12"
     const char* sampling;  // "4:2:0"
+    const char* sizeRule;  // what the luma size must be, for messages: "an even width and height"
 };
 
 inline constexpr PlanarLayout planarLayout(ColorFormat format) {
     switch (format) {
-        case ColorFormat::YV12: return {3, 1, 1, "YV12", "4:2:0"};
-        case ColorFormat::YV16: return {3, 1, 0, "YV16", "4:2:2"};
-        case ColorFormat::YV24: return {3, 0, 0, "YV24", "4:4:4"};
-        case ColorFormat::YV411: return {3, 2, 0, "YV411", "4:1:1"};
-        case ColorFormat::Y8: return {1, 0, 0, "Y8", "grey"};
+        case ColorFormat::YV12: return {3, 1, 1, "YV12", "4:2:0", "an even width and height"};
+        case ColorFormat::YV16: return {3, 1, 0, "YV16", "4:2:2", "an even width"};
+        case ColorFormat::YV24: return {3, 0, 0, "YV24", "4:4:4", "any size"};
+        case ColorFormat::YV411: return {3, 2, 0, "YV411", "4:1:1", "a width that is a multiple of 4"};
+        case ColorFormat::Y8: return {1, 0, 0, "Y8", "grey", "any size"};
         case ColorFormat::Unknown: break;
     }
-    return {0, 0, 0, "unknown", "unknown"};
+    return {0, 0, 0, "unknown", "unknown", "nothing"};
 }
+
+// Every planar format, 4:2:0 first.
+inline constexpr ColorFormat kPlanarFormats[] = {ColorFormat::YV12, ColorFormat::YV16, ColorFormat::YV24,
+                                                 ColorFormat::YV411, ColorFormat::Y8};
 
 // Field order and chroma siting are carried through every filter unchanged so that a writer can
 // reproduce the input's stream header.
@@ -142,8 +147,7 @@ struct VideoInfo {
     // A plane's size in samples, rounded down; 0 for a plane the format does not have.
     int planeWidth(int plane) const { return plane < planeCount() ? width >> widthShift(plane) : 0; }
     int planeHeight(int plane) const { return plane < planeCount() ? height >> heightShift(plane) : 0; }
-    // Whether the luma size splits evenly into chroma samples: 4:2:0 needs an even width and
-    // height, 4:2:2 an even width, 4:1:1 a width that is a multiple of 4; 4:4:4 and grey take any.
+    // Whether the luma size splits into whole chroma samples (the layout's sizeRule).
     bool sizeFitsFormat() const {
         const PlanarLayout l = planarLayout(format);
         return width % (1 << l.chromaShiftX) == 0 && height % (1 << l.chromaShiftY) == 0;
@@ -318,5 +322,10 @@ protected:
 // The one symbol a module exports.
 extern "C" {
 using PluginInitFunc = const char* (PX_STDCALL*)(IScriptEnvironment* env);
+// A host may offer a sink for a module's diagnostic trace: a C function of the program under
+// this name, which the module looks up when it loads. Without one the module writes its trace
+// to standard error itself. `text` is one message (it may span lines), without a final newline.
+using TraceSinkFunc = void (*)(int level, const char* text);
 }
 inline constexpr const char* kPluginEntryName = "AvisynthPluginInit2";
+inline constexpr const char* kTraceSinkName = "pellix_trace_sink";
