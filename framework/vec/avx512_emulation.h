@@ -115,3 +115,35 @@ static inline int64_t pellix_emulated_mm512_reduce_add_epi64(simde__m512i a) {
     return static_cast<int64_t>(s);
 }
 #endif
+
+#ifndef _mm512_alignr_epi8
+#define _mm512_alignr_epi8 pellix_emulated_mm512_alignr_epi8
+// In each 16-byte lane: the lane of a above the lane of b, shifted right by n bytes.
+static inline simde__m512i pellix_emulated_mm512_alignr_epi8(simde__m512i a, simde__m512i b, int n) {
+    const auto x = Pellix::Avx512Emulation::lanes<uint8_t>(a);
+    const auto y = Pellix::Avx512Emulation::lanes<uint8_t>(b);
+    Pellix::Avx512Emulation::Lanes<uint8_t> r = {};
+    for (int lane = 0; lane < 64; lane += 16)
+        for (int i = 0; i < 16; ++i) {
+            const int j = i + n;
+            r.v[lane + i] = j < 16 ? y.v[lane + j] : j < 32 ? x.v[lane + j - 16] : 0;
+        }
+    return Pellix::Avx512Emulation::vector(r);
+}
+#endif
+
+#ifndef _mm512_maskz_alignr_epi64
+#define _mm512_maskz_alignr_epi64 pellix_emulated_mm512_maskz_alignr_epi64
+// a above b as sixteen 64-bit lanes, shifted right by n lanes; lanes outside k are zero.
+static inline simde__m512i pellix_emulated_mm512_maskz_alignr_epi64(simde__mmask8 k, simde__m512i a, simde__m512i b,
+                                                                    int n) {
+    const auto x = Pellix::Avx512Emulation::lanes<uint64_t>(a);
+    const auto y = Pellix::Avx512Emulation::lanes<uint64_t>(b);
+    Pellix::Avx512Emulation::Lanes<uint64_t> r = {};
+    for (int i = 0; i < 8; ++i) {
+        const int j = i + (n & 7);
+        if ((k >> i) & 1) r.v[i] = j < 8 ? y.v[j] : x.v[j - 8];
+    }
+    return Pellix::Avx512Emulation::vector(r);
+}
+#endif
