@@ -66,6 +66,7 @@ struct Avx2 {
 
     static V add_32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V add_64(V a, V b) { return _mm256_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm256_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm256_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm256_slli_epi32(a, N); }
