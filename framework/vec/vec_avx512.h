@@ -52,6 +52,8 @@ struct Avx512 {
     static V select(M m, V a, V b) { return _mm512_mask_blend_epi8(m, b, a); }
     static V maskToBytes(M m) { return _mm512_movm_epi8(m); }
     static bool anyNonZero(V v) { return _mm512_test_epi8_mask(v, v) != 0; }
+    static uint64_t toBits(M m) { return m; }
+    static V fromBits(uint64_t bits) { return _mm512_movm_epi8(bits); }
 
     static V widenLo(V a) { return _mm512_unpacklo_epi8(a, zero()); }
     static V widenHi(V a) { return _mm512_unpackhi_epi8(a, zero()); }
@@ -81,6 +83,8 @@ struct Avx512 {
     template <int N> static V srai_32(V a) { return _mm512_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm512_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm512_slli_epi32(a, N); }
+    template <int N> static V srli_64(V a) { return _mm512_srli_epi64(a, N); }
+    template <int N> static V slli_64(V a) { return _mm512_slli_epi64(a, N); }
 
     static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
     // Through memory: GCC 12 reports the extracting and shuffling intrinsics (and so its own
