@@ -39,7 +39,7 @@ struct MotionRow {
     // The two-threshold rule on byte magnitudes: 0 up to t1, else 255 above t2, else d. Where
     // comparisons give byte masks, one OR and one AND-NOT apply them; mask registers blend.
     V mask(V d) const {
-        if constexpr (std::is_same<typename Vec::M, V>::value) {
+        if constexpr (sizeof(typename Vec::M) == sizeof(V)) {
             return Vec::andnot(Vec::or_(d, Vec::gt_u8(d, t2)), Vec::le_u8(d, t1));
         } else {
             const V capped = Vec::select(Vec::gt_u8(d, t2), Vec::ones(), d);

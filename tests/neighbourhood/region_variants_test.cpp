@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/neighbourhood/hysteresis.h"
 #include "filters/neighbourhood/motion.h"
 #include "framework/cpu_levels.h"
 #include "host/cpu_features.h"
@@ -96,6 +97,72 @@ TEST(RegionVariants, MotionMatchesPlain) {
                                  << " thresholds " << low << "," << high << " thT " << thT << " decision "
                                  << decision;
         }
+    }
+}
+
+// A mask of 0 and (mostly 255, sometimes 1) samples, non-zero with `percent` probability, in
+// blobs when `blobby`: rows repeat the row above in part, so regions span rows and wind.
+std::vector<uint8_t> randomMask(std::mt19937& rng, const Area& a, int percent, bool blobby) {
+    std::vector<uint8_t> m(a.bytes(), 0);
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+            uint8_t& s = m[static_cast<size_t>(y) * a.pitch + x];
+            if (blobby && y > 0 && rng() % 4) s = m[static_cast<size_t>(y - 1) * a.pitch + x];
+            else s = static_cast<int>(rng() % 100) < percent ? (rng() % 8 ? 255 : 1) : 0;
+        }
+    // Bytes between the rows hold anything: no kernel may take them for samples.
+    for (size_t i = 0; i < m.size(); ++i)
+        if (static_cast<int32_t>(i % a.pitch) >= a.width) m[i] = static_cast<uint8_t>(rng());
+    return m;
+}
+
+TEST(RegionVariants, HysteresisMatchesPlain) {
+    KernelList list;
+    addHysteresisKernels(list);
+    const auto plain = kernelAs<HysteresisKernel>(list.entries()[0].function);
+    std::mt19937 rng(34);
+    for (const KernelEntry* e : runnableVariants(list)) {
+        const auto variant = kernelAs<HysteresisKernel>(e->function);
+        for (int round = 0; round < 300; ++round) {
+            Area a = randomArea(rng, round % 10 == 0 ? 700 : 3 * 64 + 1);
+            const bool blobby = round % 2;
+            const std::vector<uint8_t> seed = randomMask(rng, a, round % 3 == 0 ? 60 : 3, false);
+            const std::vector<uint8_t> growth = randomMask(rng, a, 20 + static_cast<int>(rng() % 75), blobby);
+            const std::vector<uint8_t> before = randomBytes(rng, a.bytes());
+            // The visited map has the area's size exactly and holds anything on entry.
+            std::vector<uint8_t> visitedA = randomBytes(rng, static_cast<size_t>(a.width) * a.height), visitedB = visitedA;
+            std::vector<uint8_t> want = before, got = before;
+            plain(want.data(), a.pitch, seed.data(), a.pitch, growth.data(), a.pitch, visitedA.data(), a.width,
+                  a.height);
+            variant(got.data(), a.pitch, seed.data(), a.pitch, growth.data(), a.pitch, visitedB.data(), a.width,
+                    a.height);
+            ASSERT_EQ(got, want) << entryName(*e) << " " << a.width << "x" << a.height << " pitch " << a.pitch;
+        }
+    }
+}
+
+TEST(RegionVariants, HysteresisFollowsAWindingLine) {
+    // Vertical strokes two samples apart, joined at the top and the bottom in turn, seeded at the
+    // far end: every stroke turns the growth around, more often than whole-row passes go.
+    KernelList list;
+    addHysteresisKernels(list);
+    const Area a{403, 7, 410};
+    std::vector<uint8_t> growth(a.bytes(), 0), seed(a.bytes(), 0);
+    for (int32_t x = 0; x < a.width; x += 2)
+        for (int32_t y = 0; y < a.height; ++y) growth[static_cast<size_t>(y) * a.pitch + x] = 255;
+    for (int32_t x = 0; x + 2 < a.width; x += 2)
+        growth[static_cast<size_t>(x % 4 ? 0 : a.height - 1) * a.pitch + x + 1] = 255;
+    seed[static_cast<size_t>(a.height - 1) * a.pitch + a.width - 1] = 255;
+    std::vector<uint8_t> want(a.bytes(), 7), visited(static_cast<size_t>(a.width) * a.height);
+    kernelAs<HysteresisKernel>(list.entries()[0].function)(want.data(), a.pitch, seed.data(), a.pitch, growth.data(),
+                                                          a.pitch, visited.data(), a.width, a.height);
+    for (int32_t y = 0; y < a.height; ++y)
+        ASSERT_EQ(want[static_cast<size_t>(y) * a.pitch], 255) << "the plain kernel reaches the first stroke";
+    for (const KernelEntry* e : runnableVariants(list)) {
+        std::vector<uint8_t> got(a.bytes(), 7);
+        kernelAs<HysteresisKernel>(e->function)(got.data(), a.pitch, seed.data(), a.pitch, growth.data(), a.pitch,
+                                               visited.data(), a.width, a.height);
+        EXPECT_EQ(got, want) << entryName(*e);
     }
 }
 
