@@ -83,6 +83,7 @@ ParamValues parseArguments(const AVSValue& args, const Signature& signature, ISc
         const VideoInfo& vi = first.AsClip()->GetVideoInfo();
         out.clipWidth = vi.width;
         out.clipHeight = vi.height;
+        out.clipFormat = vi.format;
     }
     return out;
 }

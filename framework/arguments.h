@@ -18,6 +18,7 @@ struct ParamValues {
     ParamValue cpuFlags;  // Int, given: the CpuFlags computed from the six switches
     int32_t clipWidth = -1;
     int32_t clipHeight = -1;
+    ColorFormat clipFormat = ColorFormat::YV12;  // the first clip's: it sets the planes and the subsampling
 
     // The filter-specific value with exactly this name; a None value when there is none.
     ParamValue get(const std::string& name) const;

@@ -104,6 +104,33 @@ TEST(Arguments, DefaultsGivenFlagsLookupAndCpuFlags) {
     EXPECT_EQ(pv.cpuFlags.intValue, CpuISSE | CpuSSE3);
 }
 
+TEST(Arguments, WiderLevelsNeedTheSse2SwitchAndTheHostsReport) {
+    const long wide = CPUF_SSE2 | CPUF_SSSE3 | CPUF_SSE4_1 | CPUF_AVX2 | CPUF_AVX512 | CPUF_AVX512_VBMI;
+    const CpuFlags wideFlags = CpuSSE2 | CpuSSSE3 | CpuSSE41 | CpuAVX2 | CpuAVX512 | CpuAVX512VBMI;
+    struct Case {
+        const char* what;
+        long host;
+        bool switches[kCpuSwitchCount];  // mmx, isse, sse2, sse3, d3now, d3now2
+        CpuFlags flags;
+        int queries;
+    };
+    const Case cases[] = {
+        {"all reported, sse2 alone on", wide | CPUF_MMX, {false, false, true, false, false, false}, wideFlags, 1},
+        {"sse2 off", wide | CPUF_MMX, {true, false, false, false, false, false}, CpuMMX, 1},
+        {"only AVX2 reported", CPUF_AVX2, {true, true, true, false, true, true}, CpuAVX2, 5},
+        {"nothing reported", 0, {true, true, true, true, true, true}, CpuSSE3, 5},
+        {"every switch off", wide, {false, false, false, false, false, false}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CountingEnv env;
+        env.flags = c.host;
+        EXPECT_EQ(computeCpuFlags(c.switches, &env), c.flags) << c.what;
+        EXPECT_EQ(env.queries, c.queries) << c.what;
+    }
+    // An instance with every switch on gets the levels the host reports, and sse3 as given.
+    EXPECT_EQ(cpuFlagsForHost(CPUF_MMX | CPUF_AVX2), CpuMMX | CpuAVX2 | CpuSSE3);
+}
+
 TEST(KernelSelection, AlignClassAndTheSelectionRule) {
     const std::pair<uint64_t, int> classes[] = {{0, 31}, {24, 7}, {6, 1}, {7, 0}, {720, 15}, {716, 3}, {64, 31}};
     for (auto [x, c] : classes) EXPECT_EQ(alignClass(x), c) << x;
@@ -149,11 +176,29 @@ TEST(ProcessArea, ClampsCutsAndDerivesChroma) {
         {0, 570, 8, 100, {0, 570, 8, 6, 0, 285, 4, 3}},       // cut at the bottom edge
     };
     for (const Case& c : cases) {
-        const ProcessArea a = resolveArea(c.offX, c.offY, c.w, c.h, 720, 576);
+        const ProcessArea a = resolveArea(c.offX, c.offY, c.w, c.h, 720, 576, 1, 1);
         const ProcessArea& e = c.expected;
         EXPECT_EQ(std::vector<int>({a.offX, a.offY, a.w, a.h, a.offXc, a.offYc, a.wc, a.hc}),
                   std::vector<int>({e.offX, e.offY, e.w, e.h, e.offXc, e.offYc, e.wc, e.hc}))
             << c.offX << "," << c.offY << "," << c.w << "," << c.h;
+    }
+}
+
+TEST(ProcessArea, ChromaFollowsTheSubsamplingOfEachFormat) {
+    // A 40x24 clip; the rectangle starts and ends inside chroma samples where the format has them.
+    struct Case { int shiftX, shiftY, offX, offY, w, h, offXc, offYc, wc, hc; };
+    const Case cases[] = {
+        {1, 0, 3, 1, 10, 5, 1, 1, 5, 5},      // 4:2:2: columns 1..5, rows as luma
+        {0, 0, 3, 1, 10, 5, 3, 1, 10, 5},     // 4:4:4 and grey: chroma is the luma rectangle
+        {2, 0, 3, 1, 10, 5, 0, 1, 3, 5},      // 4:1:1: luma 3..12 touches chroma columns 0..2
+        {2, 0, 5, 0, 2, -1, 1, 0, 0, 24},     // 4:1:1: inside one chroma column, none is whole
+        {2, 0, 36, 0, -1, -1, 9, 0, 1, 24},   // 4:1:1: the last column, one chroma sample wide
+        {1, 1, 39, 23, 1, 1, 19, 11, 1, 1},   // 4:2:0 as before: the last sample is one chroma sample
+    };
+    for (const Case& c : cases) {
+        const ProcessArea a = resolveArea(c.offX, c.offY, c.w, c.h, 40, 24, c.shiftX, c.shiftY);
+        EXPECT_EQ(std::vector<int>({a.offXc, a.offYc, a.wc, a.hc}), std::vector<int>({c.offXc, c.offYc, c.wc, c.hc}))
+            << c.shiftX << c.shiftY << ": " << c.offX << "," << c.offY << "," << c.w << "," << c.h;
     }
 }
 
