@@ -140,8 +140,21 @@ void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32
 }
 
 void addConvolutionKernels(KernelList& list, bool real) {
-    if (real) list.add(&convolutionReal_c, 0, 0);
-    else list.add(&convolutionInt_c, 0, 0);
+    if (real) {
+        list.add(&convolutionReal_c, 0, 0);
+        return;
+    }
+    list.add(&convolutionInt_c, 0, 0);
+#if PELLIX_X86
+    addVectorKernels(list, &convolutionInt_sse2, &convolutionInt_avx2, &convolutionInt_avx512);
+#endif
+}
+
+uint8_t* convolutionScratch(size_t bytes) {
+    thread_local std::vector<uint8_t> storage;
+    if (storage.size() < bytes + 64) storage.resize(bytes + 64);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(storage.data());
+    return storage.data() + ((64 - at % 64) % 64);
 }
 
 int32_t integerCoefficient(double value) {
