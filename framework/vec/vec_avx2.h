@@ -15,6 +15,7 @@ struct Avx2 {
     using M = __m256i;
     static constexpr int kBytes = 32;
     static constexpr const char* kName = "avx2";
+    static constexpr bool kMasked = false;  // no loadPartial/storePartial
 
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }

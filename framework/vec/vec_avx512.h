@@ -5,8 +5,7 @@
 #pragma once
 
 #if defined(PELLIX_EMULATE_AVX512)
-#define SIMDE_ENABLE_NATIVE_ALIASES
-#include <simde/x86/avx512.h>
+#include "framework/vec/avx512_emulation.h"
 #else
 #include <immintrin.h>
 #endif
@@ -16,17 +15,24 @@
 namespace Pellix {
 namespace {
 
+#if defined(PELLIX_EMULATE_AVX512)
+using Avx512Mask = Avx512Emulation::Mask;
+#else
+using Avx512Mask = __mmask64;
+#endif
+
 struct Avx512 {
     using V = __m512i;
-    using M = __mmask64;
+    using M = Avx512Mask;
     static constexpr int kBytes = 64;
     static constexpr const char* kName = "avx512";
+    static constexpr bool kMasked = true;  // loadPartial/storePartial below
 
     static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
     // The first n bytes (0 <= n <= 64); the others read as zero and are never touched, so a
     // partial vector at the end of a row reads and writes nothing past it.
-    static __mmask64 firstBytes(int n) { return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1; }
+    static M firstBytes(int n) { return n >= 64 ? ~M(0) : (M(1) << n) - 1; }
     static V loadPartial(const uint8_t* p, int n) { return _mm512_maskz_loadu_epi8(firstBytes(n), p); }
     static void storePartial(uint8_t* p, V v, int n) { _mm512_mask_storeu_epi8(p, firstBytes(n), v); }
     static V zero() { return _mm512_setzero_si512(); }

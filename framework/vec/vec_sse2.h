@@ -17,6 +17,7 @@ struct Sse2 {
     using M = __m128i;  // a comparison result: 0xFF in every byte (or lane) where true
     static constexpr int kBytes = 16;
     static constexpr const char* kName = "sse2";
+    static constexpr bool kMasked = false;  // no loadPartial/storePartial
 
     static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
