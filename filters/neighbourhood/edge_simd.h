@@ -5,6 +5,7 @@
 #pragma once
 
 #include "filters/neighbourhood/edge.h"
+#include "filters/neighbourhood/division_simd.h"
 #include "filters/neighbourhood/two_thresholds.h"
 #include "framework/window3x3_vector.h"
 
@@ -34,35 +35,20 @@ struct LaplaceWords {
     }
 };
 // A custom block within customVectorIsExact: the sum wraps in 16 bits but ends within
-// -32767..32767, so |S| is exact, and |S / n| is |S| / |n|. For |n| a power of two that is a
-// shift; otherwise |S| (under 2^15) times m = 2^(15 + l) / |n| rounded up, l the bits of |n|,
-// shifted right by 15 + l, which is exact for every dividend under 2^15 (the reciprocal's excess,
-// m * |n| - 2^(15 + l), stays below 2^l), and m fits 16 bits as |n| is not a power of two.
+// -32767..32767, so |S| is exact, and |S / n| is |S| / |n|.
 template <class V, bool PowerOfTwo>
 struct CustomWords {
     typename V::V c[9];
-    typename V::V multiplier;
-    int shift = 0;
-    explicit CustomWords(const Coefficients3x3& k) {
+    Divide15<V, PowerOfTwo> divide;
+    explicit CustomWords(const Coefficients3x3& k) : divide(k.n < 0 ? -int32_t(k.n) : k.n) {
         for (int i = 0; i < 9; ++i) c[i] = V::set1_16(k.c[i]);
-        const int32_t d = k.n < 0 ? -int32_t(k.n) : k.n;
-        int l = 0;
-        while ((int32_t(1) << l) < d) ++l;
-        if (PowerOfTwo) {
-            shift = l;
-        } else {
-            multiplier = V::set1_16(static_cast<int16_t>(((int64_t(1) << (15 + l)) + d - 1) / d));
-            shift = l - 1;  // after the 16 of the high half
-        }
     }
     typename V::V operator()(const typename V::V* w) const {
         using T = typename V::V;
         auto t = [&](int i) { return V::mullo_16(w[i], c[i]); };
         const T s = V::add_16(V::add_16(V::add_16(t(0), t(1)), V::add_16(t(2), t(3))),
                               V::add_16(V::add_16(t(4), t(5)), V::add_16(t(6), V::add_16(t(7), t(8)))));
-        const T a = V::abs_i16(s);
-        if constexpr (PowerOfTwo) return V::srl_16(a, shift);
-        else return V::srl_16(V::mulhi_u16(a, multiplier), shift);
+        return divide(V::abs_i16(s));
     }
 };
 
@@ -108,8 +94,7 @@ void edgeVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
     } else if constexpr (D == EdgeDetector::Laplace) {
         edgeRows<V>(dst, dstPitch, src, srcPitch, LaplaceWords<V>{}, plain, k, t1, t2, width, height);
     } else {
-        const int32_t d = k->n < 0 ? -int32_t(k->n) : k->n;
-        const bool powerOfTwo = (d & (d - 1)) == 0;
+        const bool powerOfTwo = Divide15<V, true>::isPowerOfTwo(k->n < 0 ? -int32_t(k->n) : k->n);
         if (t1 >= 255 || (!MultiplyDivide && !powerOfTwo)) {
             plain(dst, dstPitch, src, srcPitch, k, t1, t2, width, height);
         } else if (powerOfTwo) {

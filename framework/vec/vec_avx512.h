@@ -85,7 +85,13 @@ struct Avx512 {
 
     static V widenLo(V a) { return _mm512_unpacklo_epi8(a, zero()); }
     static V widenHi(V a) { return _mm512_unpackhi_epi8(a, zero()); }
+    static V interleaveLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+    static V interleaveHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
     static V pack16(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
+    static V widenMaskLo(V m) { return _mm512_unpacklo_epi8(m, m); }
+    static V widenMaskHi(V m) { return _mm512_unpackhi_epi8(m, m); }
+    static V widenLo_i16(V a) { return _mm512_unpacklo_epi16(a, _mm512_srai_epi16(a, 15)); }
+    static V widenHi_i16(V a) { return _mm512_unpackhi_epi16(a, _mm512_srai_epi16(a, 15)); }
 
     static V add_16(V a, V b) { return _mm512_add_epi16(a, b); }
     static V sub_16(V a, V b) { return _mm512_sub_epi16(a, b); }
@@ -95,6 +101,7 @@ struct Avx512 {
     static V mulhi_u16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
     static V mulhi_i16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
     static V madd_i16(V a, V b) { return _mm512_madd_epi16(a, b); }
+    static V maddubs_16(V a, V b) { return _mm512_maddubs_epi16(a, b); }
     static V max_i16(V a, V b) { return _mm512_max_epi16(a, b); }
     static V min_i16(V a, V b) { return _mm512_min_epi16(a, b); }
     static V abs_i16(V a) { return _mm512_abs_epi16(a); }
@@ -111,6 +118,12 @@ struct Avx512 {
     template <int N> static V srai_32(V a) { return _mm512_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm512_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm512_slli_epi32(a, N); }
+
+    using F = __m512;
+    // The zero-masking forms, which GCC 12 does not report as reading an undefined vector.
+    static F toFloat(V a) { return _mm512_maskz_cvtepi32_ps(0xFFFF, a); }
+    static V truncate(F a) { return _mm512_maskz_cvttps_epi32(0xFFFF, a); }
+    static F div_f32(F a, F b) { return _mm512_div_ps(a, b); }
 
     static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
     static uint64_t sumLanes64(V v) { return static_cast<uint64_t>(_mm512_reduce_add_epi64(v)); }

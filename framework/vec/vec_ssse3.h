@@ -17,6 +17,8 @@ struct Ssse3 : Sse2 {
     static V broadcast16(const uint8_t* table) { return load(table); }
     static V lookup16(V table, V index) { return _mm_shuffle_epi8(table, index); }
     static V abs_i16(V a) { return _mm_abs_epi16(a); }
+    // As Avx2's: unsigned bytes of a times signed bytes of b, adjacent pairs added (saturating).
+    static V maddubs_16(V a, V b) { return _mm_maddubs_epi16(a, b); }
 };
 
 }  // namespace
