@@ -44,6 +44,14 @@ struct Avx2 {
     static V select(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
     static V maskToBytes(M m) { return m; }
     static bool anyNonZero(V v) { return !_mm256_testz_si256(v, v); }
+    static uint64_t toBits(M m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
+    static V fromBits(uint64_t bits) {
+        const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                                2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+        const __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits & 0xFFFFFFFFu)), spread);
+        const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(v, bit), bit);
+    }
 
     // As Sse2's, across the two 16-byte lanes: the byte that crosses between them comes from the
     // other lane through a lane swap.
@@ -99,9 +107,12 @@ struct Avx2 {
 
     static V add_32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V add_64(V a, V b) { return _mm256_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm256_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm256_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm256_slli_epi32(a, N); }
+    template <int N> static V srli_64(V a) { return _mm256_srli_epi64(a, N); }
+    template <int N> static V slli_64(V a) { return _mm256_slli_epi64(a, N); }
 
     using F = __m256;
     static F toFloat(V a) { return _mm256_cvtepi32_ps(a); }

@@ -61,6 +61,8 @@ struct Avx512 {
     static V select(M m, V a, V b) { return _mm512_mask_blend_epi8(m, b, a); }
     static V maskToBytes(M m) { return _mm512_movm_epi8(m); }
     static bool anyNonZero(V v) { return _mm512_test_epi8_mask(v, v) != 0; }
+    static uint64_t toBits(M m) { return m; }
+    static V fromBits(uint64_t bits) { return _mm512_movm_epi8(bits); }
 
     // As Sse2's, across the four 16-byte lanes: the bytes that cross between them come from the
     // neighbouring lane, moved there by a shift of whole 64-bit elements (the zero-masking form,
@@ -115,9 +117,12 @@ struct Avx512 {
 
     static V add_32(V a, V b) { return _mm512_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm512_sub_epi32(a, b); }
+    static V add_64(V a, V b) { return _mm512_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm512_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm512_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm512_slli_epi32(a, N); }
+    template <int N> static V srli_64(V a) { return _mm512_srli_epi64(a, N); }
+    template <int N> static V slli_64(V a) { return _mm512_slli_epi64(a, N); }
 
     using F = __m512;
     // The zero-masking forms, which GCC 12 does not report as reading an undefined vector.
@@ -126,7 +131,13 @@ struct Avx512 {
     static F div_f32(F a, F b) { return _mm512_div_ps(a, b); }
 
     static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
-    static uint64_t sumLanes64(V v) { return static_cast<uint64_t>(_mm512_reduce_add_epi64(v)); }
+    // Through memory: GCC 12 reports the extracting and shuffling intrinsics (and so its own
+    // _mm512_reduce_add_epi64) as reading an uninitialised value.
+    static uint64_t sumLanes64(V v) {
+        alignas(64) uint64_t lanes[8];
+        _mm512_store_si512(lanes, v);
+        return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
+    }
 };
 
 }  // namespace

@@ -49,6 +49,16 @@ struct Sse2 {
     static V select(M m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
     static V maskToBytes(M m) { return m; }  // 0xFF where true, 0 elsewhere
     static bool anyNonZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) != 0xFFFF; }
+    // One bit per byte of a comparison result, byte 0 in bit 0; and back to 0xFF/0 bytes.
+    static uint64_t toBits(M m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+    static V fromBits(uint64_t bits) {
+        __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
+        v = _mm_unpacklo_epi8(v, v);
+        v = _mm_unpacklo_epi16(v, v);
+        v = _mm_unpacklo_epi32(v, v);  // byte i holds bits byte i / 8
+        const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+        return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
+    }
 
     // Bytes moved by one place along the vector, the end left open repeating its own byte:
     // shiftInFirst gives byte i the byte i - 1 (byte 0 keeps its own), shiftInLast byte i + 1 (the
@@ -101,9 +111,12 @@ struct Sse2 {
     // 32-bit lanes.
     static V add_32(V a, V b) { return _mm_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V add_64(V a, V b) { return _mm_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm_slli_epi32(a, N); }
+    template <int N> static V srli_64(V a) { return _mm_srli_epi64(a, N); }
+    template <int N> static V slli_64(V a) { return _mm_slli_epi64(a, N); }
 
     // Single precision, on the 32-bit lanes.
     using F = __m128;
