@@ -170,3 +170,31 @@ inline simde__m512i widenBytes(From a) {
 #ifndef _mm512_cvtepu8_epi32
 #define _mm512_cvtepu8_epi32 Pellix::Avx512Emulation::widenBytes<uint32_t, simde__m128i>
 #endif
+
+#ifndef _mm512_maskz_cvtepi32_ps
+#define _mm512_maskz_cvtepi32_ps pellix_emulated_mm512_maskz_cvtepi32_ps
+static inline simde__m512 pellix_emulated_mm512_maskz_cvtepi32_ps(simde__mmask16 k, simde__m512i a) {
+    const auto x = Pellix::Avx512Emulation::lanes<int32_t>(a);
+    float f[16];
+    for (int i = 0; i < 16; ++i) f[i] = ((k >> i) & 1) ? static_cast<float>(x.v[i]) : 0.0f;
+    simde__m512 r;
+    std::memcpy(&r, f, 64);
+    return r;
+}
+#endif
+
+#ifndef _mm512_maskz_cvttps_epi32
+#define _mm512_maskz_cvttps_epi32 pellix_emulated_mm512_maskz_cvttps_epi32
+// Toward zero; NaN and values outside the 32-bit range give 0x80000000, as the instruction does.
+static inline simde__m512i pellix_emulated_mm512_maskz_cvttps_epi32(simde__mmask16 k, simde__m512 a) {
+    float f[16];
+    std::memcpy(f, &a, 64);
+    Pellix::Avx512Emulation::Lanes<int32_t> x = {};
+    for (int i = 0; i < 16; ++i) {
+        if (!((k >> i) & 1)) continue;
+        const bool inRange = f[i] > -2147483904.0f && f[i] < 2147483648.0f;  // NaN fails both
+        x.v[i] = inRange ? static_cast<int32_t>(f[i]) : INT32_MIN;
+    }
+    return Pellix::Avx512Emulation::vector(x);
+}
+#endif

@@ -87,6 +87,8 @@ struct Avx512 {
 
     static V widenLo(V a) { return _mm512_unpacklo_epi8(a, zero()); }
     static V widenHi(V a) { return _mm512_unpackhi_epi8(a, zero()); }
+    static V interleaveLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+    static V interleaveHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
     static V pack16(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
     // Through a masked 64-byte load and a cast, so that the emulated build needs no 256-bit type.
     static V load8to16(const uint8_t* p) {
@@ -103,6 +105,10 @@ struct Avx512 {
         return _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15),
                                         bytes);
     }
+    static V widenMaskLo(V m) { return _mm512_unpacklo_epi8(m, m); }
+    static V widenMaskHi(V m) { return _mm512_unpackhi_epi8(m, m); }
+    static V widenLo_i16(V a) { return _mm512_unpacklo_epi16(a, _mm512_srai_epi16(a, 15)); }
+    static V widenHi_i16(V a) { return _mm512_unpackhi_epi16(a, _mm512_srai_epi16(a, 15)); }
 
     static V add_16(V a, V b) { return _mm512_add_epi16(a, b); }
     static V sub_16(V a, V b) { return _mm512_sub_epi16(a, b); }
@@ -112,6 +118,7 @@ struct Avx512 {
     static V mulhi_u16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
     static V mulhi_i16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
     static V madd_i16(V a, V b) { return _mm512_madd_epi16(a, b); }
+    static V maddubs_16(V a, V b) { return _mm512_maddubs_epi16(a, b); }
     static V max_i16(V a, V b) { return _mm512_max_epi16(a, b); }
     static V min_i16(V a, V b) { return _mm512_min_epi16(a, b); }
     static V abs_i16(V a) { return _mm512_abs_epi16(a); }
@@ -137,6 +144,12 @@ struct Avx512 {
     template <int N> static V slli_32(V a) { return _mm512_slli_epi32(a, N); }
     template <int N> static V srli_64(V a) { return _mm512_srli_epi64(a, N); }
     template <int N> static V slli_64(V a) { return _mm512_slli_epi64(a, N); }
+
+    using F = __m512;
+    // The zero-masking forms, which GCC 12 does not report as reading an undefined vector.
+    static F toFloat(V a) { return _mm512_maskz_cvtepi32_ps(0xFFFF, a); }
+    static V truncate(F a) { return _mm512_maskz_cvttps_epi32(0xFFFF, a); }
+    static F div_f32(F a, F b) { return _mm512_div_ps(a, b); }
 
     static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
     // Through memory: GCC 12 reports the extracting and shuffling intrinsics (and so its own
