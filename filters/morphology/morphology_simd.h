@@ -89,9 +89,9 @@ struct SquareOp {
 };
 
 template <class Neighbours>
-constexpr bool isSquare = false;
+inline constexpr bool isSquare = false;
 template <>
-constexpr bool isSquare<SquareWindow> = true;
+inline constexpr bool isSquare<SquareWindow> = true;
 
 template <class V, class Op, class Neighbours>
 void extremeVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
@@ -265,6 +265,13 @@ constexpr MorphologyVariants morphologyVariants() {
               &extremeVector<V, Grow, VerticalWindow>, &extremeVector<V, Grow, BothWindow>,
               &extremeCoordinatesVector<V, Grow>}},
             {&meanVector<V, Shrink, Mean>, &meanVector<V, Grow, Mean>}};
+}
+
+// The means alone, for a set that adds nothing to the others' extremes.
+template <class V, class Mean>
+constexpr MorphologyVariants meanVariants() {
+    using namespace morphology_simd;
+    return {{}, {&meanVector<V, Shrink, Mean>, &meanVector<V, Grow, Mean>}};
 }
 
 }  // namespace Pellix
