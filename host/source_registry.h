@@ -25,6 +25,7 @@ public:
     // `spareFrames`: how many frames a store may hold beyond its readers' reach (the frames in
     // flight on the workers).
     explicit SourceRegistry(size_t spareFrames) : cacheFrames_(spareFrames) {}
+    // That number: about the frames in flight at once, for a source that reads ahead.
     size_t cacheFrames() const { return cacheFrames_; }
 
     // The clip made for `key`, made now by `make` if it is the first time.
