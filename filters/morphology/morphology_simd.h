@@ -269,4 +269,11 @@ constexpr MorphologyVariants morphologyVariants() {
             {&meanVector<V, Shrink, Mean>, &meanVector<V, Grow, Mean>}};
 }
 
+// The means alone, for a set that adds nothing to the others' extremes.
+template <class V, class Mean>
+constexpr MorphologyVariants meanVariants() {
+    using namespace morphology_simd;
+    return {{}, {&meanVector<V, Shrink, Mean>, &meanVector<V, Grow, Mean>}};
+}
+
 }  // namespace Pellix

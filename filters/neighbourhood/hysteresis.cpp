@@ -51,7 +51,12 @@ void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t s
     }
 }
 
-void addHysteresisKernels(KernelList& list) { list.add(&hysteresis_c, 0, 0); }
+void addHysteresisKernels(KernelList& list) {
+    list.add(&hysteresis_c, 0, 0);
+#if PELLIX_X86
+    addVectorKernels(list, &hysteresis_sse2, &hysteresis_avx2, &hysteresis_avx512);
+#endif
+}
 
 Signature HysteresisFilter::signature() {
     Signature s{clipParam(), clipParam()};

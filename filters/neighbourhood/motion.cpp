@@ -37,6 +37,7 @@ void addMotionKernels(KernelList& list) {
     list.add(&motion_isse, 2, CpuISSE, 7);
     // The 3DNow! level runs the integer-SSE instructions too, so it needs both.
     list.add(&motion_isse, 3, Cpu3DNow | CpuISSE, 7);
+    addVectorKernels(list, &motion_sse2, &motion_avx2, &motion_avx512);
 #endif
 }
 

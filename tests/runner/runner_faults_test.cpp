@@ -113,18 +113,21 @@ TEST(RunnerFaults, FilesAndPipesAgreeAndNothingIsLeftBehind) {
 // signal as the exit status, whether the output is a file or a pipe.
 TEST(RunnerFaults, ASignalEndsTheOutputAfterAWholeFrame) {
     const std::string dir = scratchDir();
-    const std::string script = "TestClip(width=320, height=240, length=100000).px_edge().px_inflate()";
-    const size_t frameBytes = 320 * 240 * 3 / 2;
+    // Milliseconds per frame, so that the signal comes while the run goes on however slowly the
+    // test reacts, yet a bounded output if the signal were lost.
+    std::string script = "TestClip(width=640, height=480, length=200)\n";
+    for (int i = 0; i < 100; ++i) script += "px_inflate()\n";
+    const size_t frameBytes = 640 * 480 * 3 / 2;
     for (int signal : {SIGINT, SIGTERM}) {
         for (bool toFile : {false, true}) {
             const std::string out = dir + "/sig" + std::to_string(signal) + (toFile ? "f" : "p") + ".y4m";
-            std::vector<std::string> args{"run", "-e", script, "--threads", "3"};
+            std::vector<std::string> args{"run", "-e", script, "--threads", "2"};
             if (toFile) args.insert(args.end(), {"-o", out});
             const RunnerResult r = runPellixSignalled(args, signal, [&](const RunnerResult& sofar) {
                 const size_t written = toFile ? readFile(out).size() : sofar.out.size();
                 return written > 3 * frameBytes;
             });
-            EXPECT_EQ(r.status, 128 + signal) << r.err;
+            ASSERT_EQ(r.status, 128 + signal) << r.err;
             EXPECT_NE(r.err.find(signal == SIGINT ? "stopped by SIGINT after " : "stopped by SIGTERM after "),
                       std::string::npos)
                 << r.err;
