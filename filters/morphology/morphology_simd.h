@@ -88,8 +88,6 @@ struct SquareOp {
     }
 };
 
-// inline: an explicit specialisation is no template, so without it every file that includes this
-// header defines the variable once more (Clang emits it, and the link fails).
 template <class Neighbours>
 inline constexpr bool isSquare = false;
 template <>
