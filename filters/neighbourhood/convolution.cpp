@@ -85,22 +85,28 @@ void convolve(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPit
     const int32_t slots = std::min(vTaps, height);
     const typename Mode::Normaliser normalise(horizontal, vertical, hTaps, vTaps);
 
-    std::vector<typename Mode::RingValue> ring(static_cast<size_t>(slots) * w);
-    std::vector<uint8_t> padded(w + static_cast<size_t>(hTaps) - 1);  // the row with its border repeated
-    std::vector<Sum> sums(w);
+    // The ring, one row of sums, and the source row with its border repeated, in the thread's
+    // working rows.
+    using RingValue = typename Mode::RingValue;
+    const size_t ringBytes = (static_cast<size_t>(slots) * w * sizeof(RingValue) + 63) / 64 * 64;
+    const size_t sumBytes = (w * sizeof(Sum) + 63) / 64 * 64;
+    uint8_t* scratch = convolutionScratch(ringBytes + sumBytes + w + static_cast<size_t>(hTaps) - 1);
+    RingValue* const ring = reinterpret_cast<RingValue*>(scratch);
+    Sum* const sums = reinterpret_cast<Sum*>(scratch + ringBytes);
+    uint8_t* const padded = scratch + ringBytes + sumBytes;
 
     auto filterRow = [&](int32_t y) {
         const uint8_t* row = src + static_cast<intptr_t>(y) * srcPitch;
-        std::memset(padded.data(), row[0], static_cast<size_t>(left));
-        std::memcpy(padded.data() + left, row, w);
-        std::memset(padded.data() + left + w, row[width - 1], static_cast<size_t>(hTaps - 1 - left));
-        std::fill(sums.begin(), sums.end(), Sum(0));
+        std::memset(padded, row[0], static_cast<size_t>(left));
+        std::memcpy(padded + left, row, w);
+        std::memset(padded + left + w, row[width - 1], static_cast<size_t>(hTaps - 1 - left));
+        std::fill(sums, sums + w, Sum(0));
         for (int32_t k = 0; k < hTaps; ++k) {
             const typename Mode::Coefficient c = horizontal[k];
-            const uint8_t* p = padded.data() + k;
+            const uint8_t* p = padded + k;
             for (size_t x = 0; x < w; ++x) sums[x] += Mode::horizontalTerm(c, p[x]);
         }
-        typename Mode::RingValue* slot = ring.data() + static_cast<size_t>(y % slots) * w;
+        RingValue* slot = ring + static_cast<size_t>(y % slots) * w;
         for (size_t x = 0; x < w; ++x) slot[x] = Mode::store(sums[x]);
     };
 
@@ -108,10 +114,10 @@ void convolve(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPit
     for (int32_t y = 0; y < height; ++y) {
         const int32_t lowest = std::min(height - 1, std::max(0, y - above + vTaps - 1));
         while (filtered < lowest) filterRow(++filtered);
-        std::fill(sums.begin(), sums.end(), Sum(0));
+        std::fill(sums, sums + w, Sum(0));
         for (int32_t n = 0; n < vTaps; ++n) {
             const int32_t r = std::min(height - 1, std::max(0, y + n - above));
-            const typename Mode::RingValue* slot = ring.data() + static_cast<size_t>(r % slots) * w;
+            const RingValue* slot = ring + static_cast<size_t>(r % slots) * w;
             const typename Mode::Coefficient c = vertical[n];
             for (size_t x = 0; x < w; ++x) sums[x] += Mode::verticalTerm(c, slot[x]);
         }
@@ -140,8 +146,21 @@ void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32
 }
 
 void addConvolutionKernels(KernelList& list, bool real) {
-    if (real) list.add(&convolutionReal_c, 0, 0);
-    else list.add(&convolutionInt_c, 0, 0);
+    if (real) {
+        list.add(&convolutionReal_c, 0, 0);
+        return;
+    }
+    list.add(&convolutionInt_c, 0, 0);
+#if PELLIX_X86
+    addVectorKernels(list, &convolutionInt_sse2, &convolutionInt_avx2, &convolutionInt_avx512);
+#endif
+}
+
+uint8_t* convolutionScratch(size_t bytes) {
+    thread_local std::vector<uint8_t> storage;
+    if (storage.size() < bytes + 64) storage.resize(bytes + 64);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(storage.data());
+    return storage.data() + ((64 - at % 64) % 64);
 }
 
 int32_t integerCoefficient(double value) {

@@ -148,6 +148,29 @@ static inline simde__m512i pellix_emulated_mm512_maskz_alignr_epi64(simde__mmask
 }
 #endif
 
+// Zero-extends the first 64 / sizeof(T) bytes of a to lanes of T.
+namespace Pellix {
+namespace {
+namespace Avx512Emulation {
+template <class T, class From>
+inline simde__m512i widenBytes(From a) {
+    uint8_t bytes[64 / sizeof(T)];
+    std::memcpy(bytes, &a, sizeof bytes);
+    Lanes<T> r;
+    for (size_t i = 0; i < sizeof bytes; ++i) r.v[i] = bytes[i];
+    return vector(r);
+}
+}  // namespace Avx512Emulation
+}  // namespace
+}  // namespace Pellix
+
+#ifndef _mm512_cvtepu8_epi16
+#define _mm512_cvtepu8_epi16 Pellix::Avx512Emulation::widenBytes<uint16_t, simde__m256i>
+#endif
+#ifndef _mm512_cvtepu8_epi32
+#define _mm512_cvtepu8_epi32 Pellix::Avx512Emulation::widenBytes<uint32_t, simde__m128i>
+#endif
+
 #ifndef _mm512_maskz_cvtepi32_ps
 #define _mm512_maskz_cvtepi32_ps pellix_emulated_mm512_maskz_cvtepi32_ps
 static inline simde__m512 pellix_emulated_mm512_maskz_cvtepi32_ps(simde__mmask16 k, simde__m512i a) {

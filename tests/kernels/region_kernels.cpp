@@ -1,5 +1,8 @@
-// The kernel families of px_motion and px_hysteresis.
+// The kernel families of px_motion, px_hysteresis and px_convolution.
+#include <limits>
 #include <vector>
+
+#include "filters/neighbourhood/convolution.h"
 
 #include "filters/neighbourhood/hysteresis.h"
 #include "filters/neighbourhood/motion.h"
@@ -66,6 +69,47 @@ uint64_t callHysteresis(AnyKernel k, const KernelCase& c) {
     return 0;
 }
 
+// Convolution, integer mode: kernels of 1 to 9 taps each way (3 x 3 most often) with all-1,
+// small, large or extreme coefficients, so that sums fit 16 bits, need 32, or wrap, and the
+// divisor comes out positive, negative, 0 (then 1) or -1; and weights of one sign each way whose
+// sums need 32 bits without wrapping, so that the quotients are means and not clamped.
+struct IntegerKernels {
+    std::vector<int32_t> h, v;
+    explicit IntegerKernels(uint32_t seed) {
+        std::mt19937 rng(seed);
+        const int32_t kind = static_cast<int32_t>(rng() % 7);
+        auto taps = [&] { return rng() % 2 ? 3 : 1 + static_cast<int32_t>(rng() % 9); };
+        bool vertical = false;
+        auto coefficient = [&]() -> int32_t {
+            const int32_t weight = 20 + static_cast<int32_t>(rng() % 281);
+            switch (kind) {
+            case 5: return weight;
+            case 6: return vertical ? weight : -weight;
+            case 0: return 1;
+            case 1: return static_cast<int32_t>(rng() % 9) - 3;
+            case 2: return static_cast<int32_t>(rng() % 2001) - 1000;
+            case 3: {
+                static const int32_t extremes[] = {std::numeric_limits<int32_t>::min(), -65536, -1, 0, 1, 65537,
+                                                   std::numeric_limits<int32_t>::max()};
+                return extremes[rng() % 7];
+            }
+            default: return static_cast<int32_t>(rng() % 5);
+            }
+        };
+        for (int32_t n = taps(); n > 0; --n) h.push_back(coefficient());
+        vertical = true;
+        for (int32_t n = taps(); n > 0; --n) v.push_back(coefficient());
+    }
+};
+
+uint64_t callConvolutionInt(AnyKernel k, const KernelCase& c) {
+    const IntegerKernels kernels(c.seed);
+    kernelAs<ConvolutionIntKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, kernels.h.data(),
+                                      kernels.v.data(), static_cast<int32_t>(kernels.h.size()),
+                                      static_cast<int32_t>(kernels.v.size()), c.width, c.height);
+    return 0;
+}
+
 const bool registered = [] {
     KernelFamily motion;
     motion.name = "motion";
@@ -82,6 +126,9 @@ const bool registered = [] {
     hysteresis.call = callHysteresis;
     hysteresis.prepare = masks;
     registerKernelFamily(hysteresis);
+
+    registerKernelFamily("convolution_int", 1, [](KernelList& l, uint32_t) { addConvolutionKernels(l, false); },
+                          callConvolutionInt);
     return true;
 }();
 
