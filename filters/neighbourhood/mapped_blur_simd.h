@@ -51,7 +51,7 @@ struct WeightedSum {
         if constexpr (HasMaddubs<V>::value) {
             for (int i = 0; i < 9; i += 2) {
                 const int next = i + 1 < 9 ? c[i + 1] : 0;
-                w[i] = V::set1_16(static_cast<int16_t>((next << 8) | (c[i] & 0xFF)));
+                w[i] = V::set1_16(static_cast<int16_t>((static_cast<uint32_t>(next) << 8) | (c[i] & 0xFF)));
             }
         } else {
             for (int i = 0; i < 9; ++i) w[i] = V::set1_16(c[i]);

@@ -110,6 +110,41 @@ uint64_t callConvolutionInt(AnyKernel k, const KernelCase& c) {
     return 0;
 }
 
+// Convolution, real mode: 1 to 9 taps each way with fractions, whole numbers, negative weights,
+// sums of 0 (the divisor then 1), and huge, infinite or NaN weights, whose sums overflow or are
+// NaN.
+struct RealKernels {
+    std::vector<float> h, v;
+    explicit RealKernels(uint32_t seed) {
+        std::mt19937 rng(seed);
+        const int32_t kind = static_cast<int32_t>(rng() % 5);
+        auto taps = [&] { return rng() % 2 ? 3 : 1 + static_cast<int32_t>(rng() % 9); };
+        auto coefficient = [&]() -> float {
+            switch (kind) {
+            case 0: return static_cast<float>(rng() % 8) * 0.25f;
+            case 1: return static_cast<float>(static_cast<int32_t>(rng() % 9) - 4) * 0.375f;
+            case 2: return static_cast<float>(static_cast<int32_t>(rng() % 2001) - 1000) / 7.0f;
+            case 3: {
+                static const float specials[] = {0.0f, -0.0f, 1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                                                 std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.1f};
+                return specials[rng() % 8];
+            }
+            default: return static_cast<float>(rng() % 3);
+            }
+        };
+        for (int32_t n = taps(); n > 0; --n) h.push_back(coefficient());
+        for (int32_t n = taps(); n > 0; --n) v.push_back(coefficient());
+    }
+};
+
+uint64_t callConvolutionReal(AnyKernel k, const KernelCase& c) {
+    const RealKernels kernels(c.seed);
+    kernelAs<ConvolutionRealKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, kernels.h.data(),
+                                       kernels.v.data(), static_cast<int32_t>(kernels.h.size()),
+                                       static_cast<int32_t>(kernels.v.size()), c.width, c.height);
+    return 0;
+}
+
 const bool registered = [] {
     KernelFamily motion;
     motion.name = "motion";
@@ -129,6 +164,8 @@ const bool registered = [] {
 
     registerKernelFamily("convolution_int", 1, [](KernelList& l, uint32_t) { addConvolutionKernels(l, false); },
                           callConvolutionInt);
+    registerKernelFamily("convolution_real", 1, [](KernelList& l, uint32_t) { addConvolutionKernels(l, true); },
+                          callConvolutionReal);
     return true;
 }();
 
