@@ -334,7 +334,7 @@ PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path
     const InterruptGuard interrupts;
     const PipelineResult result = runPipeline(
         clip, [&s] { return s.evaluateClip(); }, s.registry(), s.env(), settings,
-        [&writer](int, const VideoFrame& frame) { writer.writeFrame(frame); });
+        [&writer](int n, const VideoFrame& frame) { writer.writeFrame(n, frame); });
     out.finish();
     return result;
 }
@@ -357,7 +357,7 @@ PVideoFrame singleFrame(Session& s, const PClip& clip, int n) {
         throw HostError("--frame " + std::to_string(n) + " is past the last frame of the clip (" +
                         std::to_string(vi.numFrames - 1) + ")");
     s.registry().setLowWater(n);
-    if (!s.registry().streamsHave(n)) throw HostError("the input ended before frame " + std::to_string(n));
+    if (!s.registry().streamsHave(n, &s.env())) throw HostError("the input ended before frame " + std::to_string(n));
     PVideoFrame frame = clip->GetFrame(n, &s.env());
     if (!frame) throw HostError("the clip gave no frame " + std::to_string(n));
     return frame;

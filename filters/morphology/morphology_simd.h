@@ -89,9 +89,9 @@ struct SquareOp {
 };
 
 template <class Neighbours>
-constexpr bool isSquare = false;
+inline constexpr bool isSquare = false;
 template <>
-constexpr bool isSquare<SquareWindow> = true;
+inline constexpr bool isSquare<SquareWindow> = true;
 
 template <class V, class Op, class Neighbours>
 void extremeVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,

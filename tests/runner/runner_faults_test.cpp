@@ -154,17 +154,19 @@ TEST(RunnerFaults, WorkersThatCannotStartAreAClearError) {
 }
 
 // The longest chain a script may make runs on workers and for a snapshot, whatever the stack
-// limit of the shell (the sanitizer build included, in its own CI run).
+// limit of the shell (the sanitizer build included, in its own CI run); with a temporal filter
+// at every other step, it costs its length, not two to the power of half of it.
 TEST(RunnerFaults, TheLongestChainRunsWithASmallSystemStack) {
     const std::string dir = scratchDir();
     std::string script = "BlankClip(width=16, height=8, length=3, y=7)\n";
-    for (int i = 0; i < 9999; ++i) script += "px_invert()\n";
+    // A still picture shows no motion: every px_motion gives 0, and the last px_invert 255.
+    for (int i = 0; i < 9999; ++i) script += i % 2 ? "px_motion()\n" : "px_invert()\n";
     writeFile(dir + "/chain.pxs", script);
     const RunnerResult run = runShell("ulimit -s 4096; $PELLIX run " + dir + "/chain.pxs --threads 2");
     ASSERT_EQ(run.status, 0) << run.err;
     const ParsedY4M frames = parseY4M(run.out);
     ASSERT_EQ(frames.frames.size(), 3u);
-    EXPECT_EQ(frames.frames[2].substr(0, 16), std::string(16, static_cast<char>(255 - 7)));
+    EXPECT_EQ(frames.frames[2].substr(0, 16), std::string(16, '\xff'));
     const RunnerResult snap =
         runShell("ulimit -s 4096; $PELLIX snapshot " + dir + "/chain.pxs --frame 1 -o " + dir + "/chain.png");
     EXPECT_EQ(snap.status, 0) << snap.err;
