@@ -50,8 +50,8 @@ struct WeightedSum {
     explicit WeightedSum(const int16_t (&c)[9]) {
         if constexpr (HasMaddubs<V>::value) {
             for (int i = 0; i < 9; i += 2) {
-                const int next = i + 1 < 9 ? c[i + 1] : 0;
-                w[i] = V::set1_16(static_cast<int16_t>((next << 8) | (c[i] & 0xFF)));
+                const uint32_t next = i + 1 < 9 ? static_cast<uint8_t>(c[i + 1]) : 0;
+                w[i] = V::set1_16(static_cast<int16_t>((next << 8) | static_cast<uint8_t>(c[i])));
             }
         } else {
             for (int i = 0; i < 9; ++i) w[i] = V::set1_16(c[i]);

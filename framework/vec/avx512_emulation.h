@@ -198,3 +198,41 @@ static inline simde__m512i pellix_emulated_mm512_maskz_cvttps_epi32(simde__mmask
     return Pellix::Avx512Emulation::vector(x);
 }
 #endif
+
+// SIMDe adds and subtracts the lanes with C's signed arithmetic, whose overflow the sanitizer
+// build reports; the instructions wrap, and kernels rely on that (sums kept modulo 2^16, bytes
+// moved by a negative threshold). These wrap, in unsigned lanes.
+namespace Pellix {
+namespace {
+namespace Avx512Emulation {
+template <class T, int Sign>
+inline simde__m512i wrappingSum(simde__m512i a, simde__m512i b) {
+    auto x = lanes<T>(a);
+    const auto y = lanes<T>(b);
+    for (size_t i = 0; i < 64 / sizeof(T); ++i) x.v[i] = static_cast<T>(x.v[i] + Sign * y.v[i]);
+    return vector(x);
+}
+}  // namespace Avx512Emulation
+}  // namespace
+}  // namespace Pellix
+
+#undef _mm512_add_epi8
+#define _mm512_add_epi8 pellix_emulated_mm512_add_epi8
+static inline simde__m512i pellix_emulated_mm512_add_epi8(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::wrappingSum<uint8_t, 1>(a, b);
+}
+#undef _mm512_sub_epi8
+#define _mm512_sub_epi8 pellix_emulated_mm512_sub_epi8
+static inline simde__m512i pellix_emulated_mm512_sub_epi8(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::wrappingSum<uint8_t, -1>(a, b);
+}
+#undef _mm512_add_epi16
+#define _mm512_add_epi16 pellix_emulated_mm512_add_epi16
+static inline simde__m512i pellix_emulated_mm512_add_epi16(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::wrappingSum<uint16_t, 1>(a, b);
+}
+#undef _mm512_sub_epi16
+#define _mm512_sub_epi16 pellix_emulated_mm512_sub_epi16
+static inline simde__m512i pellix_emulated_mm512_sub_epi16(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::wrappingSum<uint16_t, -1>(a, b);
+}

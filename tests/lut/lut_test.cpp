@@ -2,6 +2,7 @@
 // plane's expression, rectangles, and the expressions they refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -222,6 +223,32 @@ TEST(Lutxy, TablesSeenInFrames) {
             for (int c = 0; c < 128; ++c)
                 ASSERT_EQ(out.at(1, c, r), expected(2 * r, 2 * c + 1)) << expr << " on U at " << r << "," << c;
         EXPECT_EQ(out.planes[2], f.xs.planes[2]) << expr;  // V is left
+    }
+}
+
+// The module keeps evaluated tables by their text, so that the graphs of several workers build
+// them once: the same text in px_lut and px_lutxy, in either order, gives each its own table.
+TEST(Lutxy, TablesKeptByTextServeOnlyFiltersOfTheirSize) {
+    struct Case {
+        const char* expr;
+        int factor;
+        bool lutFirst;
+    };
+    ModuleHost host;
+    const PairFrames f;
+    const PClip xs = host.clip(f.xs), ys = host.clip(f.ys), values = host.clip(everyValue());
+    for (const Case& c : {Case{"x 3 *", 3, true}, Case{"x 5 *", 5, false}}) {
+        for (bool lut : {c.lutFirst, !c.lutFirst}) {
+            if (lut) {
+                const Image out = host.run("px_lut", {values}, {{"expr", AVSValue(c.expr)}});
+                for (int x = 0; x < 256; ++x) ASSERT_EQ(out.at(0, x, 0), std::min(x * c.factor, 255)) << c.expr << " " << x;
+            } else {
+                const Image out = host.run("px_lutxy", {xs, ys}, {{"expr", AVSValue(c.expr)}});
+                for (int r = 0; r < 256; ++r)
+                    for (int col = 0; col < 256; col += 17)
+                        ASSERT_EQ(out.at(0, col, r), std::min(r * c.factor, 255)) << c.expr << " " << r << "," << col;
+            }
+        }
     }
 }
 
