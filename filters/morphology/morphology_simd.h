@@ -211,15 +211,15 @@ struct MeanOp {
                 outside = V::sub_8(outside, V::maskToBytes(V::eq_8(e, V::zero())));
             }
         });
-        const T members = V::sub_8(V::set1(8), outside);
-        T even = V::sub_16(all, V::template slli_16<8>(odd));
         if constexpr (std::is_same_v<Op, Shrink>) {
-            // ceil(E / n) as floor((E + n - 1) / n); with no member E stays 0.
-            const T n = V::max_u8(members, V::set1(1));
-            const T one = V::set1_16(1);
-            even = V::add_16(even, V::sub_16(V::and_(n, V::set1_16(0x00FF)), one));
-            odd = V::add_16(odd, V::sub_16(V::template srli_16<8>(n), one));
+            // ceil(E / n) as floor((E + n - 1) / n): n - 1 is 7 less the outsiders, and 0 (E
+            // stays 0) where there is no member. Added to both sums as the bytes it is.
+            const T less = V::subs_u8(V::set1(7), outside);
+            all = V::add_16(all, less);
+            odd = V::add_16(odd, V::template srli_16<8>(less));
         }
+        const T members = V::sub_8(V::set1(8), outside);
+        const T even = V::sub_16(all, V::template slli_16<8>(odd));
         V::store(out + x, P::moved(c, V::min_u8(mean(even, odd, members), t)));
     }
 };
