@@ -42,8 +42,9 @@ struct Packed<V, Shrink> {
     static T moved(T c, T d) { return V::sub_8(c, d); }
 };
 
-// A threshold of 255 or more imposes no limit, so it acts as 255.
-inline __attribute__((always_inline)) uint8_t thresholdByte(int32_t threshold) {
+// A threshold of 255 or more imposes no limit, so it acts as 255. (Static: each instruction-set
+// file keeps its own copy.)
+static inline __attribute__((always_inline)) uint8_t thresholdByte(int32_t threshold) {
     return static_cast<uint8_t>(threshold > 255 ? 255 : threshold);
 }
 
