@@ -46,13 +46,6 @@ void addConvolutionKernels(KernelList& list, bool real) {
 #endif
 }
 
-uint8_t* convolutionScratch(size_t bytes) {
-    thread_local std::vector<uint8_t> storage;
-    if (storage.size() < bytes + 64) storage.resize(bytes + 64);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(storage.data());
-    return storage.data() + ((64 - at % 64) % 64);
-}
-
 int32_t integerCoefficient(double value) {
     if (std::isnan(value)) return 0;
     if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();

@@ -48,11 +48,6 @@ void convolutionReal_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, 
 #endif
 void addConvolutionKernels(KernelList& list, bool real);
 
-// Working rows of the kernels: at least `bytes` bytes, 64-byte aligned, kept by the calling thread
-// and reused by its next call, so that frames allocate nothing once the first has run. One
-// kernel call uses it at a time.
-uint8_t* convolutionScratch(size_t bytes);
-
 // A kernel word in integer mode: nearest integer, halves away from zero, bounded to the 32-bit
 // range; NaN gives 0.
 int32_t integerCoefficient(double value);

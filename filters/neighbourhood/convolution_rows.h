@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "filters/neighbourhood/convolution.h"
+#include "framework/scratch.h"
 
 namespace Pellix {
 namespace {
@@ -92,7 +93,7 @@ void convolve(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPit
     using RingValue = typename Mode::RingValue;
     const size_t ringBytes = (static_cast<size_t>(slots) * w * sizeof(RingValue) + 63) / 64 * 64;
     const size_t sumBytes = (w * sizeof(Sum) + 63) / 64 * 64;
-    uint8_t* scratch = convolutionScratch(ringBytes + sumBytes + w + static_cast<size_t>(hTaps) - 1);
+    uint8_t* scratch = threadScratch(ringBytes + sumBytes + w + static_cast<size_t>(hTaps) - 1);
     RingValue* const ring = reinterpret_cast<RingValue*>(scratch);
     Sum* const sums = reinterpret_cast<Sum*>(scratch + ringBytes);
     uint8_t* const padded = scratch + ringBytes + sumBytes;

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "filters/neighbourhood/convolution.h"
+#include "framework/scratch.h"
 
 namespace Pellix {
 namespace {
@@ -155,7 +156,7 @@ void convolveRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t sr
     // The row of sums with its repeated ends; then, for lengths known only now, the coefficients
     // in vectors and the source rows of the taps (fixed lengths keep them in registers).
     const size_t rowBytes = (static_cast<size_t>(width + hn - 1) * sizeof(T) + 63) / 64 * 64;
-    uint8_t* scratch = convolutionScratch(
+    uint8_t* scratch = threadScratch(
         rowBytes + (kTaps ? 0 : static_cast<size_t>(hn + vn) * sizeof(V) + static_cast<size_t>(vn) * sizeof(void*)));
     T* const sums = reinterpret_cast<T*>(scratch);
     V hFixed[kTaps ? kTaps : 1], vFixed[kTaps ? kTaps : 1];

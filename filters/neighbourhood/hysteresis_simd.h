@@ -23,9 +23,9 @@
 
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
 #include "filters/neighbourhood/hysteresis_bits.h"
+#include "framework/scratch.h"
 
 namespace Pellix {
 namespace {
@@ -50,18 +50,22 @@ public:
         const size_t words = (static_cast<size_t>(width) + 63) / 64;
         return (words + kVectorWords - 1) / kVectorWords * kVectorWords + kVectorWords;
     }
-    // Growth, seeds and reached, and one zero row for the missing rows above and below.
+    // The zero word before the first row; growth, seeds and reached; one zero row for the missing
+    // rows above and below; the touched and upwards-filled bits of the row being updated; and a
+    // stale and a requeue flag per row. Everything lives in the caller's memory: no standard
+    // container is instantiated in a file compiled for one instruction set.
     static size_t scratchWords(int32_t width, int32_t height) {
-        return strideFor(width) * (3 * static_cast<size_t>(height) + 1);
+        const size_t stride = strideFor(width), rows = static_cast<size_t>(height);
+        return 1 + 3 * stride * rows + 3 * stride + (2 * rows + 7) / 8;
     }
 
     HysteresisBits(uint64_t* scratch, int32_t width, int32_t height)
         : width_(width), height_(height), words_((static_cast<size_t>(width) + 63) / 64), stride_(strideFor(width)),
           planeWords_(stride_ * static_cast<size_t>(height)), growth_(scratch + 1), seeds_(growth_ + planeWords_),
-          reached_(seeds_ + planeWords_), none_(reached_ + planeWords_), stale_(static_cast<size_t>(height)),
-          touched_(stride_), up_(stride_) {
-        // The reached plane and the zero row start empty; readMasks writes the other two.
-        for (uint64_t* p = reached_ - 1; p < reached_ - 1 + planeWords_ + stride_; ++p) *p = 0;
+          reached_(seeds_ + planeWords_), none_(reached_ + planeWords_), touched_(reached_ + planeWords_ + stride_),
+          up_(touched_ + stride_), stale_(reinterpret_cast<uint8_t*>(up_ + stride_)), requeue_(stale_ + height) {
+        // Everything from the reached plane on starts empty; readMasks writes the other two.
+        for (uint64_t* p = reached_ - 1; p < scratch + scratchWords(width, height); ++p) *p = 0;
     }
 
     void readMasks(const uint8_t* seed, int32_t seedPitch, const uint8_t* growth, int32_t growthPitch) {
@@ -92,7 +96,8 @@ public:
                 sw[x0 / 64] = sBits;
                 any |= sBits;
             }
-            for (uint64_t* p : {gw, sw}) {
+            uint64_t* const rows[] = {gw, sw};
+            for (uint64_t* p : rows) {
                 p[-1] = 0;
                 for (size_t w = words_; w + 1 < stride_; ++w) p[w] = 0;
             }
@@ -117,13 +122,12 @@ public:
         // A stale row's neighbours reached new bits after it was last brought up to date: their
         // spans are looked at again.
         if (staleRows_ == 0) return;
-        std::vector<uint8_t> requeue(static_cast<size_t>(height_));
         for (int32_t y = 0; y < height_; ++y)
             if (stale_[y]) {
-                if (y > 0) requeue[y - 1] = 1;
-                if (y + 1 < height_) requeue[y + 1] = 1;
+                if (y > 0) requeue_[y - 1] = 1;
+                if (y + 1 < height_) requeue_[y + 1] = 1;
             }
-        growSpans(growth_, reached_, stride_, width_, height_, requeue.data());
+        growSpans(growth_, reached_, stride_, width_, height_, requeue_);
     }
 
     void writeMask(uint8_t* dst, int32_t dstPitch) const {
@@ -202,12 +206,12 @@ private:
             const V near = Vec::or_(Vec::or_(Vec::or_(v, Vec::template slli_64<1>(v)), Vec::template srli_64<1>(v)),
                                     Vec::or_(Vec::template srli_64<63>(before), Vec::template slli_64<63>(after)));
             const V t = Vec::andnot(Vec::and_(load(g + w), Vec::or_(near, load(s + w))), load(r + w));
-            store(touched_.data() + w, t);
+            store(touched_ + w, t);
             any = Vec::or_(any, t);
         }
         if (!Vec::anyNonZero(any)) return false;
         // Upwards by the carry chain.
-        const uint64_t* t = touched_.data();
+        const uint64_t* t = touched_;
         bool carry = false;
         for (size_t w = 0; w < words_; ++w) {
             unsigned long long sum;
@@ -220,7 +224,7 @@ private:
         V crossing = Vec::zero();
         for (size_t w = 0; w < words_; w += kVectorWords) {
             const V down = fillDown(load(g + w), load(t + w));
-            store(up_.data() + w, Vec::or_(load(up_.data() + w), down));
+            store(up_ + w, Vec::or_(load(up_ + w), down));
             crossing = Vec::or_(crossing, Vec::and_(Vec::template slli_64<63>(down), load(g + w - 1)));
         }
         if (Vec::anyNonZero(Vec::template srli_64<63>(crossing))) {
@@ -234,7 +238,7 @@ private:
         V fresh = Vec::zero();
         for (size_t w = 0; w < words_; w += kVectorWords) {
             const V old = load(r + w);
-            const V spans = load(up_.data() + w);
+            const V spans = load(up_ + w);
             fresh = Vec::or_(fresh, Vec::andnot(spans, old));
             store(r + w, Vec::or_(old, spans));
         }
@@ -247,14 +251,16 @@ private:
     uint64_t* const seeds_;
     uint64_t* const reached_;
     const uint64_t* const none_;
-    std::vector<uint8_t> stale_;
+    uint64_t* const touched_;  // one row each, padded like the planes
+    uint64_t* const up_;
+    uint8_t* const stale_;  // one flag per row each
+    uint8_t* const requeue_;
     int32_t staleRows_ = 0;
-    std::vector<uint64_t> touched_, up_;  // one row each, padded like the planes
 };
 
 // The kernel of every SIMD level from SSE2 up (HysteresisKernel's contract). The bit planes live
-// in the visited map where they fit (areas at least a few hundred samples wide), else in memory
-// of their own.
+// in the visited map where they fit (areas at least a few hundred samples wide), else in the
+// thread's scratch memory.
 template <class Vec>
 void hysteresisKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
                       int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height) {
@@ -262,13 +268,10 @@ void hysteresisKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32
     using Bits = HysteresisBits<Vec>;
     const size_t words = Bits::scratchWords(width, height);
     const uintptr_t aligned = (reinterpret_cast<uintptr_t>(visited) + 63) & ~uintptr_t(63);
-    std::vector<uint64_t> own;
     uint64_t* scratch = reinterpret_cast<uint64_t*>(aligned);
     if (aligned - reinterpret_cast<uintptr_t>(visited) + words * sizeof(uint64_t) >
-        static_cast<size_t>(width) * static_cast<size_t>(height)) {
-        own.resize(words);
-        scratch = own.data();
-    }
+        static_cast<size_t>(width) * static_cast<size_t>(height))
+        scratch = reinterpret_cast<uint64_t*>(threadScratch(words * sizeof(uint64_t)));
     Bits bits(scratch, width, height);
     bits.readMasks(seed, seedPitch, growth, growthPitch);
     bits.grow();
