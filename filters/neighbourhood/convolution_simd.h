@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "filters/neighbourhood/convolution.h"
+#include "filters/neighbourhood/division_simd.h"
 #include "framework/scratch.h"
 
 namespace Pellix {
@@ -40,9 +41,6 @@ inline bool convolutionFits16(const int32_t* h, const int32_t* v, int32_t hTaps,
     const double half = divisor / 2;
     return 255.0 * hAbs * vAbs + (half < 0 ? -half : half) <= 32767.0;
 }
-
-// ceil(log2 d) for d >= 1.
-inline int ceilLog2(uint64_t d) { return d <= 1 ? 0 : 64 - __builtin_clzll(d - 1); }
 
 // The output of a sum s: q = (s + d/2) / d truncated toward zero, clamped to 0..255. With D = |d|
 // and t = s + d/2, q is 0 unless t has d's sign, and then |t| / D. That quotient is
@@ -80,26 +78,18 @@ struct Division32 {
     }
 };
 
-// 16-bit lanes, bits = 15 (|t| <= 32767 where convolutionFits16 holds). mulhi takes the top 16
-// bits of a product, so k >= 16; a divisor of 1 (k = 15) doubles u first instead. Without
-// kSigned the sums and the divisor are known not to be negative, and t is |t|.
+// 16-bit lanes, bits = 15 (|t| <= 32767 where convolutionFits16 holds, so D <= 128): |t| / D
+// is Divide15's. Without kSigned the sums and the divisor are known not to be negative, and t
+// is |t|.
 template <class Vec, bool kSigned>
 struct Division16 {
     using V = typename Vec::V;
-    V half, negative, positive, magic;
-    int pre, post;
+    V half, negative, positive;
+    Divide15<Vec, false> quotient;
 
-    explicit Division16(int32_t d) {
-        const bool below = d < 0;
-        const uint32_t D = below ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
-        const int k = 15 + ceilLog2(D);
-        pre = k < 16 ? 16 - k : 0;
-        post = k < 16 ? 0 : k - 16;
-        magic = Vec::set1_16(static_cast<int16_t>(static_cast<uint16_t>(((uint32_t(1) << k) + D - 1) / D)));
-        half = Vec::set1_16(static_cast<int16_t>(d / 2));
-        negative = below ? Vec::ones() : Vec::zero();
-        positive = below ? Vec::zero() : Vec::ones();
-    }
+    explicit Division16(int32_t d)
+        : half(Vec::set1_16(static_cast<int16_t>(d / 2))), negative(d < 0 ? Vec::ones() : Vec::zero()),
+          positive(d < 0 ? Vec::zero() : Vec::ones()), quotient(d < 0 ? -d : d) {}
 
     V operator()(V s) const {
         V u = Vec::add_16(s, half);
@@ -107,8 +97,7 @@ struct Division16 {
             const V magnitude = Vec::sub_16(Vec::xor_(u, negative), negative);
             u = Vec::and_(magnitude, Vec::xor_(Vec::template srai_16<15>(u), positive));
         }
-        if (pre) u = Vec::add_16(u, u);
-        return Vec::srl_16(Vec::mulhi_u16(u, magic), post);
+        return quotient(u);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "framework/rows_mmx.h"
 
 #if PELLIX_X86
+#include "framework/vec/vec_mmx.h"
 
 namespace Pellix {
 
@@ -17,7 +18,7 @@ __attribute__((target("mmx"))) void motionDiff_mmx(uint8_t* dst, int32_t dstPitc
         dst, dstPitch, prev, prevPitch, width, height,
         [=](__m64 cur, __m64 before) {
             const __m64 d = _mm_or_si64(_mm_subs_pu8(cur, before), _mm_subs_pu8(before, cur));
-            return twoThresholds(d, t1, t2);
+            return twoThresholds<Mmx>(d, t1, t2);
         },
         0);
 }

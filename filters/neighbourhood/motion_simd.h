@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "filters/neighbourhood/two_thresholds.h"
+
 namespace Pellix {
 namespace {
 
@@ -21,10 +23,6 @@ template <class Vec, class = void>
 struct HasPartialAccess : std::false_type {};
 template <class Vec>
 struct HasPartialAccess<Vec, decltype(Vec::storePartial(nullptr, Vec::zero(), 0))> : std::true_type {};
-
-inline uint8_t motionThreshold(int32_t d, int32_t low, int32_t high) {
-    return static_cast<uint8_t>(d <= low ? 0 : d > high ? 255 : d);
-}
 
 template <class Vec>
 struct MotionRow {
@@ -36,16 +34,7 @@ struct MotionRow {
         : t1(Vec::set1(static_cast<uint8_t>(lowThreshold))), t2(Vec::set1(static_cast<uint8_t>(highThreshold))),
           low(lowThreshold), high(highThreshold) {}
 
-    // The two-threshold rule on byte magnitudes: 0 up to t1, else 255 above t2, else d. Where
-    // comparisons give byte masks, one OR and one AND-NOT apply them; mask registers blend.
-    V mask(V d) const {
-        if constexpr (sizeof(typename Vec::M) == sizeof(V)) {
-            return Vec::andnot(Vec::or_(d, Vec::gt_u8(d, t2)), Vec::le_u8(d, t1));
-        } else {
-            const V capped = Vec::select(Vec::gt_u8(d, t2), Vec::ones(), d);
-            return Vec::select(Vec::le_u8(d, t1), Vec::zero(), capped);
-        }
-    }
+    V mask(V d) const { return twoThresholds<Vec>(d, t1, t2); }
 
     // Replaces one row of `cur` by its mask; with kSum, returns the row's sum of absolute
     // differences (in 64-bit lanes, so no row is long enough to wrap it).
@@ -70,7 +59,7 @@ struct MotionRow {
             for (; x < width; ++x) {
                 const int32_t d = cur[x] > prev[x] ? cur[x] - prev[x] : prev[x] - cur[x];
                 if (kSum) sum += static_cast<uint32_t>(d);
-                cur[x] = motionThreshold(d, low, high);
+                cur[x] = twoThresholds(d, low, high);
             }
         }
         if (kSum) sum += Vec::sumLanes64(acc);
