@@ -22,18 +22,12 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "filters/neighbourhood/hysteresis_bits.h"
 #include "framework/scratch.h"
 
 namespace Pellix {
 namespace {
-
-template <class Vec, class = void>
-struct HysteresisPartial : std::false_type {};
-template <class Vec>
-struct HysteresisPartial<Vec, decltype(Vec::storePartial(nullptr, Vec::zero(), 0))> : std::true_type {};
 
 template <class Vec>
 class HysteresisBits {
@@ -80,7 +74,7 @@ public:
                 int32_t k = 0;
                 for (; k < 64 && x0 + k + Vec::kBytes <= width_; k += Vec::kBytes)
                     gather(Vec::load(g + x0 + k), Vec::load(s + x0 + k), k, gBits, sBits);
-                if constexpr (HysteresisPartial<Vec>::value) {
+                if constexpr (Vec::kMasked) {
                     if (k < 64 && x0 + k < width_) {
                         const int32_t n = width_ - x0 - k;
                         gather(Vec::loadPartial(g + x0 + k, n), Vec::loadPartial(s + x0 + k, n), k, gBits, sBits);
@@ -137,7 +131,7 @@ public:
             int32_t x = 0;
             for (; x + Vec::kBytes <= width_; x += Vec::kBytes)
                 Vec::store(out + x, Vec::fromBits((r[x / 64] >> (x % 64)) & kLaneBits));
-            if constexpr (HysteresisPartial<Vec>::value) {
+            if constexpr (Vec::kMasked) {
                 if (x < width_) Vec::storePartial(out + x, Vec::fromBits(r[x / 64] >> (x % 64)), width_ - x);
             } else {
                 for (; x < width_; ++x) out[x] = (r[x / 64] >> (x % 64)) & 1 ? 255 : 0;

@@ -10,19 +10,11 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "filters/neighbourhood/two_thresholds.h"
 
 namespace Pellix {
 namespace {
-
-// Avx512 writes the end of a row with masked stores; the narrower widths finish it sample by
-// sample.
-template <class Vec, class = void>
-struct HasPartialAccess : std::false_type {};
-template <class Vec>
-struct HasPartialAccess<Vec, decltype(Vec::storePartial(nullptr, Vec::zero(), 0))> : std::true_type {};
 
 template <class Vec>
 struct MotionRow {
@@ -47,8 +39,9 @@ struct MotionRow {
             if (kSum) acc = Vec::add_64(acc, Vec::sad_u8(d, Vec::zero()));
             Vec::store(cur + x, mask(d));
         }
+        // Avx512 ends the row with masked accesses; the narrower widths sample by sample.
         uint64_t sum = 0;
-        if constexpr (HasPartialAccess<Vec>::value) {
+        if constexpr (Vec::kMasked) {
             if (x < width) {
                 const int32_t n = width - x;
                 const V d = Vec::absdiff_u8(Vec::loadPartial(cur + x, n), Vec::loadPartial(prev + x, n));
@@ -73,7 +66,7 @@ void motionFill(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int3
     for (int32_t y = 0; y < height; ++y, dst += pitch) {
         int32_t x = 0;
         for (; x + Vec::kBytes <= width; x += Vec::kBytes) Vec::store(dst + x, v);
-        if constexpr (HasPartialAccess<Vec>::value) {
+        if constexpr (Vec::kMasked) {
             if (x < width) Vec::storePartial(dst + x, v, width - x);
         } else {
             for (; x < width; ++x) dst[x] = static_cast<uint8_t>(value);
