@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "filters/neighbourhood/two_thresholds.h"
+#include "framework/copy_fill_simd.h"
 
 namespace Pellix {
 namespace {
@@ -60,20 +61,6 @@ struct MotionRow {
     }
 };
 
-template <class Vec>
-void motionFill(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value) {
-    const typename Vec::V v = Vec::set1(static_cast<uint8_t>(value));
-    for (int32_t y = 0; y < height; ++y, dst += pitch) {
-        int32_t x = 0;
-        for (; x + Vec::kBytes <= width; x += Vec::kBytes) Vec::store(dst + x, v);
-        if constexpr (Vec::kMasked) {
-            if (x < width) Vec::storePartial(dst + x, v, width - x);
-        } else {
-            for (; x < width; ++x) dst[x] = static_cast<uint8_t>(value);
-        }
-    }
-}
-
 // The kernel of every SIMD level from SSE2 up (MotionKernel's contract).
 template <class Vec>
 bool motionKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
@@ -81,7 +68,7 @@ bool motionKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t p
     const MotionRow<Vec> row(low, high);
     if (decision >= 2) {
         if (decision == 3) {
-            motionFill<Vec>(dst, dstPitch, width, height, fill);
+            fillSimd<Vec>(dst, dstPitch, width, height, fill);
             return true;
         }
         for (int32_t y = 0; y < height; ++y)
@@ -95,7 +82,7 @@ bool motionKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t p
         total += row.template run<true>(dst + static_cast<intptr_t>(y) * dstPitch,
                                         prev + static_cast<intptr_t>(y) * prevPitch, width);
         if (total > limit) {
-            motionFill<Vec>(dst, dstPitch, width, height, fill);
+            fillSimd<Vec>(dst, dstPitch, width, height, fill);
             return true;
         }
     }
