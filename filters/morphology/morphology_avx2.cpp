@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MorphologyVariants kMorphologyAvx2 = morphologyVariants<Avx2, morphology_simd::TableMean<Avx2>>();
+extern const MorphologyVariants kMorphologyAvx2 = morphologyVariants<Avx2, morphology_simd::TableMean>();
 
 }  // namespace Pellix
 

@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MorphologyVariants kMorphologyAvx512 = morphologyVariants<Avx512, morphology_simd::TableMean<Avx512>>();
+extern const MorphologyVariants kMorphologyAvx512 = morphologyVariants<Avx512, morphology_simd::TableMean>();
 
 }  // namespace Pellix
 

@@ -193,8 +193,9 @@ void extremeCoordinatesVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src
 // c - min(q, t). No member gives E = 0, q = 0 and the centre itself. E sums at most eight
 // distances in 16-bit lanes, kept as all lanes together and the odd bytes alone, so that the
 // even bytes' sums come out by subtraction without any unpacking; the neighbours that are not
-// members are counted in bytes (n is 8 less that count). Mean divides even and odd sums by n
-// (0 to 8), given the count of the others, and gives 0 where there is no member.
+// members are counted in bytes (n is 8 less that count). Mean<V, Op> divides even and odd sums
+// by n (1 to 8), rounding down for Grow and up for Shrink, given the count of the others, and
+// gives 0 where there is no member.
 template <class V, class Op, class Mean>
 struct MeanOp {
     typename V::V t;
@@ -213,30 +214,30 @@ struct MeanOp {
                 outside = V::sub_8(outside, V::maskToBytes(V::eq_8(e, V::zero())));
             }
         });
-        if constexpr (std::is_same_v<Op, Shrink>) {
-            // ceil(E / n) as floor((E + n - 1) / n): n - 1 is 7 less the outsiders, and 0 (E
-            // stays 0) where there is no member. Added to both sums as the bytes it is.
-            const T less = V::subs_u8(V::set1(7), outside);
-            all = V::add_16(all, less);
-            odd = V::add_16(odd, V::template srli_16<8>(less));
-        }
         const T even = V::sub_16(all, V::template slli_16<8>(odd));
         V::store(out + x, P::moved(c, V::min_u8(mean(even, odd, outside), t)));
     }
 };
 
-// The mean by a lookup of r = 2^15 / n rounded up, multiplied into the doubled sum. r exceeds
-// 2^15 / n by e / n with e < 7, which adds s * e / (2^15 * n) < 1 / n to s / n for s <= 2047:
-// too little to reach the next integer, so the high half of 2s * r is s / n exactly.
+// The means by a lookup of a reciprocal r by the count of the others, multiplied into the sums
+// (s up to 8 x 255) with the unsigned high multiplication. Rounding down (Grow): r = 2^15 / n
+// rounded up, into the doubled sum; r exceeds 2^15 / n by e / n with e < 7, which adds
+// s * e / (2^15 * n) < 1 / n to s / n for s <= 2047: too little to reach the next integer, so
+// the high half of 2s * r is floor(s / n). Rounding up (Shrink): ceil(s / n) is
+// s - floor(s * (n - 1) / n), and r = 2^16 * (n - 1) / n rounded up gives that floor the same
+// way (the excess s * e / 2^16 < 1 / n for s <= 255 * n), without any term added to the sums.
 // Needs V::lookup16 (a byte shuffle).
-template <class V>
+template <class V, class Op>
 struct TableMean {
+    static constexpr bool kUp = std::is_same_v<Op, Shrink>;
     typename V::V low, high;  // the reciprocals' low and high bytes, by 8 - n (8 for no member)
     TableMean() {
-        static const uint8_t lows[16] = {0x00, 0x4A, 0x56, 0x9A, 0x00, 0xAB, 0x00, 0x00, 0};
-        static const uint8_t highs[16] = {0x10, 0x12, 0x15, 0x19, 0x20, 0x2A, 0x40, 0x80, 0};
-        low = V::broadcast16(lows);
-        high = V::broadcast16(highs);
+        static const uint8_t downLows[16] = {0x00, 0x4A, 0x56, 0x9A, 0x00, 0xAB, 0x00, 0x00, 0};
+        static const uint8_t downHighs[16] = {0x10, 0x12, 0x15, 0x19, 0x20, 0x2A, 0x40, 0x80, 0};
+        static const uint8_t upLows[16] = {0x00, 0x6E, 0x56, 0xCD, 0x00, 0xAB, 0x00, 0x00, 0};
+        static const uint8_t upHighs[16] = {0xE0, 0xDB, 0xD5, 0xCC, 0xC0, 0xAA, 0x80, 0x00, 0};
+        low = V::broadcast16(kUp ? upLows : downLows);
+        high = V::broadcast16(kUp ? upHighs : downHighs);
     }
     __attribute__((always_inline)) typename V::V operator()(typename V::V even, typename V::V odd,
                                                            typename V::V others) const {
@@ -245,8 +246,14 @@ struct TableMean {
         const T lowBytes = V::set1_16(0x00FF);
         const T evenR = V::or_(V::and_(lo, lowBytes), V::template slli_16<8>(hi));
         const T oddR = V::or_(V::template srli_16<8>(lo), V::andnot(hi, lowBytes));
-        const T evenMean = V::mulhi_u16(V::template slli_16<1>(even), evenR);
-        const T oddMean = V::mulhi_u16(V::template slli_16<1>(odd), oddR);
+        T evenMean, oddMean;
+        if constexpr (kUp) {
+            evenMean = V::sub_16(even, V::mulhi_u16(even, evenR));
+            oddMean = V::sub_16(odd, V::mulhi_u16(odd, oddR));
+        } else {
+            evenMean = V::mulhi_u16(V::template slli_16<1>(even), evenR);
+            oddMean = V::mulhi_u16(V::template slli_16<1>(odd), oddR);
+        }
         return V::or_(evenMean, V::template slli_16<8>(oddMean));
     }
 };
@@ -268,7 +275,7 @@ void meanVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
 
 // Every morphology kernel of one instruction set. Constant-initialised (no code runs to fill
 // it), so that no instruction of the set executes before a kernel is chosen.
-template <class V, class Mean>
+template <class V, template <class, class> class Mean>
 constexpr MorphologyVariants morphologyVariants() {
     using namespace morphology_simd;
     return {{{&extremeVector<V, Shrink, SquareWindow>, &extremeVector<V, Shrink, HorizontalWindow>,
@@ -277,14 +284,14 @@ constexpr MorphologyVariants morphologyVariants() {
              {&extremeVector<V, Grow, SquareWindow>, &extremeVector<V, Grow, HorizontalWindow>,
               &extremeVector<V, Grow, VerticalWindow>, &extremeVector<V, Grow, BothWindow>,
               &extremeCoordinatesVector<V, Grow>}},
-            {&meanVector<V, Shrink, Mean>, &meanVector<V, Grow, Mean>}};
+            {&meanVector<V, Shrink, Mean<V, Shrink>>, &meanVector<V, Grow, Mean<V, Grow>>}};
 }
 
 // The means alone, for a set that adds nothing to the others' extremes.
-template <class V, class Mean>
+template <class V, template <class, class> class Mean>
 constexpr MorphologyVariants meanVariants() {
     using namespace morphology_simd;
-    return {{}, {&meanVector<V, Shrink, Mean>, &meanVector<V, Grow, Mean>}};
+    return {{}, {&meanVector<V, Shrink, Mean<V, Shrink>>, &meanVector<V, Grow, Mean<V, Grow>>}};
 }
 
 }  // namespace Pellix

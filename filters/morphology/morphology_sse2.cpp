@@ -12,12 +12,20 @@ namespace Pellix {
 
 namespace {
 
+template <class V, class Op>
 struct FloatMean {
     __m128i operator()(__m128i even, __m128i odd, __m128i others) const {
         // n = 8 - others; no member: a sum of 0 by 1.
         const __m128i n = _mm_max_epu8(_mm_sub_epi8(_mm_set1_epi8(8), others), _mm_set1_epi8(1));
-        const __m128i evenMean = divide(even, _mm_and_si128(n, _mm_set1_epi16(0x00FF)));
-        const __m128i oddMean = divide(odd, _mm_srli_epi16(n, 8));
+        __m128i evenN = _mm_and_si128(n, _mm_set1_epi16(0x00FF)), oddN = _mm_srli_epi16(n, 8);
+        if constexpr (std::is_same_v<Op, Shrink>) {
+            // Rounding up: (s + n - 1) / n, which leaves a sum of 0 at 0.
+            const __m128i one = _mm_set1_epi16(1);
+            even = _mm_add_epi16(even, _mm_sub_epi16(evenN, one));
+            odd = _mm_add_epi16(odd, _mm_sub_epi16(oddN, one));
+        }
+        const __m128i evenMean = divide(even, evenN);
+        const __m128i oddMean = divide(odd, oddN);
         return _mm_or_si128(evenMean, _mm_slli_epi16(oddMean, 8));
     }
     // 16-bit lanes s / n, both non-negative.

@@ -9,7 +9,7 @@
 
 namespace Pellix {
 
-extern const MorphologyVariants kMorphologySsse3 = meanVariants<Ssse3, morphology_simd::TableMean<Ssse3>>();
+extern const MorphologyVariants kMorphologySsse3 = meanVariants<Ssse3, morphology_simd::TableMean>();
 
 }  // namespace Pellix
 
