@@ -1,0 +1,51 @@
+// The formats a clip made from video can have, and the way decoded pictures become its frames:
+// copied when the module takes their format, converted with libswscale to the nearest format it
+// takes otherwise.
+#pragma once
+
+#include <string>
+
+#include "host/plugin_interface.h"
+#include "host/video/av_support.h"
+
+namespace PellixHost {
+
+struct ClipPictureFormat {
+    ColorFormat format;
+    const char* name;          // as format= names it
+    const char* description;   // for notes: "8-bit 4:2:0"
+    AVPixelFormat pixels;      // the same planes in libavutil's terms
+    AVPixelFormat fullRange;   // its full-range twin, or AV_PIX_FMT_NONE
+    int planes;                // 3, or 1 for grey
+    int chromaShiftX;          // log2 of the chroma subsampling
+    int chromaShiftY;
+};
+
+// The clip format pictures of `source` are kept in, or converted to when the module does not
+// take them: the same chroma subsampling where there is one, 4:4:4 for RGB, grey for grey, and
+// 4:2:0 otherwise.
+const ClipPictureFormat& nearestClipFormat(AVPixelFormat source);
+// The clip format format= names. Throws HostError listing the names.
+const ClipPictureFormat& namedClipFormat(const std::string& name, const std::string& what);
+// True when pictures of `source` are frames of `target` as they are.
+bool keepsPictures(AVPixelFormat source, const ClipPictureFormat& target);
+
+// Makes frames of vi (of the format `target`) from decoded pictures. A picture of another size
+// is scaled to vi's; one a row or column larger (an odd size cropped to the format) is cropped.
+// One caller at a time.
+class PictureConverter {
+public:
+    PictureConverter(const VideoInfo& vi, const ClipPictureFormat& target) : vi_(vi), target_(target) {}
+    PVideoFrame convert(const AVFrame& picture, IScriptEnvironment* env);
+    // True once a picture of a size other than the first one's has been scaled.
+    bool scaledSizes() const { return scaledSizes_; }
+
+private:
+    VideoInfo vi_;
+    const ClipPictureFormat& target_;
+    Av::ScalerPtr scaler_;
+    Av::FramePtr scratch_;
+    bool scaledSizes_ = false;
+};
+
+}  // namespace PellixHost

@@ -1,0 +1,171 @@
+#include "host/video/video_source.h"
+
+#include <memory>
+#include <mutex>
+
+#include "host/frame_cache.h"
+#include "host/host_error.h"
+#include "host/notices.h"
+#include "host/sources.h"
+#include "host/video/picture_format.h"
+#include "host/video/video_decoder.h"
+#include "host/video/video_index.h"
+#include "host/video/video_input.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace PellixHost {
+
+namespace {
+
+FieldOrder fieldOrderOf(const AVCodecParameters& p, const AVFrame& first) {
+    switch (p.field_order) {
+        case AV_FIELD_PROGRESSIVE: return FieldOrder::Progressive;
+        case AV_FIELD_TT:
+        case AV_FIELD_BT: return FieldOrder::TopFirst;      // named by the field shown first
+        case AV_FIELD_BB:
+        case AV_FIELD_TB: return FieldOrder::BottomFirst;
+        default: break;
+    }
+    if (!first.interlaced_frame) return FieldOrder::Progressive;
+    return first.top_field_first ? FieldOrder::TopFirst : FieldOrder::BottomFirst;
+}
+
+ChromaSiting sitingOf(AVChromaLocation location) {
+    switch (location) {
+        case AVCHROMA_LOC_LEFT: return ChromaSiting::C420mpeg2;
+        case AVCHROMA_LOC_CENTER: return ChromaSiting::C420jpeg;
+        case AVCHROMA_LOC_TOPLEFT: return ChromaSiting::C420paldv;
+        default: return ChromaSiting::Unspecified;
+    }
+}
+
+std::string rateText(AVRational r) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d fps (%.3f)", r.num, r.den, av_q2d(r));
+    return text;
+}
+
+class VideoSourceClip : public IClip {
+public:
+    VideoSourceClip(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env)
+        : what_("VideoSource: '" + path + "'") {
+        Av::InputPtr input = openVideoInput(path, what_);
+        const int stream = chooseVideoTrack(*input, options.track, what_);
+        const ClipPictureFormat* forced = options.format.empty() ? nullptr : &namedClipFormat(options.format, what_);
+        if (options.threads < 0)
+            throw HostError(what_ + ": threads must be 0 (the library chooses) or more, not " +
+                            std::to_string(options.threads));
+        index_ = std::make_unique<VideoIndex>(*input, stream, what_);
+        AVStream& st = *input->streams[stream];
+        const AVCodecParameters par = *st.codecpar;
+        const AVRational guessedAspect = st.sample_aspect_ratio.num > 0 ? st.sample_aspect_ratio : par.sample_aspect_ratio;
+        AVRational aspect = guessedAspect;
+        decoder_ = std::make_unique<VideoDecoder>(std::move(input), path, stream, *index_, options.threads, what_);
+
+        // The first picture says what the frames are: its format and size, and what the
+        // container leaves open.
+        Av::FramePtr first = Av::newFrame();
+        decoder_->decode(0, [&](int f, const AVFrame& picture) {
+            if (f == 0) av_frame_ref(first.get(), &picture);
+        });
+        const AVPixelFormat source = static_cast<AVPixelFormat>(first->format);
+        const ClipPictureFormat& target = forced ? *forced : nearestClipFormat(source);
+        vi_.format = target.format;
+        vi_.width = first->width >> target.chromaShiftX << target.chromaShiftX;
+        vi_.height = first->height >> target.chromaShiftY << target.chromaShiftY;
+        checkFrameSize(what_.c_str(), vi_.width, vi_.height);
+        const AVRational rate = index_->rate();
+        vi_.fpsNumerator = static_cast<unsigned>(rate.num);
+        vi_.fpsDenominator = static_cast<unsigned>(rate.den);
+        vi_.numFrames = index_->frames() + (index_->damage().empty() ? 0 : 1);
+        if (aspect.num <= 0 || aspect.den <= 0) aspect = first->sample_aspect_ratio;
+        if (aspect.num > 0 && aspect.den > 0) {
+            av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, 1 << 30);
+            vi_.aspectNumerator = static_cast<unsigned>(aspect.num);
+            vi_.aspectDenominator = static_cast<unsigned>(aspect.den);
+        }
+        vi_.fieldOrder = fieldOrderOf(par, *first);
+        const bool kept = keepsPictures(source, target);
+        // Conversion keeps the range of YUV pictures and makes RGB limited-range YUV.
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
+        if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB)) vi_.range = ColorRange::Limited;
+        else if (first->color_range == AVCOL_RANGE_JPEG || source == AV_PIX_FMT_YUVJ420P) vi_.range = ColorRange::Full;
+        else if (first->color_range == AVCOL_RANGE_MPEG) vi_.range = ColorRange::Limited;
+        if (kept && target.chromaShiftX == 1 && target.chromaShiftY == 1) vi_.siting = sitingOf(first->chroma_location);
+        converter_ = std::make_unique<PictureConverter>(vi_, target);
+        window_ = static_cast<int>(options.cacheFrames);
+        cache_ = std::make_unique<FrameCache>(options.cacheFrames, frameBytes());
+        cache_->insert(0, converter_->convert(*first, env));
+
+        if (!kept)
+            notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " + target.description +
+                   " with libswscale");
+        if (vi_.width != first->width || vi_.height != first->height)
+            notice(what_ + ": " + target.description + " needs a size in whole chroma samples; the pictures of " +
+                   std::to_string(first->width) + "x" + std::to_string(first->height) + " are cropped to " +
+                   std::to_string(vi_.width) + "x" + std::to_string(vi_.height));
+        if (index_->variableRate())
+            notice(what_ + ": the frame rate varies; its " + std::to_string(index_->frames()) +
+                   " frames are read one after another at their average rate, " + rateText(rate));
+        if (!index_->orderedByTimestamps())
+            notice(what_ + ": the file's timestamps do not give the order of its pictures; frames are found by "
+                   "decoding from the start, so going back is slow");
+    }
+
+    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
+        if (n < 0) n = 0;
+        if (n >= vi_.numFrames) n = vi_.numFrames - 1;
+        if (n >= index_->frames()) throw HostError(damageMessage());
+        if (PVideoFrame f = cache_->find(n)) return f;
+        std::lock_guard<std::mutex> guard(lock_);
+        if (PVideoFrame f = cache_->find(n)) return f;
+        PVideoFrame result;
+        // Workers ask for frames a little out of order; the ones just before n are kept too.
+        decoder_->decode(n, [&](int f, const AVFrame& picture) {
+            if (f < n - window_) return;
+            PVideoFrame frame = converter_->convert(picture, env);
+            cache_->insert(f, frame);
+            if (f == n) result = frame;
+        });
+        if (converter_->scaledSizes())
+            notice(what_ + ": the pictures change size within the file; they are scaled to the first one's, " +
+                   std::to_string(vi_.width) + "x" + std::to_string(vi_.height));
+        return result;
+    }
+    bool GetParity(int) override { return vi_.fieldOrder == FieldOrder::TopFirst; }
+    void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
+    void SetCacheHints(int, int) override {}
+    const VideoInfo& GetVideoInfo() override { return vi_; }
+
+private:
+    size_t frameBytes() const {
+        size_t bytes = 0;
+        for (int p = 0; p < 3; ++p) bytes += static_cast<size_t>(vi_.planeWidth(p)) * vi_.planeHeight(p);
+        return bytes;
+    }
+    std::string damageMessage() const {
+        const int n = index_->frames();
+        return what_ + ": frame " + std::to_string(n) + " cannot be read, the file is damaged or truncated there (" +
+               index_->damage() + "); frames 0 to " + std::to_string(n - 1) + " can be read";
+    }
+
+    std::string what_;
+    VideoInfo vi_;
+    std::unique_ptr<VideoIndex> index_;
+    std::mutex lock_;  // one decoder, shared by the workers
+    std::unique_ptr<VideoDecoder> decoder_;
+    std::unique_ptr<PictureConverter> converter_;
+    std::unique_ptr<FrameCache> cache_;
+    int window_ = 4;
+};
+
+}  // namespace
+
+PClip openVideoSource(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env) {
+    return PClip(new VideoSourceClip(path, options, env));
+}
+
+}  // namespace PellixHost
