@@ -1,14 +1,21 @@
 #include "expression/polish.h"
 
 #include <limits>
+#include <string_view>
 
 namespace Pellix {
 
 void PolishParser::addSymbol(const Symbol& symbol) { dictionaryList.push_back(symbol); }
 
 Symbol PolishParser::findSymbol(const std::string& text) const {
+    const std::string_view key = text == kExclusiveOrUtf8 ? std::string_view(kExclusiveOrName) : std::string_view(text);
     for (const Symbol& s : dictionaryList)
-        if (s.name == text) return s;
+        if (s.name == key) {
+            // The word keeps the spelling it was written in.
+            Symbol found = s;
+            found.name = text;
+            return found;
+        }
     return Symbol{};
 }
 

@@ -16,8 +16,6 @@ namespace sp = boost::spirit::classic;
 
 namespace {
 
-const char* const kUnvalid = "unvalid expression";
-
 // What the actions build: the polish text so far, whether a literal was refused, and the
 // current depth of parentheses.
 struct Output {
@@ -157,7 +155,8 @@ struct Syntax : sp::grammar<Syntax> {
             conditional = logic >> *emitting(ch_p('?') >> logic >> ch_p(':') >> logic, "?");
             logic = comparison >> *(emitting(ch_p('&') >> comparison, "&") | emitting(ch_p('|') >> comparison, "|") |
                                     emitting(word("!&") >> comparison, "&!") |
-                                    emitting(ch_p(kExclusiveOrName[0]) >> comparison, kExclusiveOrName));
+                                    emitting((word(kExclusiveOrUtf8) | ch_p(kExclusiveOrName[0])) >> comparison,
+                                             kExclusiveOrName));
             // The two-character operators come before their one-character prefixes.
             comparison = sum >> *(emitting(word("==") >> sum, "==") | emitting(word("!=") >> sum, "!=") |
                                   emitting(word("<=") >> sum, "<=") | emitting(word(">=") >> sum, ">=") |
@@ -198,12 +197,12 @@ std::string infixToPolish(const std::string& infix) {
         const char* first = infix.c_str();
         const char* last = first + infix.size();
         const sp::parse_info<const char*> info = sp::parse(first, last, syntax, sp::space_p);
-        if (!info.hit || out.refused) return kUnvalid;
+        if (!info.hit || out.refused) return kUnvalidExpression;
         for (const char* rest = info.stop; rest != last; ++rest)
-            if (!std::isspace(static_cast<unsigned char>(*rest))) return kUnvalid;
+            if (!std::isspace(static_cast<unsigned char>(*rest))) return kUnvalidExpression;
         return out.text;
     } catch (...) {
-        return kUnvalid;
+        return kUnvalidExpression;
     }
 }
 

@@ -8,6 +8,10 @@ namespace Pellix {
 namespace Helpers {
 namespace PolishConverter {
 
+// The result for a text that is not an expression. Scripts may test for it, and the lookup-table
+// filters refuse it as an expression.
+inline constexpr const char* kUnvalidExpression = "unvalid expression";
+
 // The grammar of the infix language; defined with its rules in polish_converter.cpp.
 struct Syntax;
 

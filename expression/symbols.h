@@ -49,7 +49,9 @@ const Symbol& builtinPi();
 const Symbol& builtinX();
 const Symbol& builtinY();
 
-// The exclusive-or operator is the single byte 0xB0 (the degree sign in Windows-1252).
+// The exclusive-or operator is the single byte 0xB0 (the degree sign in Windows-1252). The same
+// sign typed or copied as UTF-8 is the two bytes C2 B0; both spellings are the one operator.
 inline constexpr const char* kExclusiveOrName = "\xB0";
+inline constexpr const char* kExclusiveOrUtf8 = "\xC2\xB0";
 
 }  // namespace Pellix

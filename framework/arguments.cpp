@@ -10,19 +10,23 @@ ParamValue ParamValues::get(const std::string& name) const {
     return ParamValue{};
 }
 
-CpuFlags computeCpuFlags(const bool switches[6], IScriptEnvironment* env) {
-    struct Switch {
-        CpuFlag flag;
-        long hostBit;  // 0: the host is not asked
-    };
-    static const Switch kSwitches[6] = {
-        {CpuMMX, CPUF_MMX},     {CpuISSE, CPUF_INTEGER_SSE}, {CpuSSE2, CPUF_SSE2},
-        {CpuSSE3, 0},           {Cpu3DNow, CPUF_3DNOW},      {Cpu3DNowExt, CPUF_3DNOW_EXT},
-    };
+CpuFlags computeCpuFlags(const bool switches[kCpuSwitchCount], IScriptEnvironment* env) {
+    // The host is asked once for every switch that is on and has levels it reports, and never
+    // for one that is off; the answer serves all the levels that switch allows.
     CpuFlags flags = 0;
-    for (int i = 0; i < 6; ++i) {
-        if (!switches[i]) continue;
-        if (kSwitches[i].hostBit == 0 || (env->GetCPUFlags() & kSwitches[i].hostBit)) flags |= kSwitches[i].flag;
+    for (int s = 0; s < kCpuSwitchCount; ++s) {
+        if (!switches[s]) continue;
+        long host = -1;
+        for (size_t i = 0; i < kCpuLevelCount; ++i) {
+            const CpuLevelInfo& row = kCpuLevels[i];
+            if (static_cast<int>(row.allowedBy) != s) continue;
+            if (row.hostBit == 0) {
+                flags |= row.flag;
+                continue;
+            }
+            if (host < 0) host = env->GetCPUFlags();
+            if (host & row.hostBit) flags |= row.flag;
+        }
     }
     return flags;
 }
@@ -62,7 +66,7 @@ ParamValues parseArguments(const AVSValue& args, const Signature& signature, ISc
         return (args.IsArray() && args.ArraySize() > i) ? args[i] : args;
     };
     ParamValue* placeFields[7] = {&out.Y, &out.U, &out.V, &out.offX, &out.offY, &out.w, &out.h};
-    bool switches[6] = {};
+    bool switches[kCpuSwitchCount] = {};
     for (int i = 0; i < n; ++i) {
         ParamValue v = convert(argAt(i), signature[i]);
         if (i < k) out.values.emplace_back(std::move(v), signature[i].name);
@@ -79,6 +83,7 @@ ParamValues parseArguments(const AVSValue& args, const Signature& signature, ISc
         const VideoInfo& vi = first.AsClip()->GetVideoInfo();
         out.clipWidth = vi.width;
         out.clipHeight = vi.height;
+        out.clipFormat = vi.format;
     }
     return out;
 }

@@ -18,14 +18,16 @@ struct ParamValues {
     ParamValue cpuFlags;  // Int, given: the CpuFlags computed from the six switches
     int32_t clipWidth = -1;
     int32_t clipHeight = -1;
+    ColorFormat clipFormat = ColorFormat::YV12;  // the first clip's: it sets the planes and the subsampling
 
     // The filter-specific value with exactly this name; a None value when there is none.
     ParamValue get(const std::string& name) const;
 };
 
-// Switch values in the order mmx, isse, sse2, sse3, d3now, d3now2. The host is asked only for
-// switches that are on; sse3 is taken as given.
-CpuFlags computeCpuFlags(const bool switches[6], IScriptEnvironment* env);
+// Switch values in the order mmx, isse, sse2, sse3, d3now, d3now2. Each level of kCpuLevels is
+// in when its switch is on and the host reports its feature (sse3 is taken as given); the
+// levels beyond SSE2 are allowed by the sse2 switch.
+CpuFlags computeCpuFlags(const bool switches[kCpuSwitchCount], IScriptEnvironment* env);
 
 ParamValues parseArguments(const AVSValue& args, const Signature& signature, IScriptEnvironment* env);
 

@@ -1,11 +1,24 @@
 #include "framework/debug_log.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+
+#include "host/plugin_interface.h"
 
 namespace Pellix {
+
+namespace {
+std::atomic<TraceSinkFunc> traceSink{nullptr};
+}  // namespace
+
+void connectTraceSink() {
+    traceSink.store(reinterpret_cast<TraceSinkFunc>(::dlsym(RTLD_DEFAULT, kTraceSinkName)), std::memory_order_release);
+}
 
 void debugLog(int level, const char* format, ...) {
     if (level > debugLevel) return;
@@ -15,6 +28,10 @@ void debugLog(int level, const char* format, ...) {
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     if (n < 0) return;
+    if (const TraceSinkFunc sink = traceSink.load(std::memory_order_acquire)) {
+        sink(level, buffer);
+        return;
+    }
     size_t len = std::strlen(buffer);
     // A terminal needs line ends that a debugger output does not: end every message with one.
     if (len == sizeof buffer - 1) buffer[len - 1] = '\n';

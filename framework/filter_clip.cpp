@@ -11,42 +11,60 @@ const char* const kClipOrdinals[3] = {"first", "second", "third"};
 const char* const kPlaneNames[3] = {"Y", "U", "V"};
 }  // namespace
 
+namespace {
+// "16x8 YV12 (4:2:0)"
+std::string describeClip(const VideoInfo& vi) {
+    const PlanarLayout l = planarLayout(vi.format);
+    return std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " + l.name + " (" + l.sampling + ")";
+}
+
+std::string supportedFormats() {
+    std::string list;
+    for (ColorFormat f : kPlanarFormats) {
+        const PlanarLayout l = planarLayout(f);
+        list += (list.empty() ? "" : f == ColorFormat::Y8 ? " or " : ", ") + std::string(l.name) + " (" + l.sampling + ")";
+    }
+    return list;
+}
+}  // namespace
+
 std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3]) {
     const int count = clipsNamed(frameSet);
-    char message[256];
+    const std::string prefix = std::string(filterName) + " : the ";
     for (int i = 0; i < count; ++i) {
-        if (!clips[i]) {
-            std::snprintf(message, sizeof message, "%s : the %s clip is missing", filterName, kClipOrdinals[i]);
-            return message;
-        }
+        if (!clips[i]) return prefix + kClipOrdinals[i] + " clip is missing";
         const VideoInfo& vi = clips[i]->GetVideoInfo();
-        if (!vi.isYV12() || vi.width <= 0 || vi.height <= 0 || vi.width % 2 || vi.height % 2) {
-            std::snprintf(message, sizeof message,
-                          "%s : the %s clip must be 8-bit planar YUV 4:2:0 with even, positive width and height",
-                          filterName, kClipOrdinals[i]);
-            return message;
-        }
+        if (!vi.isPlanar())
+            return prefix + kClipOrdinals[i] + " clip must be 8-bit planar: " + supportedFormats();
+        if (vi.width <= 0 || vi.height <= 0)
+            return prefix + kClipOrdinals[i] + " clip must have a positive width and height, not " +
+                   std::to_string(vi.width) + "x" + std::to_string(vi.height);
+        if (!vi.sizeFitsFormat())
+            return prefix + kClipOrdinals[i] + " clip is " + describeClip(vi) + ", but " +
+                   planarLayout(vi.format).sampling + " needs " + planarLayout(vi.format).sizeRule;
     }
     const VideoInfo& ref = clips[0]->GetVideoInfo();
     for (int i = 1; i < count; ++i) {
         const VideoInfo& vi = clips[i]->GetVideoInfo();
-        if (vi.width != ref.width || vi.height != ref.height) {
-            std::snprintf(message, sizeof message, "%s : the %s clip is %dx%d but the first clip is %dx%d", filterName,
-                          kClipOrdinals[i], vi.width, vi.height, ref.width, ref.height);
-            return message;
-        }
+        if (vi.width != ref.width || vi.height != ref.height || vi.format != ref.format)
+            return prefix + kClipOrdinals[i] + " clip is " + describeClip(vi) + " but the first clip is " +
+                   describeClip(ref);
     }
     return {};
 }
 
 std::string checkCopySources(const char* filterName, const FrameSet& frameSet, PlaneFilter& filter) {
-    for (int p = 0; p < 3; ++p) {
+    const bool inPlace = frameSet[0].access == FrameAccess::InPlace;
+    for (int p = 0; p < filter.planeCount(); ++p) {
         const int32_t code = filter.planeMode(p).code;
-        const int slot = code == PlaneMode::CopyFirst ? 1 : code == PlaneMode::CopySecond ? 2 : 0;
+        if (code != PlaneMode::CopyFirst && code != PlaneMode::CopySecond) continue;
+        // In place, the output already holds the first clip's plane and the second clip sits in
+        // the first source slot; the message speaks of the mode the script asked for.
+        const int slot = code == PlaneMode::CopyFirst ? (inPlace ? 0 : 1) : (inPlace ? 1 : 2);
         if (slot && frameSet[slot].access == FrameAccess::NoFrame) {
             char message[200];
             std::snprintf(message, sizeof message, "%s : %s asks for a copy from a %s source, which this filter has not",
-                          filterName, kPlaneNames[p], slot == 1 ? "first" : "second");
+                          filterName, kPlaneNames[p], code == PlaneMode::CopyFirst ? "first" : "second");
             return message;
         }
     }

@@ -16,9 +16,12 @@
 
 namespace Pellix {
 
-// Refusals shared by every filter: inputs that are not 4:2:0 of the first clip's size, and plane
-// modes that copy from a source slot the filter does not have. Empty when all is well.
+// Refusals shared by every filter: inputs of no planar format, of a size their format cannot
+// hold, or of another format or size than the first clip; and plane modes that copy from a
+// source slot the filter does not have (grey clips have no U and V modes to check). Empty when
+// all is well.
 std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3]);
+// The modes are checked as the script gave them, before the in-place rewrite below.
 std::string checkCopySources(const char* filterName, const FrameSet& frameSet, PlaneFilter& filter);
 // With an in-place output the first clip's planes are already there: copy-first becomes leave,
 // and copy-second (the second clip is the first source) becomes copy-first.
@@ -38,8 +41,8 @@ public:
         std::string problem = F::errorText();
         if (problem.empty()) problem = checkInputs(F::name, F::frameSet, clips);
         if (problem.empty()) {
-            if (F::frameSet[0].access == FrameAccess::InPlace) rewriteModesForInPlace(*this);
             problem = checkCopySources(F::name, F::frameSet, *this);
+            if (F::frameSet[0].access == FrameAccess::InPlace) rewriteModesForInPlace(*this);
         }
         if (!problem.empty()) env->ThrowError("%s", problem.c_str());
     }

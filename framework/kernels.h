@@ -6,28 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__x86_64__)
-// The SIMD variants are written for the x86-64 baseline (MMX, SSE and SSE2 always present) plus
-// per-function target attributes for anything beyond it. Other targets build the plain kernels.
-#define PELLIX_X86 1
-#else
-#define PELLIX_X86 0
-#endif
+#include "framework/cpu_levels.h"
 
 namespace Pellix {
 
-using CpuFlags = int32_t;
-using CpuLevel = int32_t;
 using AlignClass = int32_t;
-
-enum CpuFlag : CpuFlags {
-    CpuMMX = 1,
-    CpuISSE = 2,
-    CpuSSE2 = 4,
-    CpuSSE3 = 8,
-    Cpu3DNow = 16,
-    Cpu3DNowExt = 32,
-};
 
 // 31 for a multiple of 32, 15 of 16, 7 of 8, 3 of 4, 1 for even, 0 for odd.
 AlignClass alignClass(uint64_t x);

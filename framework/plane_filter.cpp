@@ -5,7 +5,8 @@
 
 namespace Pellix {
 
-ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_t clipWidth, int32_t clipHeight) {
+ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_t clipWidth, int32_t clipHeight,
+                        int32_t shiftX, int32_t shiftY) {
     ProcessArea a;
     a.offX = (offX < 0 || offX > clipWidth) ? 0 : offX;
     a.offY = (offY < 0 || offY > clipHeight) ? 0 : offY;
@@ -14,18 +15,24 @@ ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_
     // Offsets and sizes are bounded separately above; cut what still reaches past the edge.
     if (a.w > clipWidth - a.offX) a.w = clipWidth - a.offX;
     if (a.h > clipHeight - a.offY) a.h = clipHeight - a.offY;
-    a.wc = (a.w + a.offX) / 2 - a.offX / 2;
-    a.hc = (a.h + a.offY) / 2 - a.offY / 2;
-    a.offXc = a.offX / 2;
-    a.offYc = a.offY / 2;
+    // All values are non-negative here, so the shifts are the divisions they stand for.
+    a.wc = ((a.w + a.offX) >> shiftX) - (a.offX >> shiftX);
+    a.hc = ((a.h + a.offY) >> shiftY) - (a.offY >> shiftY);
+    a.offXc = a.offX >> shiftX;
+    a.offYc = a.offY >> shiftY;
     return a;
 }
 
 PlaneFilter::PlaneFilter(const ParamValues& p)
     : cpuFlags(p.cpuFlags.intValue), modeY(p.Y.mode), modeU(p.U.mode), modeV(p.V.mode),
       clipWidth(p.clipWidth), clipHeight(p.clipHeight) {
+    // An unknown format is refused before any frame is made; until then it counts as 4:2:0.
+    const PlanarLayout given = planarLayout(p.clipFormat);
+    const PlanarLayout layout = given.planes > 0 ? given : planarLayout(ColorFormat::YV12);
+    planes = layout.planes;
     ProcessArea a = resolveArea(p.offX.intValue, p.offY.intValue, p.w.intValue, p.h.intValue,
-                                clipWidth < 0 ? 0 : clipWidth, clipHeight < 0 ? 0 : clipHeight);
+                                clipWidth < 0 ? 0 : clipWidth, clipHeight < 0 ? 0 : clipHeight, layout.chromaShiftX,
+                                layout.chromaShiftY);
     offX = a.offX; offY = a.offY; w = a.w; h = a.h;
     offXc = a.offXc; offYc = a.offYc; wc = a.wc; hc = a.hc;
     addFillKernels(fillKernels);
@@ -34,7 +41,7 @@ PlaneFilter::PlaneFilter(const ParamValues& p)
 
 void PlaneFilter::processFrame(const FramePlanes& dst, const FramePlanes& src1, const FramePlanes& src2,
                                const FramePlanes& src3) {
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < planes; ++p) {
         const bool luma = p == 0;
         const int32_t x = luma ? offX : offXc, y = luma ? offY : offYc;
         const int32_t width = luma ? w : wc, height = luma ? h : hc;

@@ -32,8 +32,11 @@ struct ProcessArea {
 };
 
 // The luma rectangle after clamping to a clip of the given size, and the chroma one derived
-// from it. A rectangle reaching past the right or bottom edge is cut at that edge.
-ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_t clipWidth, int32_t clipHeight);
+// from it through the chroma subsampling (shifts of 1, 1 for 4:2:0): the chroma rectangle holds
+// the chroma samples from offX >> shiftX up to, not including, (offX + w) >> shiftX, and likewise
+// for rows. A rectangle reaching past the right or bottom edge is cut at that edge.
+ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_t clipWidth, int32_t clipHeight,
+                        int32_t shiftX, int32_t shiftY);
 
 using FillKernel = void (*)(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
 using CopyKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
@@ -46,12 +49,15 @@ public:
     PlaneFilter(const PlaneFilter&) = delete;
     PlaneFilter& operator=(const PlaneFilter&) = delete;
 
-    // Fills, copies, leaves or processes Y, U and V in that order, then clears the MMX state.
+    // Fills, copies, leaves or processes Y, U and V in that order (luma alone on a grey clip),
+    // then clears the MMX state.
     void processFrame(const FramePlanes& dst, const FramePlanes& src1, const FramePlanes& src2,
                       const FramePlanes& src3);
 
     const std::string& errorText() const { return error; }
     PlaneMode& planeMode(int plane) { return plane == 0 ? modeY : plane == 1 ? modeU : modeV; }
+    // The planes of the clip's format: 1 for grey, whose U and V modes are accepted and ignored.
+    int32_t planeCount() const { return planes; }
     ProcessArea area() const { return {offX, offY, w, h, offXc, offYc, wc, hc}; }
     CpuFlags instanceCpuFlags() const { return cpuFlags; }
     const KernelList& kernelList() const { return kernels; }
@@ -68,6 +74,7 @@ protected:
     PlaneMode modeY, modeU, modeV;
     int32_t offX = 0, offY = 0, offXc = 0, offYc = 0, w = 0, h = 0, wc = 0, hc = 0;
     int32_t clipWidth = 0, clipHeight = 0;
+    int32_t planes = 3;
     std::string error;
     KernelList kernels;
     KernelList fillKernels;

@@ -1,5 +1,6 @@
 #include "host/cli.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,46 +9,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "host/demo_script.h"
 #include "host/cpu_features.h"
-#include "host/environment.h"
+#include "host/demo_script.h"
 #include "host/frame_pipeline.h"
 #include "host/host_error.h"
-#include "host/host_functions.h"
+#include "host/interrupt.h"
 #include "host/module_loader.h"
 #include "host/png_writer.h"
 #include "host/script_error.h"
-#include "host/script_eval.h"
-#include "host/script_parser.h"
+#include "host/session.h"
+#include "host/trace.h"
 #include "host/video_summary.h"
+#include "host/worker_thread.h"
 #include "host/y4m.h"
 
 namespace PellixHost {
 
 namespace {
 
-// A mistake on the command line: reported with a hint to --help, exit status 2.
+// A mistake on the command line: reported with the command's usage line, exit status 2.
 class UsageError : public HostError {
 public:
     using HostError::HostError;
 };
 
-const char* const kCommonHelp =
-    "common options:\n"
-    "  --plugin PATH   the module to load (default: the one beside the runner)\n"
-    "  --cpu LIST      processor features reported to the module: native (default), none,\n"
-    "                  or a comma list of mmx,isse,sse2,3dnow,3dnowext\n"
-    "  --help          this text\n";
+// The largest numbers the options take: frame numbers and counts as far as a stream can reach,
+// and a worker count far beyond any machine (each worker holds a graph of its own).
+constexpr int kMaxFrameNumber = kStreamLength - 1;
+constexpr int kMaxThreads = 4096;
 
 struct CommandHelp {
     const char* name;
@@ -60,16 +55,17 @@ const CommandHelp kCommands[] = {
      "Lists the module's functions, one line each: name, a tab, the parameter-type string.\n"},
     {"eval", "pellix eval (-e TEXT | SCRIPT)",
      "Evaluates the script and prints its value: a string as it is, a number, a bool,\n"
-     "or one summary line for a clip.\n"},
+     "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"},
     {"run", "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [--start N] [--count N] [--threads N] [--progress|--quiet]",
      "Writes the script's clip as YUV4MPEG2 to FILE, or to standard output (-, the default).\n"
      "  -o FILE       the output file; - for standard output\n"
      "  --start N     the first frame to write (default 0)\n"
      "  --count N     how many frames to write (default: to the end)\n"
      "  --threads N   workers making frames, each with its own filter graph (default: the\n"
-     "                number of processor cores); the output is the same for every N\n"
+     "                processors this process may run on); the output is the same for every N\n"
      "  --progress    show the progress line on standard error even when it is not a terminal\n"
-     "  --quiet       never show it\n"},
+     "  --quiet       never show it\n"
+     "SIGINT or SIGTERM stops the run after the last whole frame (exit status 130 or 143).\n"},
     {"snapshot", "pellix snapshot (-e TEXT | SCRIPT) --frame N -o FILE.png [--plane y|u|v|all] [--rgb]",
      "Writes one frame of the script's clip as a PNG picture.\n"
      "  --frame N     the frame to write\n"
@@ -87,97 +83,156 @@ const CommandHelp* findCommand(const std::string& name) {
     return nullptr;
 }
 
-void printGeneralHelp(FILE* to) {
-    std::fputs("pellix: runs scripts of Pellix mask filters over video.\n\ncommands:\n", to);
-    for (const CommandHelp& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
-    std::fputs("\n", to);
-    std::fputs(kCommonHelp, to);
-    std::fputs("\n'pellix COMMAND --help' describes a command.\n", to);
-}
-
 struct Options {
     std::string program = "pellix";  // as it was started, for the hints we print
     std::string command;
     std::string plugin;
-    std::string cpu = "native";
+    long cpuFlags = 0;
+    bool cpuGiven = false;
     std::string expression;
     bool haveExpression = false;
     std::vector<std::string> positional;
     std::string output;
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
-    bool progress = false, quiet = false, rgb = false, help = false;
-    std::string plane = "y";
+    bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false;
+    PngView plane = PngView::Y;
     bool havePlane = false;
 };
 
-int parseNumber(const std::string& option, const std::string& text, int lowest) {
+int parseNumber(const std::string& option, const std::string& text, int lowest, int highest) {
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || v < lowest || v > 1000000000)
-        throw UsageError(option + " needs a whole number of at least " + std::to_string(lowest) + ", not '" + text + "'");
+    if (text.empty() || *end != '\0' || errno == ERANGE || v < lowest || v > highest)
+        throw UsageError(option + " needs a whole number from " + std::to_string(lowest) + " to " +
+                         std::to_string(highest) + ", not '" + text + "'");
     return static_cast<int>(v);
 }
 
-// Options are accepted before or after the command, as "--name value" or "--name=value".
-Options parseOptions(int argc, char** argv) {
-    Options o;
+// A value's own parser says what is wrong with it; on the command line that is a usage error.
+template <class Parse>
+auto asUsageError(Parse parse) {
+    try {
+        return parse();
+    } catch (const HostError& e) {
+        throw UsageError(e.what());
+    }
+}
+
+// One option: its names, the commands that take it (null: every command), and what its value
+// does. A flag has no value.
+struct OptionSpec {
+    const char* name;
+    const char* shortName;
+    const char* commands;
+    bool takesValue;
+    void (*apply)(Options& o, const std::string& name, const std::string& value);
+};
+
+const char* const kScriptCommands = "eval run snapshot";
+
+const OptionSpec kOptions[] = {
+    {"--help", "-h", nullptr, false, [](Options& o, const std::string&, const std::string&) { o.help = true; }},
+    {"--version", nullptr, nullptr, false,
+     [](Options& o, const std::string&, const std::string&) { o.version = true; }},
+    {"--plugin", nullptr, nullptr, true,
+     [](Options& o, const std::string&, const std::string& v) { o.plugin = v; }},
+    {"--cpu", nullptr, nullptr, true,
+     [](Options& o, const std::string&, const std::string& v) {
+         o.cpuFlags = asUsageError([&] { return parseCpuList(v); });
+         o.cpuGiven = true;
+     }},
+    {"--trace", nullptr, nullptr, false, [](Options& o, const std::string&, const std::string&) { o.trace = true; }},
+    {"-e", nullptr, kScriptCommands, true,
+     [](Options& o, const std::string&, const std::string& v) {
+         o.expression = v;
+         o.haveExpression = true;
+     }},
+    {"--output", "-o", "run snapshot", true,
+     [](Options& o, const std::string&, const std::string& v) {
+         o.output = v;
+         o.haveOutput = true;
+     }},
+    {"--start", nullptr, "run", true,
+     [](Options& o, const std::string& n, const std::string& v) { o.start = parseNumber(n, v, 0, kMaxFrameNumber); }},
+    {"--count", nullptr, "run", true,
+     [](Options& o, const std::string& n, const std::string& v) { o.count = parseNumber(n, v, 1, kStreamLength); }},
+    {"--threads", nullptr, "run demo", true,
+     [](Options& o, const std::string& n, const std::string& v) { o.threads = parseNumber(n, v, 1, kMaxThreads); }},
+    {"--progress", nullptr, "run", false, [](Options& o, const std::string&, const std::string&) { o.progress = true; }},
+    {"--quiet", nullptr, "run", false, [](Options& o, const std::string&, const std::string&) { o.quiet = true; }},
+    {"--frame", nullptr, "snapshot", true,
+     [](Options& o, const std::string& n, const std::string& v) { o.frame = parseNumber(n, v, 0, kMaxFrameNumber); }},
+    {"--plane", nullptr, "snapshot", true,
+     [](Options& o, const std::string&, const std::string& v) {
+         o.plane = asUsageError([&] { return parsePngPlane(v); });
+         o.havePlane = true;
+     }},
+    {"--rgb", nullptr, "snapshot", false, [](Options& o, const std::string&, const std::string&) { o.rgb = true; }},
+};
+
+const OptionSpec* findOption(const std::string& a) {
+    for (const OptionSpec& spec : kOptions)
+        if (a == spec.name || (spec.shortName && a == spec.shortName)) return &spec;
+    return nullptr;
+}
+
+bool takes(const OptionSpec& spec, const std::string& command) {
+    if (!spec.commands) return true;
+    const std::string list = std::string(" ") + spec.commands + " ";
+    return list.find(" " + command + " ") != std::string::npos;
+}
+
+std::string spelling(const OptionSpec& spec) {
+    return spec.shortName ? std::string(spec.shortName) + " (" + spec.name + ")" : std::string(spec.name);
+}
+
+// Options are accepted before or after the command, as "--name value" or "--name=value"; each at
+// most once.
+void parseOptions(int argc, char** argv, Options& o) {
     if (argc > 0 && argv[0]) o.program = argv[0];
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::pair<const OptionSpec*, std::string>> given;  // in order, with their values
     for (size_t i = 0; i < args.size(); ++i) {
-        std::string a = args[i], inlineValue;
+        std::string a = args[i], value;
         bool hasInline = false;
         if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             const size_t eq = a.find('=');
             if (eq != std::string::npos) {
-                inlineValue = a.substr(eq + 1);
+                value = a.substr(eq + 1);
                 a = a.substr(0, eq);
                 hasInline = true;
             }
         }
-        auto value = [&]() -> std::string {
-            if (hasInline) return inlineValue;
+        const OptionSpec* spec = findOption(a);
+        if (!spec) {
+            if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option '" + a + "'");
+            if (o.command.empty()) o.command = a;
+            else o.positional.push_back(a);
+            continue;
+        }
+        for (const auto& earlier : given)
+            if (earlier.first == spec) throw UsageError(spelling(*spec) + " is given twice");
+        if (!spec->takesValue && hasInline) throw UsageError(a + " takes no value");
+        if (spec->takesValue && !hasInline) {
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        auto flag = [&](bool& target) {
-            if (hasInline) throw UsageError(a + " takes no value");
-            target = true;
-        };
-        if (a == "--help" || a == "-h") flag(o.help);
-        else if (a == "--plugin") o.plugin = value();
-        else if (a == "--cpu") o.cpu = value();
-        else if (a == "-e") { o.expression = value(); o.haveExpression = true; }
-        else if (a == "-o" || a == "--output") { o.output = value(); o.haveOutput = true; }
-        else if (a == "--start") o.start = parseNumber(a, value(), 0);
-        else if (a == "--count") o.count = parseNumber(a, value(), 1);
-        else if (a == "--frame") o.frame = parseNumber(a, value(), 0);
-        else if (a == "--threads") o.threads = parseNumber(a, value(), 1);
-        else if (a == "--plane") { o.plane = value(); o.havePlane = true; }
-        else if (a == "--progress") flag(o.progress);
-        else if (a == "--quiet") flag(o.quiet);
-        else if (a == "--rgb") flag(o.rgb);
-        else if (a.size() > 1 && a[0] == '-' && a != "-") throw UsageError("unknown option '" + a + "'");
-        else if (o.command.empty()) o.command = a;
-        else o.positional.push_back(a);
+            value = args[++i];
+        }
+        given.push_back({spec, value});
     }
-    return o;
+    // Values are read once the command is known, so that "does not take" comes before a value's
+    // own complaint.
+    for (const auto& [spec, value] : given) {
+        if (!o.command.empty() && findCommand(o.command) && !takes(*spec, o.command))
+            throw UsageError(o.command + " does not take " + spec->name);
+        spec->apply(o, spec->name, value);
+    }
 }
 
-// Which options a command takes; anything else given is a mistake worth saying.
-void checkAllowed(const Options& o) {
+void checkArguments(const Options& o) {
     const std::string& c = o.command;
     const bool script = c == "eval" || c == "run" || c == "snapshot";
-    auto refuse = [&](bool given, const char* what) {
-        if (given) throw UsageError(c + " does not take " + what);
-    };
-    refuse(!script && o.haveExpression, "-e");
-    refuse(c != "run" && c != "snapshot" && o.haveOutput, "-o");
-    refuse(c != "run" && (o.start != 0 || o.count != -1), "--start or --count");
-    refuse(c != "run" && (o.progress || o.quiet), "--progress or --quiet");
-    refuse(c != "run" && c != "demo" && o.threads != 0, "--threads");
-    refuse(c != "snapshot" && (o.frame >= 0 || o.rgb || o.havePlane), "--frame, --plane or --rgb");
     if (o.progress && o.quiet) throw UsageError("--progress and --quiet exclude each other");
     if (script) {
         if (o.haveExpression && !o.positional.empty()) throw UsageError(c + " takes -e TEXT or a SCRIPT file, not both");
@@ -188,81 +243,55 @@ void checkAllowed(const Options& o) {
     } else if (!o.positional.empty()) {
         throw UsageError(c + " takes no argument '" + o.positional[0] + "'");
     }
+    if (c == "snapshot") {
+        if (o.frame < 0) throw UsageError("snapshot needs --frame N");
+        if (!o.haveOutput) throw UsageError("snapshot needs -o FILE.png");
+        if (o.rgb && o.havePlane) throw UsageError("--rgb writes all planes in colour; it does not take --plane");
+    }
 }
 
+// Standard output, checked: a full disk or a closed pipe is an error, never a quiet success.
+void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void finishStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno ? errno : EIO;
+        std::clearerr(stdout);
+        throw HostError(std::string("cannot write to standard output: ") +
+                        (error == EPIPE ? "the reader closed the pipe (" + std::string(std::strerror(error)) + ")"
+                                        : std::string(std::strerror(error))));
+    }
+}
+
+std::string generalHelp() {
+    std::string text = "pellix: runs scripts of Pellix mask filters over video.\n\ncommands:\n";
+    for (const CommandHelp& c : kCommands) text += std::string("  ") + c.usage + "\n";
+    text += "\ncommon options:\n"
+            "  --plugin PATH   the module to load (default: the one beside the runner)\n"
+            "  --cpu LIST      processor features reported to the module: native (default), none,\n"
+            "                  or a comma list of " + cpuFeatureNames() + "\n"
+            "  --trace         show the module's diagnostic trace on standard error, each message once\n"
+            "  --help          this text\n"
+            "  --version       the version, and the module the runner would load\n";
+    return text;
+}
+
+std::string commandHelp(const CommandHelp& c) {
+    const std::string general = generalHelp();
+    return std::string("usage: ") + c.usage + "\n\n" + c.text + general.substr(general.find("\ncommon options:"));
+}
+
+// The processors this process may run on (a taskset or a container's limit), not the machine's.
 int defaultThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
     const unsigned n = std::thread::hardware_concurrency();
     return n ? static_cast<int>(n) : 1;
 }
-
-// The module, the host functions, the script, and the lock that keeps evaluation on one
-// thread at a time.
-class Session {
-public:
-    Session(const Options& o, int threads) : registry_(static_cast<size_t>(2 * threads + 2)) {
-        env_.setCpuFlags(parseCpuList(o.cpu));
-        loadModule(o.plugin.empty() ? defaultModulePath() : o.plugin, env_);
-        moduleFunctions_ = env_.functions().size();
-        registerHostFunctions(env_, registry_);
-    }
-
-    void setScript(const std::string& text, const std::string& name) {
-        script_ = parseScript(text, name);
-        memoCalls_.clear();
-        memoKnown_ = false;
-    }
-    void loadScript(const Options& o) {
-        if (o.haveExpression) {
-            setScript(o.expression, "-e");
-            return;
-        }
-        const std::string& path = o.positional[0];
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw HostError("cannot read the script '" + path + "': " + std::strerror(errno));
-        std::stringstream text;
-        text << in.rdbuf();
-        setScript(text.str(), path);
-    }
-
-    // The first evaluation finds the clips that several filters read; from then on every graph
-    // remembers their last frames, so that they are made once per frame.
-    Evaluation evaluate() {
-        std::lock_guard<std::mutex> guard(evalLock_);
-        if (!memoKnown_) {
-            Evaluation first = evaluateScript(script_, env_);
-            memoKnown_ = true;
-            memoCalls_ = first.sharedCalls;
-            if (memoCalls_.empty()) return first;
-        }
-        return evaluateScript(script_, env_, memoCalls_);
-    }
-
-    // The script's clip, or an error at its last bare expression.
-    PClip evaluateClip(Evaluation* keep = nullptr) {
-        Evaluation e = evaluate();
-        if (!e.value.IsClip())
-            throw ScriptError(script_.sourceName, e.valuePos,
-                              e.value.Defined() ? std::string("the script's value is ") + valueKindName(e.value) +
-                                                      ", not a clip"
-                                                : "the script has no value: it needs a bare expression giving a clip");
-        PClip clip = e.value.AsClip();
-        if (keep) *keep = std::move(e);
-        return clip;
-    }
-
-    Environment& env() { return env_; }
-    SourceRegistry& registry() { return registry_; }
-    size_t moduleFunctions() const { return moduleFunctions_; }
-
-private:
-    Environment env_;
-    SourceRegistry registry_;
-    size_t moduleFunctions_ = 0;
-    Script script_;
-    std::set<const Expr*> memoCalls_;
-    bool memoKnown_ = false;
-    std::mutex evalLock_;
-};
 
 // Known clip lengths are checked before anything is written; a stream is checked as it goes.
 void checkRange(const VideoInfo& vi, int start, int count) {
@@ -278,25 +307,30 @@ void checkRange(const VideoInfo& vi, int start, int count) {
 
 int commandFunctions(Session& s) {
     const auto& all = s.env().functions();
-    for (size_t i = 0; i < s.moduleFunctions(); ++i) std::printf("%s\t%s\n", all[i].name.c_str(), all[i].params.c_str());
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    for (size_t i = 0; i < s.moduleFunctions(); ++i) print(all[i].name + "\t" + all[i].params + "\n");
+    finishStandardOutput();
+    return 0;
 }
 
 int commandEval(Session& s) {
     const Evaluation e = s.evaluate();
-    if (!e.value.Defined())
-        throw HostError("the script has no value: it ends without a bare expression");
-    std::printf("%s\n", formatValue(e.value).c_str());
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    if (!e.value.Defined()) throw HostError("the script has no value: it ends without a bare expression");
+    print(formatValue(e.value) + "\n");
+    finishStandardOutput();
+    return 0;
 }
 
+// The one place where video output is opened: an input of the run is refused before anything
+// is opened for writing, and the file appears only once a frame is ready for it.
 PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path, const PipelineSettings& settings) {
     const VideoInfo& vi = clip->GetVideoInfo();
     checkRange(vi, settings.start, settings.count);
     if (path == "-" && ::isatty(STDOUT_FILENO))
         throw HostError("standard output is a terminal: write the video to a file with -o FILE or into a pipe");
+    s.refuseOverwritingInput(path);
     OutputFile out(path);
     Y4MWriter writer(out, vi);
+    const InterruptGuard interrupts;
     const PipelineResult result = runPipeline(
         clip, [&s] { return s.evaluateClip(); }, s.registry(), s.env(), settings,
         [&writer](int, const VideoFrame& frame) { writer.writeFrame(frame); });
@@ -328,16 +362,17 @@ PVideoFrame singleFrame(Session& s, const PClip& clip, int n) {
     return frame;
 }
 
+void writePicture(Session& s, const std::string& path, const PClip& clip, const VideoFrame& frame, PngView view) {
+    if (path == "-" && ::isatty(STDOUT_FILENO))
+        throw HostError("standard output is a terminal: write the picture to a file with -o FILE.png");
+    s.refuseOverwritingInput(path);
+    writePng(path, clip->GetVideoInfo(), frame, view);
+}
+
 int commandSnapshot(Session& s, const Options& o) {
-    if (o.frame < 0) throw UsageError("snapshot needs --frame N");
-    if (!o.haveOutput) throw UsageError("snapshot needs -o FILE.png");
-    if (o.rgb && o.havePlane) throw UsageError("--rgb writes all planes in colour; it does not take --plane");
-    const PngView view = o.rgb ? PngView::Rgb : parsePngPlane(o.plane);
     const PClip clip = s.evaluateClip();
     const PVideoFrame frame = singleFrame(s, clip, o.frame);
-    if (o.output == "-" && ::isatty(STDOUT_FILENO))
-        throw HostError("standard output is a terminal: write the picture to a file with -o FILE.png");
-    writePng(o.output, clip->GetVideoInfo(), *frame, view);
+    writePicture(s, o.output, clip, *frame, o.rgb ? PngView::Rgb : o.plane);
     return 0;
 }
 
@@ -393,24 +428,47 @@ int commandDemo(Session& s, const Options& o, int threads) {
         }
         const PVideoFrame frame = singleFrame(s, clip, p.frame);
         const std::string path = (dir / p.file).string();
-        writePng(path, clip->GetVideoInfo(), *frame, p.view);
+        writePicture(s, path, clip, *frame, p.view);
         wrote.push_back(path + "  " + p.what);
     }
-    std::printf("pellix demo wrote:\n");
-    for (const std::string& line : wrote) std::printf("  %s\n", line.c_str());
-    std::printf("Try: %s run %s | ffplay -   (or open the PNGs)\n", o.program.c_str(), scriptPath.c_str());
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    print("pellix demo wrote:\n");
+    for (const std::string& line : wrote) print("  " + line + "\n");
+    print("Try: " + o.program + " run " + scriptPath + " | ffplay -   (or open the PNGs)\n");
+    finishStandardOutput();
+    return 0;
+}
+
+// The module is not loaded: --version must answer even when the module is missing or broken.
+int printVersion(const Options& o) {
+    const std::string module = o.plugin.empty() ? defaultModulePath() : o.plugin;
+    const bool readable = ::access(module.c_str(), R_OK) == 0;
+    print(std::string("pellix ") + PELLIX_VERSION + "\nmodule: " + module + (readable ? "" : " (not found)") + "\n");
+    finishStandardOutput();
+    return 0;
 }
 
 int dispatch(const Options& o) {
+    showTrace(o.trace);
     const int threads = o.threads > 0 ? o.threads : defaultThreads();
-    Session session(o, threads);
+    SessionSettings settings;
+    settings.modulePath = o.plugin;
+    settings.cpuFlags = o.cpuGiven ? o.cpuFlags : detectCpuFlags();
+    settings.threads = threads;
+    Session session(settings);
     if (o.command == "functions") return commandFunctions(session);
     if (o.command == "demo") return commandDemo(session, o, threads);
-    session.loadScript(o);
+    if (o.haveExpression) session.setScript(o.expression, "-e");
+    else session.loadScriptFile(o.positional[0]);
     if (o.command == "eval") return commandEval(session);
     if (o.command == "run") return commandRun(session, o, threads);
     return commandSnapshot(session, o);
+}
+
+void reportUsage(const UsageError& e, const std::string& commandName) {
+    const CommandHelp* command = findCommand(commandName);
+    std::fprintf(stderr, "pellix: %s\nusage: %s\n(see 'pellix %s--help')\n", e.what(),
+                 command ? command->usage : "pellix COMMAND [options]",
+                 command ? (std::string(command->name) + " ").c_str() : "");
 }
 
 }  // namespace
@@ -420,26 +478,32 @@ int runCli(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     Options o;
     try {
-        o = parseOptions(argc, argv);
+        parseOptions(argc, argv, o);
+        if (o.version) return printVersion(o);
         if (o.command.empty()) {
-            if (!o.help) std::fputs("usage: pellix COMMAND [options]\n\n", stderr);
-            printGeneralHelp(o.help ? stdout : stderr);
-            return o.help ? 0 : 2;
+            if (!o.help) throw UsageError("no command given");
+            print(generalHelp());
+            finishStandardOutput();
+            return 0;
         }
         const CommandHelp* command = findCommand(o.command);
         if (!command) throw UsageError("unknown command '" + o.command + "'");
         if (o.help) {
-            std::printf("usage: %s\n\n%s\n%s", command->usage, command->text, kCommonHelp);
+            print(commandHelp(*command));
+            finishStandardOutput();
             return 0;
         }
-        checkAllowed(o);
-        return dispatch(o);
+        checkArguments(o);
+        int status = 1;
+        // Everything that makes frames runs where the stack fits the longest chain of filters.
+        runWithFrameStack([&] { status = dispatch(o); });
+        return status;
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "pellix: %s\n", e.what());
-        const CommandHelp* command = findCommand(o.command);
-        std::fprintf(stderr, "usage: %s\n(see 'pellix %s--help')\n", command ? command->usage : "pellix COMMAND ...",
-                     command ? (std::string(command->name) + " ").c_str() : "");
+        reportUsage(e, o.command);
         return 2;
+    } catch (const Interrupted& e) {
+        std::fprintf(stderr, "pellix: %s\n", e.what());
+        return 128 + e.signal();
     } catch (const HostError& e) {
         std::fprintf(stderr, "pellix: %s\n", e.what());
     } catch (const std::bad_alloc&) {

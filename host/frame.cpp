@@ -6,10 +6,20 @@
 namespace PellixHost {
 
 Ref<HostFrame> HostFrame::allocate(const VideoInfo& vi, int align, const FrameLayout& layout) {
+    PlaneSizes sizes;
+    sizes.count = vi.planeCount();
+    for (int p = 0; p < sizes.count; ++p) {
+        sizes.width[p] = vi.planeWidth(p);
+        sizes.height[p] = vi.planeHeight(p);
+    }
+    return allocate(sizes, align, layout);
+}
+
+Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const FrameLayout& layout) {
     if (align < 16) align = 16;
     Ref<HostFrame> f(new HostFrame());
-    for (int p = 0; p < 3; ++p) {
-        const int width = vi.planeWidth(p), height = vi.planeHeight(p);
+    for (int p = 0; p < sizes.count; ++p) {
+        const int width = sizes.width[p], height = sizes.height[p];
         const int pitch = ((width + layout.extraPitch + align - 1) / align) * align;
         // The guard is rounded to the alignment so that the plane itself starts aligned.
         const size_t guard = ((static_cast<size_t>(layout.guardBytes) + align - 1) / align) * align;
@@ -31,24 +41,31 @@ Ref<HostFrame> HostFrame::allocate(const VideoInfo& vi, int align, const FrameLa
     return f;
 }
 
-Ref<HostFrame> HostFrame::copyOf(const VideoFrame& src, int align, const FrameLayout& layout) {
-    VideoInfo vi;
-    vi.width = src.GetRowSize(PLANAR_Y);
-    vi.height = src.GetHeight(PLANAR_Y);
-    Ref<HostFrame> f = allocate(vi, align, layout);
-    for (int p = 0; p < 3; ++p) {
-        const int rows = std::min(src.GetHeight(p), f->height_[p]);
-        const int bytes = std::min(src.GetRowSize(p), f->rowSize_[p]);
-        for (int r = 0; r < rows; ++r)
-            std::memcpy(f->data_[p] + static_cast<ptrdiff_t>(r) * f->pitch_[p],
-                        src.GetReadPtr(p) + static_cast<ptrdiff_t>(r) * src.GetPitch(p), bytes);
+HostFrame::PlaneSizes HostFrame::sizesOf(const VideoFrame& frame) {
+    PlaneSizes sizes;
+    // Planes a frame has come first; a grey frame has only luma.
+    while (sizes.count < 3 && frame.GetReadPtr(sizes.count)) {
+        sizes.width[sizes.count] = frame.GetRowSize(sizes.count);
+        sizes.height[sizes.count] = frame.GetHeight(sizes.count);
+        ++sizes.count;
     }
+    return sizes;
+}
+
+Ref<HostFrame> HostFrame::copyOf(const VideoFrame& src, int align, const FrameLayout& layout) {
+    const PlaneSizes sizes = sizesOf(src);
+    Ref<HostFrame> f = allocate(sizes, align, layout);
+    for (int p = 0; p < sizes.count; ++p)
+        for (int r = 0; r < sizes.height[p]; ++r)
+            std::memcpy(f->data_[p] + static_cast<ptrdiff_t>(r) * f->pitch_[p],
+                        src.GetReadPtr(p) + static_cast<ptrdiff_t>(r) * src.GetPitch(p), sizes.width[p]);
     return f;
 }
 
 bool HostFrame::guardsIntact() const {
     for (int p = 0; p < 3; ++p) {
         const Buffer& b = buffers_[p];
+        if (!b.memory) continue;
         const uint8_t* base = b.memory.get();
         const uint8_t* planeStart = data_[p];
         const uint8_t* planeEnd = planeStart + planeBytes(p);

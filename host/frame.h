@@ -18,9 +18,19 @@ class HostFrame : public VideoFrame {
 public:
     static constexpr uint8_t kGuardValue = 0xA5;
 
-    // Planes of vi's size; luma 0, chroma 128 everywhere (padding included), guards kGuardValue.
+    // The planes a frame has, in order, with their sizes in samples.
+    struct PlaneSizes {
+        int count = 0;
+        int width[3] = {0, 0, 0};
+        int height[3] = {0, 0, 0};
+    };
+    static PlaneSizes sizesOf(const VideoFrame& frame);
+
+    // The planes of vi's format and size (none of chroma for grey); luma 0, chroma 128
+    // everywhere (padding included), guards kGuardValue.
     static Ref<HostFrame> allocate(const VideoInfo& vi, int align, const FrameLayout& layout);
-    // A writable copy of any frame, same sizes, this host's layout.
+    static Ref<HostFrame> allocate(const PlaneSizes& sizes, int align, const FrameLayout& layout);
+    // A writable copy of any frame, the same planes and sizes, this host's layout.
     static Ref<HostFrame> copyOf(const VideoFrame& frame, int align, const FrameLayout& layout);
 
     void setWritable(bool writable) { writable_ = writable; }

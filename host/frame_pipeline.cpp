@@ -2,16 +2,18 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/interrupt.h"
 #include "host/video_summary.h"
+#include "host/worker_thread.h"
 
 namespace PellixHost {
 
@@ -74,60 +76,62 @@ public:
         const bool knownLength = first_->GetVideoInfo().numFrames < kStreamLength || settings_.count >= 0;
         ProgressLine progress(settings_.progress, knownLength && !streaming_ ? end_ - settings_.start : 0);
         registry_.setLowWater(settings_.start);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < threads_; ++i) workers.emplace_back([this, i] { work(i); });
-        std::string failure;
+        std::vector<WorkerThread> workers(static_cast<size_t>(threads_));
+        std::exception_ptr failure;
         try {
-            while (true) {
-                Outcome outcome;
-                {
-                    std::unique_lock<std::mutex> lock(lock_);
-                    done_.wait(lock, [&] { return results_.count(nextWrite_) || nextWrite_ >= end_ || !fatal_.empty(); });
-                    if (results_.count(nextWrite_)) {
-                        outcome = std::move(results_[nextWrite_]);
-                        results_.erase(nextWrite_);
-                    } else if (nextWrite_ >= end_) {
-                        break;
-                    } else {
-                        failure = fatal_;
-                        break;
-                    }
-                }
-                if (!outcome.error.empty()) {
-                    failure = outcome.error;
-                    break;
-                }
-                sink(nextWrite_, *outcome.frame);
-                outcome.frame = PVideoFrame();
-                {
-                    std::lock_guard<std::mutex> lock(lock_);
-                    ++nextWrite_;
-                }
-                registry_.setLowWater(nextWrite_);
-                work_.notify_all();
-                progress.update(nextWrite_ - settings_.start);
-            }
-        } catch (const HostError& e) {
-            failure = e.what();
-        } catch (const std::bad_alloc&) {
-            failure = "out of memory";
+            for (int i = 0; i < threads_; ++i)
+                workers[static_cast<size_t>(i)].start([this, i] { work(i); }, frameThreadStackBytes(),
+                                                      "worker " + std::to_string(i + 1) + " of " +
+                                                          std::to_string(threads_));
+            writeInOrder(sink, progress);
+        } catch (...) {
+            failure = std::current_exception();
         }
+        // Whatever happened, every worker that started is stopped and joined before we go on.
         stopAll();
-        for (std::thread& t : workers) t.join();
-        if (!failure.empty()) {
-            progress.update(nextWrite_ - settings_.start, true);
-            throw HostError(failure);
-        }
+        for (WorkerThread& t : workers) t.join();
         progress.update(nextWrite_ - settings_.start, true);
+        if (failure) std::rethrow_exception(failure);
         PipelineResult result;
         result.frames = nextWrite_ - settings_.start;
         result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        if (streaming_ && result.frames == 0 && settings_.start > 0)
-            throw HostError("the input ended before frame " + std::to_string(settings_.start) + " (--start)");
+        if (streaming_ && result.frames == 0) throw HostError(registry_.describeStreamEnd(settings_.start));
         return result;
     }
 
 private:
+    // Hands the frames to the sink in order until the end, the first error or a signal.
+    void writeInOrder(const FrameSink& sink, ProgressLine& progress) {
+        while (true) {
+            Outcome outcome;
+            {
+                std::unique_lock<std::mutex> lock(lock_);
+                // Woken by the workers; the short timeout notices a signal.
+                while (!results_.count(nextWrite_) && nextWrite_ < end_ && fatal_.empty() && !pendingInterrupt())
+                    done_.wait_for(lock, std::chrono::milliseconds(50));
+                if (const int signal = pendingInterrupt()) throw Interrupted(signal, nextWrite_ - settings_.start);
+                if (results_.count(nextWrite_)) {
+                    outcome = std::move(results_[nextWrite_]);
+                    results_.erase(nextWrite_);
+                } else if (nextWrite_ >= end_) {
+                    return;
+                } else {
+                    throw HostError(fatal_);
+                }
+            }
+            if (!outcome.error.empty()) throw HostError(outcome.error);
+            sink(nextWrite_, *outcome.frame);
+            outcome.frame = PVideoFrame();
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                ++nextWrite_;
+            }
+            registry_.setLowWater(nextWrite_);
+            work_.notify_all();
+            progress.update(nextWrite_ - settings_.start);
+        }
+    }
+
     void stopAll() {
         std::lock_guard<std::mutex> lock(lock_);
         stop_ = true;

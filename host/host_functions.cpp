@@ -24,10 +24,24 @@ PClip SourceRegistry::y4m(const std::string& path) {
     const std::string key = "Y4MSource\n" + path;
     auto it = clips_.find(key);
     if (it != clips_.end()) return it->second;
+    if (path == "-" && !stdinUser_.empty())
+        throw HostError("Y4MSource: standard input: " + stdinUser_ +
+                        " comes from there, so the video cannot: name a file, or give the script with -e or as a file");
     Y4MOpenResult opened = openY4M(path, cacheFrames_);
     clips_[key] = opened.clip;
     if (opened.stream) streams_.push_back(opened.stream);
+    if (opened.identity) inputFiles_.push_back({*opened.identity, "the input of Y4MSource(\"" + path + "\")"});
     return opened.clip;
+}
+
+void SourceRegistry::claimStandardInput(const std::string& user) {
+    std::lock_guard<std::mutex> guard(lock_);
+    stdinUser_ = user;
+}
+
+std::vector<std::pair<FileIdentity, std::string>> SourceRegistry::inputFiles() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return inputFiles_;
 }
 
 bool SourceRegistry::hasStreams() {
@@ -46,6 +60,17 @@ bool SourceRegistry::streamsHave(int n) {
     return true;
 }
 
+std::string SourceRegistry::describeStreamEnd(int start) {
+    std::vector<Y4MStreamClip*> streams;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        streams = streams_;
+    }
+    for (Y4MStreamClip* s : streams)
+        if (s->framesRead() <= start) return s->endMessage(start);
+    return "the input ended before frame " + std::to_string(start);
+}
+
 void SourceRegistry::setLowWater(int n) {
     std::lock_guard<std::mutex> guard(lock_);
     for (Y4MStreamClip* s : streams_) s->setLowWater(n);
@@ -57,6 +82,11 @@ SourceRegistry& registryOf(void* userData) { return *static_cast<SourceRegistry*
 
 int intArg(const AVSValue& args, int index, int fallback) {
     return args.ArraySize() > index && args[index].IsInt() ? args[index].AsInt() : fallback;
+}
+
+ColorFormat formatArg(const char* what, const AVSValue& args, int index) {
+    if (args.ArraySize() <= index || !args[index].IsString()) return ColorFormat::YV12;
+    return parseFormatName(what, args[index].AsString(""));
 }
 
 AVSValue y4mSource(AVSValue args, void* userData, IScriptEnvironment*) {
@@ -90,23 +120,31 @@ AVSValue testClip(AVSValue args, void* userData, IScriptEnvironment*) {
     s.fpsNumerator = static_cast<unsigned>(fps);
     s.fpsDenominator = static_cast<unsigned>(fpsDen);
     s.cut = intArg(args, 5, -1);
+    s.format = formatArg("TestClip", args, 6);
     SourceRegistry& registry = registryOf(userData);
     const std::string key = "TestClip\n" + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
                             std::to_string(s.length) + " " + std::to_string(fps) + " " + std::to_string(fpsDen) + " " +
-                            std::to_string(s.cut);
+                            std::to_string(s.cut) + " " + formatName(s.format);
     return AVSValue(registry.shared(key, [&] { return makeTestClip(s, registry.cacheFrames()); }));
 }
 
 AVSValue blankClip(AVSValue args, void* userData, IScriptEnvironment* env) {
-    const int w = intArg(args, 0, 640), h = intArg(args, 1, 360), length = intArg(args, 2, 50);
-    const int y = intArg(args, 3, 0), u = intArg(args, 4, 128), v = intArg(args, 5, 128);
-    for (const auto& [name, value] : {std::pair<const char*, int>{"y", y}, {"u", u}, {"v", v}})
+    BlankClipSettings s;
+    s.width = intArg(args, 0, s.width);
+    s.height = intArg(args, 1, s.height);
+    s.length = intArg(args, 2, s.length);
+    s.y = intArg(args, 3, s.y);
+    s.u = intArg(args, 4, s.u);
+    s.v = intArg(args, 5, s.v);
+    s.format = formatArg("BlankClip", args, 6);
+    for (const auto& [name, value] : {std::pair<const char*, int>{"y", s.y}, {"u", s.u}, {"v", s.v}})
         if (value < 0 || value > 255)
             throw HostError(std::string("BlankClip: ") + name + " must be 0 to 255, not " + std::to_string(value));
     auto& hostEnv = *static_cast<Environment*>(env);
-    const std::string key = "BlankClip\n" + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(length) +
-                            " " + std::to_string(y) + " " + std::to_string(u) + " " + std::to_string(v);
-    return AVSValue(registryOf(userData).shared(key, [&] { return makeBlankClip(hostEnv, w, h, length, y, u, v); }));
+    const std::string key = "BlankClip\n" + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
+                            std::to_string(s.length) + " " + std::to_string(s.y) + " " + std::to_string(s.u) + " " +
+                            std::to_string(s.v) + " " + formatName(s.format);
+    return AVSValue(registryOf(userData).shared(key, [&] { return makeBlankClip(hostEnv, s); }));
 }
 
 std::vector<PClip> clipsOf(const AVSValue& args) {
@@ -130,8 +168,8 @@ void registerHostFunctions(Environment& env, SourceRegistry& registry) {
 #ifdef PELLIX_HAVE_FFMPEG
     env.AddFunction("VideoSource", "s[track]i[format]s[threads]i", &videoSource, &registry);
 #endif
-    env.AddFunction("TestClip", "[width]i[height]i[length]i[fps]i[fpsDen]i[cut]i", &testClip, &registry);
-    env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i", &blankClip, &registry);
+    env.AddFunction("TestClip", "[width]i[height]i[length]i[fps]i[fpsDen]i[cut]i[format]s", &testClip, &registry);
+    env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i[format]s", &blankClip, &registry);
     env.AddFunction("StackHorizontal", "c+", &stackHorizontal, &registry);
     env.AddFunction("StackVertical", "c+", &stackVertical, &registry);
 }

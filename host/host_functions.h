@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/environment.h"
+#include "host/file_identity.h"
 #include "host/y4m.h"
 
 namespace PellixHost {
@@ -29,12 +30,21 @@ public:
     bool hasStreams();
     // Reads every stream ahead to frame n; false when one of them ends before it.
     bool streamsHave(int n);
+    // Why a run from frame `start` got no frame: the first stream that ended before it.
+    std::string describeStreamEnd(int start);
     // The output no longer needs frames before n.
     void setLowWater(int n);
+
+    // Standard input is read by `user` (the script): a source reading it too is refused.
+    void claimStandardInput(const std::string& user);
+    // The regular files the sources read, with a name for messages ("Y4MSource: 'a.y4m'").
+    std::vector<std::pair<FileIdentity, std::string>> inputFiles();
 
 private:
     std::mutex lock_;
     size_t cacheFrames_;
+    std::string stdinUser_;
+    std::vector<std::pair<FileIdentity, std::string>> inputFiles_;
     std::map<std::string, PClip> clips_;
     std::vector<Y4MStreamClip*> streams_;  // owned through clips_
 };

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "host/environment.h"
 #include "host/host_error.h"
 
@@ -37,8 +39,9 @@ std::string defaultModulePath() {
     if (n <= 0) return "pellix.so";
     std::string exe(buffer, static_cast<size_t>(n));
     std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
-    for (const char* candidate : {"pellix.so", "../lib/pellix/pellix.so"}) {
-        std::string p = dir + candidate;
+    // Beside the runner in the build tree; where the install puts it relative to bin/ otherwise.
+    for (const char* candidate : {"pellix.so", PELLIX_INSTALLED_MODULE}) {
+        const std::string p = std::filesystem::path(dir + candidate).lexically_normal().string();
         if (::access(p.c_str(), R_OK) == 0) return p;
     }
     return dir + "pellix.so";

@@ -12,7 +12,9 @@ class Environment;
 // stays loaded for the life of the process: its clips and texts may outlive any handle.
 std::string loadModule(const std::string& path, Environment& env);
 
-// The module built or installed beside the running executable.
+// The module built beside the running executable, else the one installed with it
+// (PELLIX_INSTALLED_MODULE, relative to the executable's folder); the first of them when neither
+// is there.
 std::string defaultModulePath();
 
 }  // namespace PellixHost

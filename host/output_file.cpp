@@ -1,29 +1,45 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "host/file_identity.h"
 #include "host/host_error.h"
 
 namespace PellixHost {
 
-OutputFile::OutputFile(const std::string& path) {
+OutputFile::OutputFile(const std::string& path) : path_(path) {
     if (path == "-") {
         fd_ = STDOUT_FILENO;
         name_ = "standard output";
         return;
     }
     name_ = "'" + path + "'";
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        created_ = true;
+    } else if (errno == EEXIST) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) truncate_ = S_ISREG(st.st_mode);
+    }
     if (fd_ < 0) throw HostError("cannot create " + name_ + ": " + std::strerror(errno));
     ownsFd_ = true;
 }
 
 OutputFile::~OutputFile() {
-    if (ownsFd_ && fd_ >= 0) ::close(fd_);
+    if (!ownsFd_ || fd_ < 0) return;
+    // Remove only the file this made, and only while the path still names it.
+    const auto mine = identityOfDescriptor(fd_);
+    if (created_ && !written_ && mine && identityOfPath(path_) == mine) ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
 void OutputFile::fail(int error) const {
@@ -32,22 +48,44 @@ void OutputFile::fail(int error) const {
     throw HostError("cannot write to " + name_ + ": " + why);
 }
 
+void OutputFile::beginWriting() {
+    if (written_) return;
+    if (truncate_ && ::ftruncate(fd_, 0) != 0) fail(errno);
+    written_ = true;
+}
+
 void OutputFile::write(const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
+    const iovec piece{const_cast<void*>(data), size};
+    write(&piece, 1);
+}
+
+void OutputFile::write(const iovec* pieces, size_t count) {
+    beginWriting();
+    std::vector<iovec> rest(pieces, pieces + count);
+    size_t first = 0;
+    while (first < rest.size()) {
+        if (rest[first].iov_len == 0) { ++first; continue; }
+        const int batch = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+        ssize_t n = ::writev(fd_, rest.data() + first, batch);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail(errno);
         }
         if (n == 0) fail(EIO);
-        p += n;
-        size -= static_cast<size_t>(n);
+        // Skip what went out; a piece cut in the middle continues from where it stopped.
+        while (n > 0) {
+            const size_t take = std::min(static_cast<size_t>(n), rest[first].iov_len);
+            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + take;
+            rest[first].iov_len -= take;
+            n -= static_cast<ssize_t>(take);
+            if (rest[first].iov_len == 0) ++first;
+        }
     }
 }
 
 void OutputFile::finish() {
     if (!ownsFd_) return;
+    beginWriting();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(errno);

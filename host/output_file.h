@@ -1,5 +1,8 @@
-// A file or standard output that reports every failed write: a full disk, a closed pipe.
+// A file or standard output that reports every failed write (a full disk, a closed pipe) and
+// leaves nothing behind when a run fails before it has written anything.
 #pragma once
+
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <string>
@@ -8,23 +11,36 @@ namespace PellixHost {
 
 class OutputFile {
 public:
-    // "-" is standard output. Throws HostError when the file cannot be created.
+    // "-" is standard output. A missing file is created at once, so that a path that cannot be
+    // written is refused before any work; an existing one keeps its contents until the first
+    // write. Throws HostError when the file cannot be opened.
     explicit OutputFile(const std::string& path);
+    // Without finish(): a file this created and never wrote to is removed again.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Writes everything or throws HostError naming the output and the reason.
     void write(const void* data, size_t size);
+    // The same for pieces gathered in one call (any number of them).
+    void write(const iovec* pieces, size_t count);
     // Closes the file and reports a failure the last writes left behind (some file systems say
-    // "disk full" only here).
+    // "disk full" only here). Output that was never written becomes empty.
     void finish();
+    // Whether anything has been written.
+    bool written() const { return written_; }
     const std::string& name() const { return name_; }
 
 private:
     [[noreturn]] void fail(int error) const;
+    void beginWriting();
+
     int fd_ = -1;
     bool ownsFd_ = false;
+    bool created_ = false;    // this made the file (and may remove it again)
+    bool truncate_ = false;   // an existing regular file, emptied at the first write
+    bool written_ = false;
+    std::string path_;
     std::string name_;
 };
 

@@ -23,6 +23,13 @@ enum : long {
     CPUF_SSE2 = 32,
     CPUF_3DNOW = 64,
     CPUF_3DNOW_EXT = 128,
+    // Beyond the original set: reported only when the processor has the feature and the
+    // operating system saves the registers it needs.
+    CPUF_SSSE3 = 0x200,
+    CPUF_SSE4_1 = 0x400,
+    CPUF_AVX2 = 0x2000,
+    CPUF_AVX512 = 0x10000,       // AVX-512 F, BW and VL together
+    CPUF_AVX512_VBMI = 0x20000,  // AVX-512 VBMI (with the three above)
 };
 
 enum PlaneId { PLANAR_Y = 0, PLANAR_U = 1, PLANAR_V = 2 };
@@ -73,7 +80,36 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Video format.
 
-enum class ColorFormat : int { Unknown = 0, YV12 = 1 };
+// The 8-bit planar formats: luma plus two chroma planes subsampled by a power of two in each
+// direction, or luma alone.
+enum class ColorFormat : int { Unknown = 0, YV12 = 1, YV16 = 2, YV24 = 3, YV411 = 4, Y8 = 5 };
+
+// What a format's planes look like: how many there are, and by how many bits the chroma width
+// and height are shifted down from the luma size. An unknown format has no planes.
+struct PlanarLayout {
+    int planes;
+    int chromaShiftX;
+    int chromaShiftY;
+    const char* name;      // "YV12"
+    const char* sampling;  // "4:2:0"
+    const char* sizeRule;  // what the luma size must be, for messages: "an even width and height"
+};
+
+inline constexpr PlanarLayout planarLayout(ColorFormat format) {
+    switch (format) {
+        case ColorFormat::YV12: return {3, 1, 1, "YV12", "4:2:0", "an even width and height"};
+        case ColorFormat::YV16: return {3, 1, 0, "YV16", "4:2:2", "an even width"};
+        case ColorFormat::YV24: return {3, 0, 0, "YV24", "4:4:4", "any size"};
+        case ColorFormat::YV411: return {3, 2, 0, "YV411", "4:1:1", "a width that is a multiple of 4"};
+        case ColorFormat::Y8: return {1, 0, 0, "Y8", "grey", "any size"};
+        case ColorFormat::Unknown: break;
+    }
+    return {0, 0, 0, "unknown", "unknown", "nothing"};
+}
+
+// Every planar format, 4:2:0 first.
+inline constexpr ColorFormat kPlanarFormats[] = {ColorFormat::YV12, ColorFormat::YV16, ColorFormat::YV24,
+                                                 ColorFormat::YV411, ColorFormat::Y8};
 
 // Field order and chroma siting are carried through every filter unchanged so that a writer can
 // reproduce the input's stream header.
@@ -96,9 +132,26 @@ struct VideoInfo {
     ColorRange range = ColorRange::Unknown;
 
     bool isYV12() const { return format == ColorFormat::YV12; }
-    // Plane sizes of 4:2:0: chroma is half the luma size, rounded down.
-    int planeWidth(int plane) const { return plane == PLANAR_Y ? width : width / 2; }
-    int planeHeight(int plane) const { return plane == PLANAR_Y ? height : height / 2; }
+    bool isYV16() const { return format == ColorFormat::YV16; }
+    bool isYV24() const { return format == ColorFormat::YV24; }
+    bool isYV411() const { return format == ColorFormat::YV411; }
+    bool isY8() const { return format == ColorFormat::Y8; }
+    // One of the planar formats above (not Unknown).
+    bool isPlanar() const { return planarLayout(format).planes > 0; }
+
+    // 1 for grey, 3 for the YUV formats, 0 for an unknown format.
+    int planeCount() const { return planarLayout(format).planes; }
+    // Bits by which the plane's width or height is shifted down from the luma size: 0 for luma.
+    int widthShift(int plane) const { return plane == PLANAR_Y ? 0 : planarLayout(format).chromaShiftX; }
+    int heightShift(int plane) const { return plane == PLANAR_Y ? 0 : planarLayout(format).chromaShiftY; }
+    // A plane's size in samples, rounded down; 0 for a plane the format does not have.
+    int planeWidth(int plane) const { return plane < planeCount() ? width >> widthShift(plane) : 0; }
+    int planeHeight(int plane) const { return plane < planeCount() ? height >> heightShift(plane) : 0; }
+    // Whether the luma size splits into whole chroma samples (the layout's sizeRule).
+    bool sizeFitsFormat() const {
+        const PlanarLayout l = planarLayout(format);
+        return width % (1 << l.chromaShiftX) == 0 && height % (1 << l.chromaShiftY) == 0;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -240,8 +293,9 @@ public:
         __attribute__((format(printf, 2, 3)))
 #endif
         = 0;
-    // A new frame of the given format; planes aligned to `align` bytes, pitches multiples of it,
-    // luma initialised to 0 and chroma to 128.
+    // A new frame of the given format with the planes that format has (a grey frame has no
+    // chroma: its U and V pointers are null, pitch, row size and height 0); planes aligned to
+    // `align` bytes, pitches multiples of it, luma initialised to 0 and chroma to 128.
     virtual PVideoFrame NewVideoFrame(const VideoInfo& vi, int align = 16) = 0;
     // Makes *frame writable, replacing it with a private copy when it is shared. Returns true
     // when a copy was made.
@@ -268,5 +322,10 @@ protected:
 // The one symbol a module exports.
 extern "C" {
 using PluginInitFunc = const char* (PX_STDCALL*)(IScriptEnvironment* env);
+// A host may offer a sink for a module's diagnostic trace: a C function of the program under
+// this name, which the module looks up when it loads. Without one the module writes its trace
+// to standard error itself. `text` is one message (it may span lines), without a final newline.
+using TraceSinkFunc = void (*)(int level, const char* text);
 }
 inline constexpr const char* kPluginEntryName = "AvisynthPluginInit2";
+inline constexpr const char* kTraceSinkName = "pellix_trace_sink";

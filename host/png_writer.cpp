@@ -36,6 +36,9 @@ Picture makePicture(const VideoInfo& vi, const VideoFrame& f, PngView view) {
         case PngView::U:
         case PngView::V: {
             const int p = view == PngView::Y ? PLANAR_Y : view == PngView::U ? PLANAR_U : PLANAR_V;
+            if (p >= vi.planeCount())
+                throw HostError(std::string("the clip is grey: it has no ") + (p == PLANAR_U ? "U" : "V") +
+                                " plane (use --plane y or all)");
             pic.width = vi.planeWidth(p);
             pic.height = vi.planeHeight(p);
             pic.pixels.resize(static_cast<size_t>(pic.width) * pic.height);
@@ -43,28 +46,37 @@ Picture makePicture(const VideoInfo& vi, const VideoFrame& f, PngView view) {
             break;
         }
         case PngView::AllPlanes:
-            pic.width = vi.width;
+            // Luma on top, U and V side by side below it at their own sizes: half the width for
+            // 4:2:0 and 4:2:2, a quarter for 4:1:1, twice as wide as luma for 4:4:4.
+            pic.width = std::max(vi.width, 2 * vi.planeWidth(PLANAR_U));
             pic.height = vi.height + vi.planeHeight(PLANAR_U);
             pic.pixels.assign(static_cast<size_t>(pic.width) * pic.height, 128);
             copyPlane(pic, 0, 0, vi, f, PLANAR_Y);
-            copyPlane(pic, 0, vi.height, vi, f, PLANAR_U);
-            copyPlane(pic, vi.planeWidth(PLANAR_U), vi.height, vi, f, PLANAR_V);
+            if (vi.planeCount() == 3) {
+                copyPlane(pic, 0, vi.height, vi, f, PLANAR_U);
+                copyPlane(pic, vi.planeWidth(PLANAR_U), vi.height, vi, f, PLANAR_V);
+            }
             break;
         case PngView::Rgb:
             pic.width = vi.width;
             pic.height = vi.height;
             pic.rgb = true;
             pic.pixels.resize(static_cast<size_t>(pic.width) * pic.height * 3);
-            // BT.601 studio range in 16-bit fixed point.
+            // BT.601 studio range in 16-bit fixed point; each chroma sample covers the luma
+            // samples it was taken from, and grey has no colour.
+            const bool colour = vi.planeCount() == 3;
             for (int y = 0; y < vi.height; ++y) {
                 const uint8_t* ly = f.GetReadPtr(PLANAR_Y) + static_cast<ptrdiff_t>(y) * f.GetPitch(PLANAR_Y);
-                const int cy = std::min(y / 2, vi.planeHeight(PLANAR_U) - 1);
-                const uint8_t* lu = f.GetReadPtr(PLANAR_U) + static_cast<ptrdiff_t>(cy) * f.GetPitch(PLANAR_U);
-                const uint8_t* lv = f.GetReadPtr(PLANAR_V) + static_cast<ptrdiff_t>(cy) * f.GetPitch(PLANAR_V);
+                const uint8_t *lu = nullptr, *lv = nullptr;
+                if (colour) {
+                    const int cy = std::min(y >> vi.heightShift(PLANAR_U), vi.planeHeight(PLANAR_U) - 1);
+                    lu = f.GetReadPtr(PLANAR_U) + static_cast<ptrdiff_t>(cy) * f.GetPitch(PLANAR_U);
+                    lv = f.GetReadPtr(PLANAR_V) + static_cast<ptrdiff_t>(cy) * f.GetPitch(PLANAR_V);
+                }
                 uint8_t* out = pic.row(y);
                 for (int x = 0; x < vi.width; ++x) {
-                    const int cx = std::min(x / 2, vi.planeWidth(PLANAR_U) - 1);
-                    const int c = 76309 * (ly[x] - 16), d = lu[cx] - 128, e = lv[cx] - 128;
+                    const int cx = colour ? std::min(x >> vi.widthShift(PLANAR_U), vi.planeWidth(PLANAR_U) - 1) : 0;
+                    const int c = 76309 * (ly[x] - 16), d = colour ? lu[cx] - 128 : 0, e = colour ? lv[cx] - 128 : 0;
                     out[3 * x + 0] = clampByte((c + 104597 * e + 32768) >> 16);
                     out[3 * x + 1] = clampByte((c - 25675 * d - 53279 * e + 32768) >> 16);
                     out[3 * x + 2] = clampByte((c + 132201 * d + 32768) >> 16);

@@ -13,8 +13,9 @@ enum class PngView { Y, U, V, AllPlanes, Rgb };
 PngView parsePngPlane(const std::string& name);
 
 // Writes frame (of format vi) as a PNG to path ("-" for standard output). AllPlanes puts luma on
-// top and the two chroma planes side by side below it; Rgb converts with BT.601 (studio range),
-// each chroma sample covering its 2x2 luma samples. Throws HostError when writing fails.
+// top and the two chroma planes side by side below it, each at its own size (luma alone for
+// grey); Rgb converts with BT.601 (studio range), each chroma sample covering the luma samples
+// of its subsampling. Throws HostError when writing fails or for U or V of a grey clip.
 void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view);
 
 }  // namespace PellixHost

@@ -21,28 +21,61 @@ PVideoFrame FrameListClip::GetFrame(int n, IScriptEnvironment*) {
     return frames_[static_cast<size_t>(n)];
 }
 
-void checkFrameSize(const char* what, long width, long height) {
+void checkFrameSize(const char* what, long width, long height, ColorFormat format) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         throw HostError(std::string(what) + ": a frame size of " + std::to_string(width) + "x" +
                         std::to_string(height) + " is not possible (1 to 16384 in each direction)");
-    if (width % 2 || height % 2)
-        throw HostError(std::string(what) + ": 4:2:0 needs an even width and height, not " + std::to_string(width) +
-                        "x" + std::to_string(height));
+    VideoInfo vi;
+    vi.format = format;
+    vi.width = static_cast<int>(width);
+    vi.height = static_cast<int>(height);
+    if (!vi.sizeFitsFormat()) {
+        const PlanarLayout l = planarLayout(format);
+        throw HostError(std::string(what) + ": " + l.sampling + " needs " + l.sizeRule + ", not " +
+                        std::to_string(width) + "x" + std::to_string(height));
+    }
 }
 
-PClip makeBlankClip(Environment& env, int width, int height, int length, int y, int u, int v) {
-    checkFrameSize("BlankClip", width, height);
-    if (length < 1) throw HostError("BlankClip: the length must be at least 1, not " + std::to_string(length));
+size_t packedFrameBytes(const VideoInfo& vi) {
+    size_t bytes = 0;
+    for (int p = 0; p < vi.planeCount(); ++p) bytes += static_cast<size_t>(vi.planeWidth(p)) * vi.planeHeight(p);
+    return bytes;
+}
+
+ColorFormat parseFormatName(const char* what, const std::string& name) {
+    for (ColorFormat f : kPlanarFormats)
+        if (name == formatName(f)) return f;
+    std::string list;
+    for (ColorFormat f : kPlanarFormats) list += std::string(list.empty() ? "" : ", ") + "\"" + formatName(f) + "\"";
+    throw HostError(std::string(what) + ": unknown format \"" + name + "\" (use " + list + ")");
+}
+
+const char* formatName(ColorFormat format) {
+    switch (format) {
+        case ColorFormat::YV12: return "420";
+        case ColorFormat::YV16: return "422";
+        case ColorFormat::YV24: return "444";
+        case ColorFormat::YV411: return "411";
+        case ColorFormat::Y8: return "grey";
+        case ColorFormat::Unknown: break;
+    }
+    return "unknown";
+}
+
+PClip makeBlankClip(Environment& env, const BlankClipSettings& s) {
+    checkFrameSize("BlankClip", s.width, s.height, s.format);
+    if (s.length < 1) throw HostError("BlankClip: the length must be at least 1, not " + std::to_string(s.length));
     VideoInfo vi;
-    vi.width = width;
-    vi.height = height;
-    vi.numFrames = length;
+    vi.width = s.width;
+    vi.height = s.height;
+    vi.format = s.format;
+    vi.numFrames = s.length;
     PVideoFrame frame = env.NewVideoFrame(vi, 16);
-    const int values[3] = {y, u, v};
-    for (int p = 0; p < 3; ++p)
+    const int values[3] = {s.y, s.u, s.v};
+    for (int p = 0; p < vi.planeCount(); ++p)
         std::memset(frame->GetWritePtr(p), values[p] & 0xFF,
                     static_cast<size_t>(frame->GetPitch(p)) * frame->GetHeight(p));
-    return PClip(new FrameListClip(vi, std::vector<PVideoFrame>(static_cast<size_t>(length), frame)));
+    return PClip(new FrameListClip(vi, std::vector<PVideoFrame>(static_cast<size_t>(s.length), frame)));
 }
 
 }  // namespace PellixHost

@@ -1,6 +1,7 @@
 // Source clips of the host.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/environment.h"
@@ -25,11 +26,26 @@ private:
     std::vector<PVideoFrame> frames_;
 };
 
-// A clip of `length` identical frames of the given plane values. Throws HostError for sizes that
-// 4:2:0 cannot hold (not even, not positive, above 16384) or a length below 1.
-PClip makeBlankClip(Environment& env, int width, int height, int length, int y, int u, int v);
+struct BlankClipSettings {
+    int width = 640, height = 360, length = 50;
+    int y = 0, u = 128, v = 128;  // u and v are unused on grey
+    ColorFormat format = ColorFormat::YV12;
+};
 
-// Checks a 4:2:0 frame size; throws HostError naming `what` otherwise.
-void checkFrameSize(const char* what, long width, long height);
+// A clip of `length` identical frames of the given plane values. Throws HostError for sizes that
+// the format cannot hold (not positive, above 16384, or not whole in chroma samples) or a length
+// below 1.
+PClip makeBlankClip(Environment& env, const BlankClipSettings& settings);
+
+// Checks a frame size for the format; throws HostError naming `what` otherwise.
+void checkFrameSize(const char* what, long width, long height, ColorFormat format);
+
+// Bytes of one frame's planes packed one after the other, without padding.
+size_t packedFrameBytes(const VideoInfo& vi);
+
+// The script's names of the formats, as TestClip and BlankClip take them: "420", "422", "444",
+// "411", "grey". parseFormatName throws HostError naming `what` and listing them.
+const char* formatName(ColorFormat format);
+ColorFormat parseFormatName(const char* what, const std::string& name);
 
 }  // namespace PellixHost

@@ -6,6 +6,7 @@
 
 #include "host/host_error.h"
 #include "host/sources.h"
+#include "host/video_summary.h"
 
 namespace PellixHost {
 
@@ -23,11 +24,12 @@ public:
             const VideoInfo& ci = clip->GetVideoInfo();
             const PVideoFrame in = clip->GetFrame(std::clamp(n, 0, ci.numFrames - 1), env);
             if (!in) throw HostError("a stacked clip gave no frame " + std::to_string(n));
-            for (int p = 0; p < 3; ++p) {
-                const int shift = p == PLANAR_Y ? 0 : 1;
+            for (int p = 0; p < ci.planeCount(); ++p) {
                 const int w = ci.planeWidth(p), h = ci.planeHeight(p);
+                // Every clip's size is whole in chroma samples, so the offsets shift exactly.
                 uint8_t* dst = out->GetWritePtr(p) +
-                               (horizontal_ ? (offset >> shift) : static_cast<ptrdiff_t>(offset >> shift) * out->GetPitch(p));
+                               (horizontal_ ? (offset >> ci.widthShift(p))
+                                            : static_cast<ptrdiff_t>(offset >> ci.heightShift(p)) * out->GetPitch(p));
                 for (int y = 0; y < h; ++y)
                     std::memcpy(dst + static_cast<ptrdiff_t>(y) * out->GetPitch(p),
                                 in->GetReadPtr(p) + static_cast<ptrdiff_t>(y) * in->GetPitch(p), w);
@@ -55,7 +57,10 @@ PClip makeStack(const char* name, bool horizontal, const std::vector<PClip>& cli
     long total = 0;
     for (size_t i = 0; i < clips.size(); ++i) {
         const VideoInfo& ci = clips[i]->GetVideoInfo();
-        if (!ci.isYV12()) throw HostError(std::string(name) + ": clip " + std::to_string(i + 1) + " is not YUV 4:2:0");
+        if (ci.format != vi.format)
+            throw HostError(std::string(name) + ": clip " + std::to_string(i + 1) + " is " +
+                            formatDescription(ci.format) + " but clip 1 is " + formatDescription(vi.format) +
+                            " (the clips must have one format)");
         const int mine = horizontal ? ci.height : ci.width, first = horizontal ? vi.height : vi.width;
         if (mine != first)
             throw HostError(std::string(name) + ": clip " + std::to_string(i + 1) + " is " + std::to_string(ci.width) +
@@ -65,7 +70,7 @@ PClip makeStack(const char* name, bool horizontal, const std::vector<PClip>& cli
         vi.numFrames = std::max(vi.numFrames, ci.numFrames);
     }
     (horizontal ? vi.width : vi.height) = static_cast<int>(std::min(total, 1L << 20));
-    checkFrameSize(name, vi.width, vi.height);
+    checkFrameSize(name, vi.width, vi.height, vi.format);
     return PClip(new StackClip(vi, horizontal, clips));
 }
 

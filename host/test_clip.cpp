@@ -26,10 +26,11 @@ constexpr int kNoiseSize = 4096;
 
 uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// One plane being drawn: shapes are given in luma coordinates and scaled for chroma.
+// One plane being drawn: shapes are given in luma coordinates and scaled for chroma by the
+// subsampling, sx across and sy down (1 for luma).
 struct Canvas {
     uint8_t* data;
-    int pitch, width, height, scale;  // scale 1 for luma, 2 for chroma
+    int pitch, width, height, sx, sy;
     const int8_t* noise;
     uint32_t seed;
 
@@ -49,28 +50,33 @@ struct Canvas {
     }
 
     void rect(int x0, int y0, int x1, int y1, int value) const {
-        x0 = std::max(0, x0 / scale); y0 = std::max(0, y0 / scale);
-        x1 = std::min(width, x1 / scale); y1 = std::min(height, y1 / scale);
+        x0 = std::max(0, x0 / sx); y0 = std::max(0, y0 / sy);
+        x1 = std::min(width, x1 / sx); y1 = std::min(height, y1 / sy);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) row(y)[x] = clampByte(value + noiseAt(x, y));
     }
 
     // A checkerboard of cells `cell` pixels wide between two values.
     void checkers(int x0, int y0, int x1, int y1, int cell, int a, int b) const {
-        x0 = std::max(0, x0 / scale); y0 = std::max(0, y0 / scale);
-        x1 = std::min(width, x1 / scale); y1 = std::min(height, y1 / scale);
-        cell = std::max(1, cell / scale);
+        x0 = std::max(0, x0 / sx); y0 = std::max(0, y0 / sy);
+        x1 = std::min(width, x1 / sx); y1 = std::min(height, y1 / sy);
+        const int cellX = std::max(1, cell / sx), cellY = std::max(1, cell / sy);
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) row(y)[x] = static_cast<uint8_t>((((x - x0) / cell + (y - y0) / cell) & 1) ? a : b);
+            for (int x = x0; x < x1; ++x)
+                row(y)[x] = static_cast<uint8_t>((((x - x0) / cellX + (y - y0) / cellY) & 1) ? a : b);
     }
 
-    // A disc, or a ring when inner > 0, with a one-sample soft edge.
+    // A disc, or a ring when inner > 0, with a one-sample soft edge. Distances are measured in
+    // samples of the finer direction, so a plane subsampled more across draws it narrower.
     void disc(int cx, int cy, int radius, int inner, int value) const {
-        cx /= scale; cy /= scale; radius /= scale; inner /= scale;
+        const int m = std::min(sx, sy), kx = sx / m, ky = sy / m;
+        cx /= sx; cy /= sy; radius /= m; inner /= m;
+        const int rx = radius / kx, ry = radius / ky;
         const long r2 = static_cast<long>(radius) * radius, i2 = static_cast<long>(inner) * inner;
-        for (int y = std::max(0, cy - radius - 1); y < std::min(height, cy + radius + 2); ++y)
-            for (int x = std::max(0, cx - radius - 1); x < std::min(width, cx + radius + 2); ++x) {
-                const long d2 = static_cast<long>(x - cx) * (x - cx) + static_cast<long>(y - cy) * (y - cy);
+        for (int y = std::max(0, cy - ry - 1); y < std::min(height, cy + ry + 2); ++y)
+            for (int x = std::max(0, cx - rx - 1); x < std::min(width, cx + rx + 2); ++x) {
+                const long dx = static_cast<long>(x - cx) * kx, dy = static_cast<long>(y - cy) * ky;
+                const long d2 = dx * dx + dy * dy;
                 if (d2 > r2 + radius || (inner > 0 && d2 < i2 - inner)) continue;
                 uint8_t& p = row(y)[x];
                 const bool edge = d2 > r2 - radius || (inner > 0 && d2 < i2 + inner);
@@ -80,28 +86,29 @@ struct Canvas {
 
     // Vertical stripes whose period grows from 2 to 16 pixels across the frame.
     void stripes(int y0, int y1, int a, int b) const {
-        y0 = std::max(0, y0 / scale); y1 = std::min(height, y1 / scale);
+        y0 = std::max(0, y0 / sy); y1 = std::min(height, y1 / sy);
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < width; ++x) {
                 const int period = 2 + 14 * x / width;
-                row(y)[x] = static_cast<uint8_t>(((x * scale / period) & 1) ? a : b);
+                row(y)[x] = static_cast<uint8_t>(((x * sx / period) & 1) ? a : b);
             }
     }
 
     // Diagonal bars drifting with the frame number.
     void bars(int x0, int y0, int x1, int y1, int width8, int shift, int a, int b) const {
-        x0 = std::max(0, x0 / scale); y0 = std::max(0, y0 / scale);
-        x1 = std::min(width, x1 / scale); y1 = std::min(height, y1 / scale);
-        const int w = std::max(1, width8 / scale);
+        x0 = std::max(0, x0 / sx); y0 = std::max(0, y0 / sy);
+        x1 = std::min(width, x1 / sx); y1 = std::min(height, y1 / sy);
+        const int w = std::max(1, width8 / sx);
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) row(y)[x] = clampByte((((x + y + shift / scale) / w) & 1 ? a : b) + noiseAt(x, y));
+            for (int x = x0; x < x1; ++x)
+                row(y)[x] = clampByte((((x + y * sy / sx + shift / sx) / w) & 1 ? a : b) + noiseAt(x, y));
     }
 };
 
 class TestClip : public IClip {
 public:
     TestClip(const VideoInfo& vi, int cut, size_t cacheFrames)
-        : vi_(vi), cut_(cut), cache_(cacheFrames, static_cast<size_t>(vi.width) * vi.height * 3 / 2) {
+        : vi_(vi), cut_(cut), cache_(cacheFrames, packedFrameBytes(vi)) {
         noise_.resize(kNoiseSize);
         for (int i = 0; i < kNoiseSize; ++i) noise_[i] = static_cast<int8_t>(static_cast<int>(mix(i * 2654435761U) % 7) - 3);
     }
@@ -110,9 +117,10 @@ public:
         n = std::clamp(n, 0, vi_.numFrames - 1);
         if (PVideoFrame f = cache_.find(n)) return f;
         PVideoFrame frame = env->NewVideoFrame(vi_, 16);
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < vi_.planeCount(); ++p) {
             Canvas c{frame->GetWritePtr(p), frame->GetPitch(p), vi_.planeWidth(p), vi_.planeHeight(p),
-                     p == PLANAR_Y ? 1 : 2, noise_.data(), mix(static_cast<uint32_t>(n) * 3 + p + 1)};
+                     1 << vi_.widthShift(p), 1 << vi_.heightShift(p), noise_.data(),
+                     mix(static_cast<uint32_t>(n) * 3 + p + 1)};
             if (n < cut_) firstScene(c, p, n);
             else secondScene(c, p, n - cut_);
         }
@@ -163,13 +171,14 @@ private:
 }  // namespace
 
 PClip makeTestClip(const TestClipSettings& s, size_t cacheFrames) {
-    checkFrameSize("TestClip", s.width, s.height);
+    checkFrameSize("TestClip", s.width, s.height, s.format);
     if (s.length < 1) throw HostError("TestClip: the length must be at least 1, not " + std::to_string(s.length));
     if (s.fpsNumerator == 0 || s.fpsDenominator == 0)
         throw HostError("TestClip: the frame rate must be positive (fps and fpsDen at least 1)");
     VideoInfo vi;
     vi.width = s.width;
     vi.height = s.height;
+    vi.format = s.format;
     vi.numFrames = s.length;
     vi.fpsNumerator = s.fpsNumerator;
     vi.fpsDenominator = s.fpsDenominator;

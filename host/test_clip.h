@@ -12,6 +12,7 @@ struct TestClipSettings {
     unsigned fpsNumerator = 25;
     unsigned fpsDenominator = 1;
     int cut = -1;  // first frame of the second scene; -1: half the length
+    ColorFormat format = ColorFormat::YV12;
 };
 
 // Throws HostError for impossible settings. The clip renders each frame when it is first asked

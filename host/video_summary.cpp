@@ -13,8 +13,14 @@ const char* fieldOrderName(FieldOrder order) {
     return "unknown interlacing";
 }
 
+std::string formatDescription(ColorFormat format) {
+    const PlanarLayout l = planarLayout(format);
+    return format == ColorFormat::Y8 ? "grey" : std::string("YUV ") + l.sampling;
+}
+
 std::string summarizeClip(const VideoInfo& vi) {
-    std::string s = "clip: " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + " YUV 4:2:0 8-bit, ";
+    std::string s = "clip: " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " +
+                    formatDescription(vi.format) + " 8-bit, ";
     if (vi.numFrames >= kStreamLength)
         s += "frames until the stream ends";
     else

@@ -11,8 +11,11 @@ namespace PellixHost {
 // ends. Large enough for any real stream, small enough that filters can add to it safely.
 constexpr int kStreamLength = 1 << 30;
 
-// "clip: 640x360 YUV 4:2:0 8-bit, 50 frames, 25/1 fps, progressive"
+// "clip: 640x360 YUV 4:2:0 8-bit, 50 frames, 25/1 fps, progressive"; grey clips read
+// "clip: 640x360 grey 8-bit, ...".
 std::string summarizeClip(const VideoInfo& vi);
+// "YUV 4:2:2", "grey"
+std::string formatDescription(ColorFormat format);
 
 const char* fieldOrderName(FieldOrder order);
 

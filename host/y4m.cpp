@@ -31,6 +31,7 @@ Y4MOpenResult openY4M(const std::string& path, size_t cacheFrames) {
         throw HostError(what + ": is a directory");
     }
     Y4MOpenResult result;
+    result.identity = identityOfDescriptor(fd);
     if (S_ISREG(st.st_mode)) {
         // The file clip closes its descriptor; standard input gets a duplicate of its own.
         const int own = isStdin ? ::dup(fd) : fd;

@@ -1,7 +1,10 @@
 // YUV4MPEG2 sources: a file or a stream (pipe) opened as a clip.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "host/file_identity.h"
 
 #include "host/plugin_interface.h"
 #include "host/y4m_format.h"
@@ -22,6 +25,9 @@ public:
     virtual void setLowWater(int n) = 0;
     // Frames read so far.
     virtual int framesRead() = 0;
+    // What to say when a run that starts at frame n finds the stream ended before it: the same
+    // words a file of that many frames gets.
+    virtual std::string endMessage(int n) = 0;
 
     // How many frames before the oldest frame still in the making stay held (temporal filters
     // look one frame back).
@@ -31,6 +37,7 @@ public:
 struct Y4MOpenResult {
     PClip clip;
     Y4MStreamClip* stream = nullptr;  // set when the input is a pipe rather than a file
+    std::optional<FileIdentity> identity;  // of the file or pipe read
 };
 
 // Opens path ("-" for standard input). A regular file is indexed up front and read from any

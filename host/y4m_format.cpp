@@ -10,17 +10,41 @@ namespace PellixHost {
 
 namespace {
 
+// The colour-space tags read and written: the 4:2:0 ones also carry the chroma siting, which
+// only 4:2:0 tells apart. A stream without a C tag is 4:2:0.
 struct ChromaTag {
     const char* tag;
+    ColorFormat format;
     ChromaSiting siting;
 };
 const ChromaTag kChromaTags[] = {
-    {"420jpeg", ChromaSiting::C420jpeg},
-    {"420paldv", ChromaSiting::C420paldv},
-    {"420mpeg2", ChromaSiting::C420mpeg2},
-    {"420", ChromaSiting::C420},
+    {"420jpeg", ColorFormat::YV12, ChromaSiting::C420jpeg},
+    {"420paldv", ColorFormat::YV12, ChromaSiting::C420paldv},
+    {"420mpeg2", ColorFormat::YV12, ChromaSiting::C420mpeg2},
+    {"420", ColorFormat::YV12, ChromaSiting::C420},
+    {"422", ColorFormat::YV16, ChromaSiting::Unspecified},
+    {"444", ColorFormat::YV24, ChromaSiting::Unspecified},
+    {"411", ColorFormat::YV411, ChromaSiting::Unspecified},
+    {"mono", ColorFormat::Y8, ChromaSiting::Unspecified},
 };
-constexpr const char* kSupportedColour = "C420jpeg, C420paldv, C420mpeg2, C420 or no C tag (8-bit 4:2:0)";
+
+std::string supportedColourTags() {
+    std::string list;
+    for (const ChromaTag& t : kChromaTags) list += std::string("C") + t.tag + ", ";
+    return list + "or no C tag for 4:2:0 (all 8-bit)";
+}
+
+// Tags of deeper samples, such as C420p10, C444p16 or Cmono16: a known layout and a bit depth.
+bool isDeeperTag(const std::string& value) {
+    size_t digits = value.size();
+    while (digits > 0 && value[digits - 1] >= '0' && value[digits - 1] <= '9') --digits;
+    if (digits == value.size()) return false;
+    std::string layout = value.substr(0, digits);
+    if (!layout.empty() && layout.back() == 'p') layout.pop_back();
+    for (const ChromaTag& t : kChromaTags)
+        if (layout == t.tag) return true;
+    return false;
+}
 
 // A whole decimal number, nothing else; -1 when malformed or absurdly large.
 long parseCount(const std::string& s) {
@@ -51,9 +75,10 @@ std::string quoted(const std::string& s) {
     return "'" + out + "'";
 }
 
-const char* sitingTag(ChromaSiting siting) {
+// The tag written for vi: the format's, and for 4:2:0 the siting's (none when unspecified).
+const char* colourTag(const VideoInfo& vi) {
     for (const ChromaTag& t : kChromaTags)
-        if (t.siting == siting) return t.tag;
+        if (t.format == vi.format && (vi.format != ColorFormat::YV12 || t.siting == vi.siting)) return t.tag;
     return nullptr;
 }
 
@@ -104,10 +129,15 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what) {
             case 'C': {
                 bool known = false;
                 for (const ChromaTag& t : kChromaTags)
-                    if (value == t.tag) { vi.siting = t.siting; known = true; }
+                    if (value == t.tag) {
+                        vi.format = t.format;
+                        vi.siting = t.siting;
+                        known = true;
+                    }
                 if (!known)
-                    throw HostError(what + ": unsupported colour space " + quoted(field) + "; supported: " +
-                                    kSupportedColour);
+                    throw HostError(what + ": unsupported colour space " + quoted(field) +
+                                    (isDeeperTag(value) ? " (samples deeper than 8 bits)" : "") +
+                                    "; supported: " + supportedColourTags());
                 break;
             }
             default:
@@ -116,7 +146,7 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what) {
     }
     if (width < 0) throw HostError(what + ": the stream header gives no width (W)");
     if (height < 0) throw HostError(what + ": the stream header gives no height (H)");
-    checkFrameSize(what.c_str(), width, height);
+    checkFrameSize(what.c_str(), width, height, vi.format);
     vi.width = static_cast<int>(width);
     vi.height = static_cast<int>(height);
     return vi;
@@ -129,13 +159,11 @@ std::string formatY4MHeader(const VideoInfo& vi) {
                     std::to_string(vi.fpsNumerator) + ":" + std::to_string(vi.fpsDenominator) + " I" +
                     kOrderTags[order >= 0 && order < 5 ? order : 4] + " A" + std::to_string(vi.aspectNumerator) + ":" +
                     std::to_string(vi.aspectDenominator);
-    if (const char* tag = sitingTag(vi.siting)) h += std::string(" C") + tag;
+    if (const char* tag = colourTag(vi)) h += std::string(" C") + tag;
     return h + "\n";
 }
 
-size_t y4mFrameBytes(const VideoInfo& vi) {
-    return static_cast<size_t>(vi.width) * vi.height + 2 * static_cast<size_t>(vi.planeWidth(1)) * vi.planeHeight(1);
-}
+size_t y4mFrameBytes(const VideoInfo& vi) { return packedFrameBytes(vi); }
 
 void checkFrameHeader(const std::string& line, const std::string& what, int n) {
     if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' '))
@@ -145,7 +173,7 @@ void checkFrameHeader(const std::string& line, const std::string& what, int n) {
 
 PVideoFrame unpackFrame(const VideoInfo& vi, const uint8_t* data, IScriptEnvironment* env) {
     PVideoFrame frame = env->NewVideoFrame(vi, 16);
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < vi.planeCount(); ++p) {
         const int w = vi.planeWidth(p), h = vi.planeHeight(p);
         uint8_t* dst = frame->GetWritePtr(p);
         for (int y = 0; y < h; ++y) std::memcpy(dst + static_cast<ptrdiff_t>(y) * frame->GetPitch(p), data + static_cast<size_t>(y) * w, w);

@@ -94,6 +94,12 @@ public:
         return base_ + static_cast<int>(frames_.size());
     }
 
+    std::string endMessage(int n) override {
+        const int frames = framesRead();
+        if (frames == 0) return what_ + ": the stream has no frames";
+        return "--start " + std::to_string(n) + " is past the last frame of the stream (" + std::to_string(frames - 1) + ")";
+    }
+
     bool GetParity(int) override { return vi_.fieldOrder == FieldOrder::TopFirst; }
     void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
     void SetCacheHints(int, int) override {}

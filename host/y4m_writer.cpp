@@ -1,23 +1,20 @@
 #include "host/y4m_writer.h"
 
+#include "host/plane_pieces.h"
 #include "host/y4m_format.h"
 
 namespace PellixHost {
 
-Y4MWriter::Y4MWriter(OutputFile& out, const VideoInfo& vi) : out_(out), vi_(vi) {
-    const std::string header = formatY4MHeader(vi_);
-    out_.write(header.data(), header.size());
-}
+Y4MWriter::Y4MWriter(OutputFile& out, const VideoInfo& vi) : out_(out), vi_(vi), header_(formatY4MHeader(vi)) {}
 
 void Y4MWriter::writeFrame(const VideoFrame& frame) {
-    buffer_.assign("FRAME\n");
-    for (int p = 0; p < 3; ++p) {
-        const int w = vi_.planeWidth(p), h = vi_.planeHeight(p);
-        const uint8_t* src = frame.GetReadPtr(p);
-        for (int y = 0; y < h; ++y)
-            buffer_.append(reinterpret_cast<const char*>(src + static_cast<ptrdiff_t>(y) * frame.GetPitch(p)), w);
-    }
-    out_.write(buffer_.data(), buffer_.size());
+    static const char kFrameLine[] = "FRAME\n";
+    pieces_.clear();
+    if (!header_.empty()) pieces_.push_back({header_.data(), header_.size()});
+    pieces_.push_back({const_cast<char*>(kFrameLine), sizeof kFrameLine - 1});
+    appendPlanePieces(vi_, frame, pieces_);
+    out_.write(pieces_.data(), pieces_.size());
+    header_.clear();
 }
 
 }  // namespace PellixHost

@@ -2,22 +2,28 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <sys/uio.h>
 
 #include "host/output_file.h"
 #include "host/plugin_interface.h"
 
 namespace PellixHost {
 
-// Writes a clip's frames as a YUV4MPEG2 stream.
 class Y4MWriter {
 public:
+    // The stream header goes out with the first frame, so a run that fails before it leaves
+    // no header-only file.
     Y4MWriter(OutputFile& out, const VideoInfo& vi);
+    // Writes the frame's planes straight from the frame, with one gathering write.
     void writeFrame(const VideoFrame& frame);
 
 private:
     OutputFile& out_;
     VideoInfo vi_;
-    std::string buffer_;
+    std::string header_;
+    std::vector<iovec> pieces_;
 };
 
 }  // namespace PellixHost

@@ -14,6 +14,7 @@
 #include "filters/point/invert.h"
 #include "filters/point/logic.h"
 #include "filters/point/merge.h"
+#include "framework/debug_log.h"
 #include "framework/filter_clip.h"
 #include "framework/params.h"
 #include "host/plugin_interface.h"
@@ -72,6 +73,7 @@ const StringFunctionRegistration kStringFunctions[] = {
 
 extern "C" __attribute__((visibility("default"))) const char* PX_STDCALL AvisynthPluginInit2(IScriptEnvironment* env) {
     using namespace Pellix;
+    connectTraceSink();
     for (const FilterRegistration& f : kFilters) {
         const std::string params = renderSignature(f.signature());
         env->AddFunction(f.name, params.c_str(), f.create, nullptr);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "expression/polish.h"
+#include "expression/polish_converter.h"
 
 namespace Pellix {
 namespace {
@@ -16,13 +17,23 @@ std::string quoted(const std::string& text) {
     return "\"" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "\"";
 }
 
+// The parameter a plane's expression came from: "yExpr", or "expr (for plane Y)".
+std::string sourceOf(const ParamValues& params, int plane) {
+    return params.get(kPlaneParams[plane]).given ? std::string(kPlaneParams[plane])
+                                                 : std::string("expr (for plane ") + kPlaneNames[plane] + ")";
+}
+
 std::string incompleteMessage(const char* filterName, const ParamValues& params, int plane,
                               const PolishExpression& expression) {
-    const bool own = params.get(kPlaneParams[plane]).given;
-    const std::string source = own ? std::string(kPlaneParams[plane])
-                                   : std::string("expr (for plane ") + kPlaneNames[plane] + ")";
-    return std::string(filterName) + " : " + source + " " + quoted(planeExpressionText(params, plane)) +
+    return std::string(filterName) + " : " + sourceOf(params, plane) + " " + quoted(planeExpressionText(params, plane)) +
            (expression.tokens.empty() ? " is empty" : " runs out of operands") + ", so it has no value";
+}
+
+// px_polish's answer to an infix text it could not read. As polish those two words would be two
+// numbers, the last of them 0, and the filter would quietly give a black plane.
+std::string unreadInfixMessage(const char* filterName, const ParamValues& params, int plane) {
+    return std::string(filterName) + " : " + sourceOf(params, plane) + " is \"" +
+           Helpers::PolishConverter::kUnvalidExpression + "\": px_polish could not read its infix text";
 }
 
 // Entry x * 256 + y. An expression that reads only one variable, as the default "x" does, is
@@ -57,6 +68,8 @@ std::string buildPlaneTables(const char* filterName, const ParamValues& params, 
     std::string texts[3];
     for (int plane = 0; plane < 3; ++plane) {
         texts[plane] = planeExpressionText(params, plane);
+        if (texts[plane] == Helpers::PolishConverter::kUnvalidExpression)
+            return unreadInfixMessage(filterName, params, plane);
         // Planes usually share one expression; its table is evaluated once.
         bool shared = false;
         for (int earlier = 0; earlier < plane && !shared; ++earlier)

@@ -11,7 +11,7 @@ AVSValue applyPolish(AVSValue args, void*, IScriptEnvironment*) {
         return AVSValue(keepString(Helpers::PolishConverter::infixToPolish(infix.IsString() ? infix.AsString() : "x")));
     } catch (...) {
         // Out of memory while keeping the result: still a string, never an abort.
-        return AVSValue("unvalid expression");
+        return AVSValue(Helpers::PolishConverter::kUnvalidExpression);
     }
 }
 

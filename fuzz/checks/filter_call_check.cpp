@@ -1,5 +1,5 @@
 // Random calls of the module's functions: a function picked from those the module registered,
-// clips of random sizes (down to 2x2 luma, 1x1 chroma) and contents, random plane modes,
+// clips of random planar formats, sizes (down to one chroma sample) and contents, random plane modes,
 // rectangles, thresholds, mode strings, kernels and expressions. Each filter call runs twice,
 // with only the plain kernels and under a random processor level; a finding is a crash, a
 // sanitizer report, a hang, a write outside a plane (guard bytes), a write into an input frame,
@@ -15,6 +15,8 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fuzz/checks/byte_reader.h"
@@ -168,11 +170,24 @@ private:
     std::deque<std::string> texts_;  // the string arguments point into these
 };
 
+ColorFormat pickFormat(ByteReader& in) {
+    constexpr int count = static_cast<int>(sizeof kPlanarFormats / sizeof kPlanarFormats[0]);
+    return kPlanarFormats[in.range(0, count - 1)];
+}
+
+// A size the format holds: up to 96x48, down to one chroma sample, odd where the format allows.
+std::pair<int, int> pickSize(ByteReader& in, ColorFormat format) {
+    const PlanarLayout l = planarLayout(format);
+    const int sx = 1 << l.chromaShiftX, sy = 1 << l.chromaShiftY;
+    const int width = sx * in.range(1, 96 / sx);
+    return {width, sy * in.range(1, 48 / sy)};
+}
+
 // One clip's frames: random, flat, a two-level mask, a ramp, or bytes of the input.
-PClip makeClip(ByteReader& in, Environment& env, int width, int height, int frames) {
+PClip makeClip(ByteReader& in, Environment& env, ColorFormat format, std::pair<int, int> size, int frames) {
     VideoInfo vi;
-    vi.width = width;
-    vi.height = height;
+    vi.format = format;
+    std::tie(vi.width, vi.height) = size;
     vi.numFrames = frames;
     const int pattern = in.range(0, 4);
     std::mt19937 rng(in.uint32());
@@ -180,7 +195,7 @@ PClip makeClip(ByteReader& in, Environment& env, int width, int height, int fram
     std::vector<PVideoFrame> list;
     for (int n = 0; n < frames; ++n) {
         PVideoFrame f = env.NewVideoFrame(vi, 16);
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < vi.planeCount(); ++p) {
             const std::vector<uint8_t> given =
                 pattern == 4 ? in.bytes(static_cast<size_t>(vi.planeWidth(p)) * vi.planeHeight(p))
                              : std::vector<uint8_t>();
@@ -205,7 +220,7 @@ PClip makeClip(ByteReader& in, Environment& env, int width, int height, int fram
 
 // Every byte of every plane buffer of a frame, row padding included.
 void appendBytes(const VideoFrame& f, std::vector<uint8_t>& out) {
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < 3 && f.GetReadPtr(p); ++p) {
         const uint8_t* data = f.GetReadPtr(p);
         out.insert(out.end(), data, data + static_cast<size_t>(f.GetPitch(p)) * f.GetHeight(p));
     }
@@ -249,7 +264,8 @@ void show(const FunctionEntry& f, const std::vector<AVSValue>& positional, const
     auto text = [](const AVSValue& v) -> std::string {
         if (v.IsClip()) {
             const VideoInfo& vi = v.AsClip()->GetVideoInfo();
-            return "clip " + std::to_string(vi.width) + "x" + std::to_string(vi.height);
+            return "clip " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " +
+                   planarLayout(vi.format).name;
         }
         if (v.IsBool()) return v.AsBool() ? "true" : "false";
         if (v.IsInt()) return std::to_string(v.AsInt());
@@ -278,16 +294,20 @@ void checkFilterCall(Environment& env, const uint8_t* data, size_t size) {
     layout.guardBytes = in.flag() ? 64 : 0;
     env.setFrameLayout(layout);
 
-    const int width = 2 * in.range(1, 48);
-    const int height = 2 * in.range(1, 24);
+    const ColorFormat format = pickFormat(in);
+    const auto [width, height] = pickSize(in, format);
     const int frames = in.range(1, 3);
     const int clips = leadingClips(f);
     std::vector<PClip> inputs;
     for (int c = 0; c < clips; ++c) {
-        // Now and then a later clip of another size, which must never be read out of bounds.
-        const bool other = c > 0 && in.range(0, 15) == 0;
-        inputs.push_back(makeClip(in, env, other ? 2 * in.range(1, 48) : width,
-                                  other ? 2 * in.range(1, 24) : height, frames));
+        // Now and then a later clip of another format and size, which must never be read out of
+        // bounds (it is refused).
+        if (c > 0 && in.range(0, 15) == 0) {
+            const ColorFormat otherFormat = pickFormat(in);
+            inputs.push_back(makeClip(in, env, otherFormat, pickSize(in, otherFormat), frames));
+        } else {
+            inputs.push_back(makeClip(in, env, format, {width, height}, frames));
+        }
     }
 
     CallBuilder call(in, env);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/sources.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -13,20 +14,31 @@ namespace PellixHost {
 namespace {
 
 const ClipPictureFormat kClipFormats[] = {
-    {ColorFormat::YV12, "420", "8-bit 4:2:0", AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, 3, 1, 1},
+    {ColorFormat::YV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P},
+    {ColorFormat::YV16, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUVJ422P},
+    {ColorFormat::YV24, AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUVJ444P},
+    {ColorFormat::YV411, AV_PIX_FMT_YUV411P, AV_PIX_FMT_YUVJ411P},
+    {ColorFormat::Y8, AV_PIX_FMT_GRAY8, AV_PIX_FMT_NONE},
 };
 
-const ClipPictureFormat* withPlanes(int planes, int shiftX, int shiftY) {
-    for (const ClipPictureFormat& f : kClipFormats)
-        if (f.planes == planes && (planes == 1 || (f.chromaShiftX == shiftX && f.chromaShiftY == shiftY))) return &f;
+const ClipPictureFormat* withLayout(int planes, int shiftX, int shiftY) {
+    for (const ClipPictureFormat& f : kClipFormats) {
+        const PlanarLayout l = planarLayout(f.format);
+        if (l.planes == planes && (planes == 1 || (l.chromaShiftX == shiftX && l.chromaShiftY == shiftY))) return &f;
+    }
     return nullptr;
 }
 
 bool isFullRange(const AVFrame& picture) {
     if (picture.color_range == AVCOL_RANGE_JPEG) return true;
-    const AVPixelFormat f = static_cast<AVPixelFormat>(picture.format);
-    return f == AV_PIX_FMT_YUVJ420P || f == AV_PIX_FMT_YUVJ422P || f == AV_PIX_FMT_YUVJ444P ||
-           f == AV_PIX_FMT_YUVJ440P || f == AV_PIX_FMT_YUVJ411P;
+    for (const ClipPictureFormat& f : kClipFormats)
+        if (picture.format == f.fullRange) return true;
+    return false;
+}
+
+bool isRgb(AVPixelFormat format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    return d && (d->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
 }  // namespace
@@ -34,23 +46,25 @@ bool isFullRange(const AVFrame& picture) {
 const ClipPictureFormat& nearestClipFormat(AVPixelFormat source) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source);
     const ClipPictureFormat* found = nullptr;
-    if (d && (d->flags & AV_PIX_FMT_FLAG_RGB)) found = withPlanes(3, 0, 0);
-    else if (d && d->nb_components <= 2) found = withPlanes(1, 0, 0);  // grey, with or without alpha
-    else if (d) found = withPlanes(3, d->log2_chroma_w, d->log2_chroma_h);
+    if (d && (d->flags & AV_PIX_FMT_FLAG_RGB)) found = withLayout(3, 0, 0);
+    else if (d && d->nb_components <= 2) found = withLayout(1, 0, 0);  // grey, with or without alpha
+    else if (d) found = withLayout(3, d->log2_chroma_w, d->log2_chroma_h);
     return found ? *found : kClipFormats[0];
 }
 
 const ClipPictureFormat& namedClipFormat(const std::string& name, const std::string& what) {
-    std::string names;
-    for (const ClipPictureFormat& f : kClipFormats) {
-        if (name == f.name) return f;
-        names += std::string(names.empty() ? "" : ", ") + "\"" + f.name + "\"";
-    }
-    throw HostError(what + ": format must be one of " + names + ", not \"" + name + "\"");
+    const ColorFormat format = parseFormatName(what.c_str(), name);
+    for (const ClipPictureFormat& f : kClipFormats)
+        if (f.format == format) return f;
+    throw HostError(what + ": video files cannot be read as \"" + name + "\"");
 }
 
 bool keepsPictures(AVPixelFormat source, const ClipPictureFormat& target) {
     return source == target.pixels || (target.fullRange != AV_PIX_FMT_NONE && source == target.fullRange);
+}
+
+std::string describeClipFormat(const ClipPictureFormat& format) {
+    return std::string("8-bit ") + planarLayout(format.format).sampling;
 }
 
 PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment* env) {
@@ -58,9 +72,10 @@ PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment
     const AVPixelFormat source = static_cast<AVPixelFormat>(picture.format);
     // Cropping an odd size to the format's keeps the pictures' samples; any other difference
     // in size is a change of size within the stream, scaled to the first picture's.
+    const PlanarLayout layout = planarLayout(target_.format);
     const bool sameSize = picture.width >= vi_.width && picture.height >= vi_.height &&
-                          picture.width - vi_.width < (1 << target_.chromaShiftX) &&
-                          picture.height - vi_.height < (1 << target_.chromaShiftY);
+                          picture.width - vi_.width < (1 << layout.chromaShiftX) &&
+                          picture.height - vi_.height < (1 << layout.chromaShiftY);
     const uint8_t* const* planes = picture.data;
     const int* pitches = picture.linesize;
     if (!sameSize || !keepsPictures(source, target_)) {
@@ -70,11 +85,10 @@ PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment
                                            target_.pixels, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!scaler_)
             throw HostError("cannot convert " + Av::pixelFormatName(source) + " pictures of " + std::to_string(srcW) + "x" +
-                            std::to_string(srcH) + " to " + target_.description);
+                            std::to_string(srcH) + " to " + describeClipFormat(target_));
         // The range stays what it was: a full-range source gives full-range frames. RGB becomes
         // limited-range YUV, libswscale's default.
-        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source);
-        const bool rgb = d && (d->flags & AV_PIX_FMT_FLAG_RGB);
+        const bool rgb = isRgb(source);
         int* inverse = nullptr;
         int* table = nullptr;
         int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
@@ -97,7 +111,7 @@ PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment
         planes = scratch_->data;
         pitches = scratch_->linesize;
     }
-    for (int p = 0; p < target_.planes; ++p) {
+    for (int p = 0; p < vi_.planeCount(); ++p) {
         const int w = vi_.planeWidth(p), h = vi_.planeHeight(p);
         uint8_t* dst = frame->GetWritePtr(p);
         for (int y = 0; y < h; ++y)

@@ -10,29 +10,27 @@
 
 namespace PellixHost {
 
+// A clip format in libavutil's terms.
 struct ClipPictureFormat {
     ColorFormat format;
-    const char* name;          // as format= names it
-    const char* description;   // for notes: "8-bit 4:2:0"
-    AVPixelFormat pixels;      // the same planes in libavutil's terms
-    AVPixelFormat fullRange;   // its full-range twin, or AV_PIX_FMT_NONE
-    int planes;                // 3, or 1 for grey
-    int chromaShiftX;          // log2 of the chroma subsampling
-    int chromaShiftY;
+    AVPixelFormat pixels;     // the same planes
+    AVPixelFormat fullRange;  // their full-range twin, or AV_PIX_FMT_NONE
 };
 
 // The clip format pictures of `source` are kept in, or converted to when the module does not
 // take them: the same chroma subsampling where there is one, 4:4:4 for RGB, grey for grey, and
 // 4:2:0 otherwise.
 const ClipPictureFormat& nearestClipFormat(AVPixelFormat source);
-// The clip format format= names. Throws HostError listing the names.
+// The clip format of a script's name for it ("420", "grey"). Throws HostError naming `what`.
 const ClipPictureFormat& namedClipFormat(const std::string& name, const std::string& what);
 // True when pictures of `source` are frames of `target` as they are.
 bool keepsPictures(AVPixelFormat source, const ClipPictureFormat& target);
+// "8-bit 4:2:0", for notes.
+std::string describeClipFormat(const ClipPictureFormat& format);
 
 // Makes frames of vi (of the format `target`) from decoded pictures. A picture of another size
-// is scaled to vi's; one a row or column larger (an odd size cropped to the format) is cropped.
-// One caller at a time.
+// is scaled to vi's; one that is larger by less than a chroma sample (an odd size cropped to the
+// format) is cropped. One caller at a time.
 class PictureConverter {
 public:
     PictureConverter(const VideoInfo& vi, const ClipPictureFormat& target) : vi_(vi), target_(target) {}

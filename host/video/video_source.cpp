@@ -74,9 +74,10 @@ public:
         const AVPixelFormat source = static_cast<AVPixelFormat>(first->format);
         const ClipPictureFormat& target = forced ? *forced : nearestClipFormat(source);
         vi_.format = target.format;
-        vi_.width = first->width >> target.chromaShiftX << target.chromaShiftX;
-        vi_.height = first->height >> target.chromaShiftY << target.chromaShiftY;
-        checkFrameSize(what_.c_str(), vi_.width, vi_.height);
+        const PlanarLayout layout = planarLayout(target.format);
+        vi_.width = first->width >> layout.chromaShiftX << layout.chromaShiftX;
+        vi_.height = first->height >> layout.chromaShiftY << layout.chromaShiftY;
+        checkFrameSize(what_.c_str(), vi_.width, vi_.height, vi_.format);
         const AVRational rate = index_->rate();
         vi_.fpsNumerator = static_cast<unsigned>(rate.num);
         vi_.fpsDenominator = static_cast<unsigned>(rate.den);
@@ -94,17 +95,17 @@ public:
         if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB)) vi_.range = ColorRange::Limited;
         else if (first->color_range == AVCOL_RANGE_JPEG || source == AV_PIX_FMT_YUVJ420P) vi_.range = ColorRange::Full;
         else if (first->color_range == AVCOL_RANGE_MPEG) vi_.range = ColorRange::Limited;
-        if (kept && target.chromaShiftX == 1 && target.chromaShiftY == 1) vi_.siting = sitingOf(first->chroma_location);
+        if (kept && vi_.isYV12()) vi_.siting = sitingOf(first->chroma_location);
         converter_ = std::make_unique<PictureConverter>(vi_, target);
         window_ = static_cast<int>(options.cacheFrames);
-        cache_ = std::make_unique<FrameCache>(options.cacheFrames, frameBytes());
+        cache_ = std::make_unique<FrameCache>(options.cacheFrames, packedFrameBytes(vi_));
         cache_->insert(0, converter_->convert(*first, env));
 
         if (!kept)
-            notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " + target.description +
+            notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " + describeClipFormat(target) +
                    " with libswscale");
         if (vi_.width != first->width || vi_.height != first->height)
-            notice(what_ + ": " + target.description + " needs a size in whole chroma samples; the pictures of " +
+            notice(what_ + ": " + layout.sampling + " needs " + layout.sizeRule + "; the pictures of " +
                    std::to_string(first->width) + "x" + std::to_string(first->height) + " are cropped to " +
                    std::to_string(vi_.width) + "x" + std::to_string(vi_.height));
         if (index_->variableRate())
@@ -141,11 +142,6 @@ public:
     const VideoInfo& GetVideoInfo() override { return vi_; }
 
 private:
-    size_t frameBytes() const {
-        size_t bytes = 0;
-        for (int p = 0; p < 3; ++p) bytes += static_cast<size_t>(vi_.planeWidth(p)) * vi_.planeHeight(p);
-        return bytes;
-    }
     std::string damageMessage() const {
         const int n = index_->frames();
         return what_ + ": frame " + std::to_string(n) + " cannot be read, the file is damaged or truncated there (" +

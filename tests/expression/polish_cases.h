@@ -46,6 +46,9 @@ inline const Case kConverted[] = {
         {"  x \t+\n y  ", "x y + "},
         {"x&y|x", "x y & x | "},
         {"x\xB0y", "x y \xB0 "},
+        // The degree sign as UTF-8 is the same operator; the polish text has its single byte.
+        {"x\xC2\xB0y", "x y \xB0 "},
+        {"x > 50 \xC2\xB0 x > 200", "x 50 > x 200 > \xB0 "},
         {"x==y", "x y == "},
         {"x!=y", "x y != "},
         {"x<=y", "x y <= "},
@@ -65,6 +68,7 @@ inline const char* const kRefused[] = {
         "-x", "x +", "x y", "", "   ", "SIN(x)", "xx", "- 1", "< =", "x < = y", "x & ! y", "x ! & y", "p i",
         "si n(x)", "2147483648", "-2147483649", "1e400", "-1e400", "x?y", "x?y:", "(x", "x)", "()", "sin x",
         "sqrt(x)", "x y +", "12ab", "inf", "nan", "1.e", "2e", "1 2", "x2", "pix", "x?y?1:2:3", "x & & y", "x,y",
+        "x \xC2 y", "x \xC2 \xB0 y", "x \xB0\xC2 y", "x \xC2\xB0\xB0 y",
 };
 
 }  // namespace PolishCases

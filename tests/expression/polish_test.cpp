@@ -141,6 +141,12 @@ TEST(PolishParserTest, DictionaryAndTokens) {
     EXPECT_EQ(p.findSymbol("cos").kind, SymbolKind::Function);
     EXPECT_EQ(p.findSymbol("?").arity, 3);
     EXPECT_EQ(p.findSymbol(kXor).kind, SymbolKind::BinaryOperator);
+    // The UTF-8 spelling is the same operator under the name it was written with.
+    const Symbol utf8 = p.findSymbol(kExclusiveOrUtf8);
+    EXPECT_EQ(utf8.function, p.findSymbol(kXor).function);
+    EXPECT_EQ(utf8.name, kExclusiveOrUtf8);
+    EXPECT_EQ(p.findSymbol("\xC2").kind, SymbolKind::Unset);
+    EXPECT_EQ(p.findSymbol(std::string("\xB0\0", 2)).kind, SymbolKind::Unset);
 
     const Symbol number = p.makeToken("12ab");
     EXPECT_EQ(number.kind, SymbolKind::Number);

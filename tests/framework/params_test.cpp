@@ -149,11 +149,29 @@ TEST(ProcessArea, ClampsCutsAndDerivesChroma) {
         {0, 570, 8, 100, {0, 570, 8, 6, 0, 285, 4, 3}},       // cut at the bottom edge
     };
     for (const Case& c : cases) {
-        const ProcessArea a = resolveArea(c.offX, c.offY, c.w, c.h, 720, 576);
+        const ProcessArea a = resolveArea(c.offX, c.offY, c.w, c.h, 720, 576, 1, 1);
         const ProcessArea& e = c.expected;
         EXPECT_EQ(std::vector<int>({a.offX, a.offY, a.w, a.h, a.offXc, a.offYc, a.wc, a.hc}),
                   std::vector<int>({e.offX, e.offY, e.w, e.h, e.offXc, e.offYc, e.wc, e.hc}))
             << c.offX << "," << c.offY << "," << c.w << "," << c.h;
+    }
+}
+
+TEST(ProcessArea, ChromaFollowsTheSubsamplingOfEachFormat) {
+    // A 40x24 clip; the rectangle starts and ends inside chroma samples where the format has them.
+    struct Case { int shiftX, shiftY, offX, offY, w, h, offXc, offYc, wc, hc; };
+    const Case cases[] = {
+        {1, 0, 3, 1, 10, 5, 1, 1, 5, 5},      // 4:2:2: columns 1..5, rows as luma
+        {0, 0, 3, 1, 10, 5, 3, 1, 10, 5},     // 4:4:4 and grey: chroma is the luma rectangle
+        {2, 0, 3, 1, 10, 5, 0, 1, 3, 5},      // 4:1:1: luma 3..12 touches chroma columns 0..2
+        {2, 0, 5, 0, 2, -1, 1, 0, 0, 24},     // 4:1:1: inside one chroma column, none is whole
+        {2, 0, 36, 0, -1, -1, 9, 0, 1, 24},   // 4:1:1: the last column, one chroma sample wide
+        {1, 1, 39, 23, 1, 1, 19, 11, 1, 1},   // 4:2:0 as before: the last sample is one chroma sample
+    };
+    for (const Case& c : cases) {
+        const ProcessArea a = resolveArea(c.offX, c.offY, c.w, c.h, 40, 24, c.shiftX, c.shiftY);
+        EXPECT_EQ(std::vector<int>({a.offXc, a.offYc, a.wc, a.hc}), std::vector<int>({c.offXc, c.offYc, c.wc, c.hc}))
+            << c.shiftX << c.shiftY << ": " << c.offX << "," << c.offY << "," << c.w << "," << c.h;
     }
 }
 

@@ -3,6 +3,11 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "support/module_host.h"
 
 namespace PellixTest {
@@ -64,12 +69,29 @@ TEST(Registration, TheTwentyTwoFunctionsInOrderWithTheirExactStrings) {
     }
 }
 
+// The names of the symbols a shared object defines in its dynamic table, as nm lists them.
+std::vector<std::string> exportedSymbols(const std::string& path) {
+    std::vector<std::string> names;
+    FILE* pipe = popen(("nm -D --defined-only '" + path + "' 2>&1").c_str(), "r");
+    if (!pipe) return names;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name) names.push_back(name);
+        else names.push_back(line);  // an error of nm, shown in the failure
+    }
+    pclose(pipe);
+    return names;
+}
+
 TEST(Registration, OnlyTheEntryPointIsExported) {
+    // Hidden visibility leaves weak template instantiations and type information exported; the
+    // linker's version script keeps the entry point alone.
+    EXPECT_EQ(exportedSymbols(PELLIX_MODULE_PATH), std::vector<std::string>{"AvisynthPluginInit2"});
     void* handle = dlopen(PELLIX_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);
     EXPECT_NE(dlsym(handle, "AvisynthPluginInit2"), nullptr);
-    // Framework symbols stay hidden inside the module.
-    EXPECT_EQ(dlsym(handle, "_ZN6Pellix15renderSignatureERKSt6vectorINS_9ParamSpecESaIS1_EE"), nullptr);
     dlclose(handle);
 }
 

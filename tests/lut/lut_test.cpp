@@ -57,6 +57,9 @@ TEST(Lut, TablesSeenInFrames) {
         {"0.49", [](int) { return 0; }},
         {"x 100 - abs", [](int x) { return std::abs(x - 100); }},
         {"1e2 x &", [](int x) { return x > 0 ? 1 : 0; }},
+        // Exclusive or as its single byte and as the UTF-8 degree sign.
+        {"x 100 > x 200 > \xB0 255 *", [](int x) { return x > 100 && x <= 200 ? 255 : 0; }},
+        {"x 100 > x 200 > \xC2\xB0 255 *", [](int x) { return x > 100 && x <= 200 ? 255 : 0; }},
     };
     ModuleHost host;
     const Image in = everyValue();
@@ -129,6 +132,12 @@ TEST(Lut, IncompleteExpressionsAreRefusedAtCreation) {
         {{{"vExpr", AVSValue("cos")}}, "px_lut : vExpr \"cos\" runs out of operands, so it has no value"},
         {{{"yExpr", AVSValue("x")}, {"expr", AVSValue("+")}},
          "px_lut : expr (for plane U) \"+\" runs out of operands, so it has no value"},
+        // px_polish's refusal would read as the numbers 0 and 0: a black plane reported as success.
+        {{{"expr", AVSValue("unvalid expression")}},
+         "px_lut : expr (for plane Y) is \"unvalid expression\": px_polish could not read its infix text"},
+        {{{"uExpr", AVSValue("unvalid expression")}},
+         "px_lut : uExpr is \"unvalid expression\": px_polish could not read its infix text"},
+        {{{"expr", AVSValue(" unvalid expression")}}, ""},
     };
     ModuleHost host;
     const PClip clip = host.clip(Image(16, 4));
@@ -238,6 +247,9 @@ TEST(Lutxy, PlaneExpressionsRectanglesAndRefusals) {
               "px_lutxy : uExpr \"y -\" runs out of operands, so it has no value");
     EXPECT_EQ(host.errorOf("px_lutxy", {ca, cb}, {{"expr", AVSValue(" ")}}),
               "px_lutxy : expr (for plane Y) \" \" is empty, so it has no value");
+    const AVSValue unread = host.call("px_polish", {AVSValue("-x")});
+    EXPECT_EQ(host.errorOf("px_lutxy", {ca, cb}, {{"vExpr", unread}}),
+              "px_lutxy : vExpr is \"unvalid expression\": px_polish could not read its infix text");
     // A second clip of another size is refused rather than read past its planes.
     EXPECT_NE(host.errorOf("px_lutxy", {ca, host.clip(Image(32, 16))}, {{"expr", AVSValue("y")}}), "");
 }

@@ -8,6 +8,7 @@
 
 #include "filters/neighbourhood/edge.h"
 #include "filters/neighbourhood/mapped_blur.h"
+#include "host/trace.h"
 #include "support/compare_levels.h"
 
 namespace PellixTest {
@@ -177,11 +178,17 @@ TEST(Edge, TraceNamesTheDetectorAndTheCustomBlock) {
     };
     ModuleHost host;
     const PClip in = host.clip(Image(16, 4));
+    std::string trace;
+    PellixHost::observeTrace([&](int level, const std::string& text) {
+        EXPECT_EQ(level, 2);
+        trace += text + "\n";
+    });
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        trace.clear();
         host.errorOf("px_edge", {in}, {{"mode", c.mode}});
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.trace) << c.mode;
+        EXPECT_EQ(trace, c.trace) << c.mode;
     }
+    PellixHost::observeTrace({});
 }
 
 TEST(Edge, RefusesCustomTextsOfFewerThanNineWords) {
@@ -273,7 +280,9 @@ TEST(Edge, EveryLevelMatchesPlain) {
 // 0/255 masks where the extremes occur.
 TEST(Edge, CustomKernelsAtTheLaneLimitMatchPlain) {
     CompareOptions options;
-    options.source = [](int w, int h, int clip, int frame) { return randomImage(w, h, 900 + clip + frame, 2); };
+    options.source = [](int w, int h, int clip, int frame, ColorFormat format) {
+        return randomImage(w, h, 900 + clip + frame, 2, format);
+    };
     for (const char* mode : {"64 -64 0 0 0 0 0 0 0 64", "-64 -64 0 0 0 0 0 0 0 64", "64 64 0 0 0 0 0 0 0 64",
                              "256 0 0 0 0 0 0 0 0 64", "128 129 0 0 0 0 0 0 0 1"})
         compareLevels("px_edge", {}, {{"mode", mode}, {"thY1", 0}, {"thY2", 255}, {"U", 3}}, options);

@@ -159,9 +159,9 @@ TEST(Motion, TheThreeDNowLevelNeedsIntegerSseToo) {
 CompareOptions motionFrames(int spread, int cutAt) {
     CompareOptions o;
     o.frames = 4;
-    o.source = [spread, cutAt](int width, int height, int, int frame) {
+    o.source = [spread, cutAt](int width, int height, int, int frame, ColorFormat format) {
         const int segment = frame >= cutAt;
-        Image img = randomImage(width, height, static_cast<uint32_t>(width * 131 + height + segment * 7));
+        Image img = randomImage(width, height, static_cast<uint32_t>(width * 131 + height + segment * 7), 0, format);
         // The same generator for every frame of a segment: frame f + 1 is frame f plus one step.
         std::mt19937 rng(static_cast<uint32_t>(width * 17 + height + segment));
         if (segment) frame -= cutAt;

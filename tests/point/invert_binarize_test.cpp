@@ -54,9 +54,18 @@ TEST(Invert, FillTouchesOnlyTheRectangleOnEveryLevel) {
 }
 
 TEST(Invert, RefusesACopyFromASourceItDoesNotHave) {
+    // Mode 4 asks for the second source, whether the filter works in place or on a new frame;
+    // mode 2 in place is the output's own plane and always works.
+    struct Case { const char* filter; const char* plane; int mode; const char* message; };
+    const Case cases[] = {
+        {"px_invert", "V", 4, "px_invert : V asks for a copy from a second source, which this filter has not"},
+        {"px_lut", "Y", 4, "px_lut : Y asks for a copy from a second source, which this filter has not"},
+        {"px_expand", "U", 4, "px_expand : U asks for a copy from a second source, which this filter has not"},
+        {"px_invert", "Y", 2, ""},
+    };
     ModuleHost host;
-    EXPECT_EQ(host.errorOf("px_invert", {host.clip(Image(16, 16))}, {{"V", 4}}),
-              "px_invert : V asks for a copy from a first source, which this filter has not");
+    const PClip clip = host.clip(Image(16, 16));
+    for (const Case& c : cases) EXPECT_EQ(host.errorOf(c.filter, {clip}, {{c.plane, c.mode}}), c.message) << c.filter;
 }
 
 TEST(Invert, EveryLevelMatchesPlain) {

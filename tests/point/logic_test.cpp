@@ -73,7 +73,7 @@ TEST(Logic, PlaneModesTakeChromaFromEitherClip) {
 TEST(Logic, RefusesClipsOfAnotherSize) {
     ModuleHost host;
     EXPECT_EQ(host.errorOf("px_logic", {host.clip(Image(32, 8)), host.clip(Image(32, 10))}),
-              "px_logic : the second clip is 32x10 but the first clip is 32x8");
+              "px_logic : the second clip is 32x10 YV12 (4:2:0) but the first clip is 32x8 YV12 (4:2:0)");
 }
 
 TEST(Logic, EveryLevelMatchesPlainForEveryMode) {

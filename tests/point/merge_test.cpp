@@ -76,9 +76,12 @@ TEST(Merge, ChromaKeepsClipOneByDefault) {
 TEST(Merge, RefusesClipsOfAnotherSizeOrFormat) {
     ModuleHost host;
     const PClip big = host.clip(Image(32, 8)), small = host.clip(Image(16, 8));
-    EXPECT_EQ(host.errorOf("px_merge", {big, small, big}), "px_merge : the second clip is 16x8 but the first clip is 32x8");
-    EXPECT_EQ(host.errorOf("px_merge", {big, big, small}), "px_merge : the third clip is 16x8 but the first clip is 32x8");
-    EXPECT_EQ(host.errorOf("px_merge", {small, big, big}), "px_merge : the second clip is 32x8 but the first clip is 16x8");
+    EXPECT_EQ(host.errorOf("px_merge", {big, small, big}),
+              "px_merge : the second clip is 16x8 YV12 (4:2:0) but the first clip is 32x8 YV12 (4:2:0)");
+    EXPECT_EQ(host.errorOf("px_merge", {big, big, small}),
+              "px_merge : the third clip is 16x8 YV12 (4:2:0) but the first clip is 32x8 YV12 (4:2:0)");
+    EXPECT_EQ(host.errorOf("px_merge", {small, big, big}),
+              "px_merge : the second clip is 32x8 YV12 (4:2:0) but the first clip is 16x8 YV12 (4:2:0)");
 
     VideoInfo other;
     other.width = 32;
@@ -86,7 +89,8 @@ TEST(Merge, RefusesClipsOfAnotherSizeOrFormat) {
     other.format = ColorFormat::Unknown;
     const PClip unknown(new PellixHost::FrameListClip(other, {}));
     EXPECT_EQ(host.errorOf("px_merge", {big, big, unknown}),
-              "px_merge : the third clip must be 8-bit planar YUV 4:2:0 with even, positive width and height");
+              "px_merge : the third clip must be 8-bit planar: YV12 (4:2:0), YV16 (4:2:2), YV24 (4:4:4), "
+              "YV411 (4:1:1) or Y8 (grey)");
 }
 
 TEST(Merge, KernelChoiceFollowsWidthAndProcessor) {
@@ -119,9 +123,9 @@ TEST(Merge, EveryLevelMatchesPlain) {
     compareLevels("px_merge", {}, kAllPlanes, options);
 
     // Two-level clips under a grey mask: the extremes of a and b against every mask value.
-    options.source = [](int width, int height, int clip, int frame) {
+    options.source = [](int width, int height, int clip, int frame, ColorFormat format) {
         const uint32_t seed = static_cast<uint32_t>(width * 131 + height * 7 + clip * 3 + frame * 1009);
-        return clip < 2 ? randomImage(width, height, seed, 2) : randomImage(width, height, seed);
+        return randomImage(width, height, seed, clip < 2 ? 2 : 0, format);
     };
     compareLevels("px_merge", {}, kAllPlanes, options);
 }

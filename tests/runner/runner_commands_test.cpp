@@ -1,6 +1,5 @@
 // The runner's commands through the real executable.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -145,25 +144,6 @@ TEST(RunnerRun, ProgressLineOnlyWhenAsked) {
     EXPECT_NE(shown.err.find("fps"), std::string::npos);
     const RunnerResult silent = runPellix(base);  // standard error is a pipe here, not a terminal
     EXPECT_EQ(silent.err, "");
-}
-
-// Decodes a PNG: width, height, channels and the samples.
-struct Png {
-    unsigned width = 0, height = 0, channels = 0;
-    std::vector<uint8_t> pixels;
-};
-
-Png readPng(const std::string& path) {
-    Png out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    out.width = image.width;
-    out.height = image.height;
-    out.channels = PNG_IMAGE_PIXEL_CHANNELS(image.format);
-    out.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return Png{};
-    return out;
 }
 
 TEST(RunnerSnapshot, WritesPlanesInGreyAndFramesInColour) {

@@ -35,13 +35,16 @@ TEST(RunnerErrors, EveryBadInputGetsItsMessage) {
         {"positional given by name too", {"eval", "-e", "BlankClip(32, width=32)"}, "", 1, "BlankClip: argument 'width' is given twice"},
         {"wrong type", {"eval", "-e", "TestClip().px_binarize(threshold=\"high\")"}, "", 1, "-e:1:12: px_binarize: argument 'threshold' must be an int, not a string"},
         {"clip missing", {"eval", "-e", "px_invert()"}, "", 1, "-e:1:1: px_invert: argument 1 (a clip) is missing"},
-        {"too many arguments", {"eval", "-e", "TestClip(1, 2, 3, 4, 5, 6, 7)"}, "", 1, "TestClip: too many arguments (it takes at most 6)"},
+        {"too many arguments", {"eval", "-e", "TestClip(1, 2, 3, 4, 5, 6, \"420\", 8)"}, "", 1, "TestClip: too many arguments (it takes at most 7)"},
         {"arithmetic types", {"eval", "-e", "1 + \"a\""}, "", 1, "-e:1:3: '+' cannot combine an int and a string"},
         {"division by zero", {"eval", "-e", "4 / (2 - 2)"}, "", 1, "-e:1:3: division by zero"},
         {"nesting", {"eval", "-e", std::string(600, '(') + "1" + std::string(600, ')')}, "", 1, "-e:1:501: the expression is nested too deeply (more than 500 levels)"},
         {"no value", {"eval", "-e", "a = 1"}, "", 1, "the script has no value"},
         {"value not a clip", {run, "-e", "x = TestClip()\n\"text\""}, "", 1, "-e:2:1: the script's value is a string, not a clip"},
         {"filter refuses", {"eval", "-e", "StackHorizontal(TestClip(), BlankClip(64, 64))"}, "", 1, "StackHorizontal: clip 2 is 64x64 but clip 1 is 640x360 (the heights must match)"},
+        {"mixed formats", {"eval", "-e", "StackVertical(TestClip(), TestClip(format=\"444\"))"}, "", 1, "StackVertical: clip 2 is YUV 4:4:4 but clip 1 is YUV 4:2:0 (the clips must have one format)"},
+        {"unknown format", {"eval", "-e", "TestClip(format=\"yuv\")"}, "", 1, "TestClip: unknown format \"yuv\" (use \"420\", \"422\", \"444\", \"411\", \"grey\")"},
+        {"format size", {"eval", "-e", "BlankClip(6, 4, format=\"411\")"}, "", 1, "BlankClip: 4:1:1 needs a width that is a multiple of 4, not 6x4"},
         {"missing script file", {"eval", "/nonexistent/s.pxs"}, "", 1, "cannot read the script '/nonexistent/s.pxs'"},
         // YUV4MPEG2 input.
         {"missing file", {"eval", "-e", "Y4MSource(\"/nonexistent.y4m\")"}, "", 1, "Y4MSource: '/nonexistent.y4m': cannot open: No such file or directory"},
@@ -54,8 +57,10 @@ TEST(RunnerErrors, EveryBadInputGetsItsMessage) {
         {"huge size", {run, "-e", stdinSource}, header("W4 H16386"), 1, "a frame size of 4x16386 is not possible"},
         {"absurd size", {run, "-e", stdinSource}, header("W99999999999 H4"), 1, "malformed width"},
         {"odd size", {run, "-e", stdinSource}, header("W5 H4"), 1, "4:2:0 needs an even width and height, not 5x4"},
-        {"4:2:2", {run, "-e", stdinSource}, header("W4 H4 C422"), 1, "unsupported colour space 'C422'; supported: C420jpeg, C420paldv, C420mpeg2, C420 or no C tag (8-bit 4:2:0)"},
-        {"10-bit", {run, "-e", stdinSource}, header("W4 H4 C420p10"), 1, "unsupported colour space 'C420p10'"},
+        {"odd 4:2:2 width", {run, "-e", stdinSource}, header("W5 H4 C422"), 1, "4:2:2 needs an even width, not 5x4"},
+        {"unknown colour space", {run, "-e", stdinSource}, header("W4 H4 C444alpha"), 1, "unsupported colour space 'C444alpha'; supported: C420jpeg, C420paldv, C420mpeg2, C420, C422, C444, C411, Cmono, or no C tag for 4:2:0 (all 8-bit)"},
+        {"10-bit", {run, "-e", stdinSource}, header("W4 H4 C420p10"), 1, "unsupported colour space 'C420p10' (samples deeper than 8 bits); supported: C420jpeg"},
+        {"16-bit grey", {run, "-e", stdinSource}, header("W4 H4 Cmono16"), 1, "unsupported colour space 'Cmono16' (samples deeper than 8 bits)"},
         {"bad rate", {run, "-e", stdinSource}, header("W4 H4 F25:0"), 1, "malformed frame rate 'F25:0'"},
         {"bad interlacing", {run, "-e", stdinSource}, header("W4 H4 Ix"), 1, "malformed interlacing 'Ix'"},
         {"no newline", {run, "-e", stdinSource}, "YUV4MPEG2 W4 H4", 1, "the stream header does not end"},
@@ -66,14 +71,23 @@ TEST(RunnerErrors, EveryBadInputGetsItsMessage) {
         {"unknown option", {"run", "-e", "TestClip()", "--fast"}, "", 2, "unknown option '--fast'"},
         {"both scripts", {"eval", "-e", "1", "s.pxs"}, "", 2, "eval takes -e TEXT or a SCRIPT file, not both"},
         {"no script", {"run"}, "", 2, "run needs -e TEXT or a SCRIPT file"},
-        {"zero threads", {"run", "-e", "TestClip()", "--threads", "0"}, "", 2, "--threads needs a whole number of at least 1, not '0'"},
-        {"option of another command", {"eval", "-e", "1", "--frame", "2"}, "", 2, "eval does not take --frame, --plane or --rgb"},
+        {"zero threads", {"run", "-e", "TestClip()", "--threads", "0"}, "", 2, "--threads needs a whole number from 1 to 4096, not '0'"},
+        {"start beyond a stream", {"run", "-e", "TestClip()", "--start", "2147483646"}, "", 2, "--start needs a whole number from 0 to 1073741823, not '2147483646'"},
+        {"count of zero", {"run", "-e", "TestClip()", "--count=0"}, "", 2, "--count needs a whole number from 1 to 1073741824, not '0'"},
+        {"option of another command", {"eval", "-e", "1", "--frame", "2"}, "", 2, "eval does not take --frame"},
+        {"script twice", {"run", "-e", "TestClip()", "-e", "BlankClip()"}, "", 2, "-e is given twice"},
+        {"output twice", {"run", "-e", "TestClip()", "-o", "a.y4m", "--output=b.y4m"}, "", 2, "-o (--output) is given twice"},
+        {"threads twice", {"run", "-e", "TestClip()", "--threads", "2", "--threads=3"}, "", 2, "--threads is given twice"},
+        {"flag with a value", {"run", "-e", "TestClip()", "--quiet=yes"}, "", 2, "--quiet takes no value"},
+        {"missing value", {"run", "-e", "TestClip()", "--start"}, "", 2, "--start needs a value"},
         {"snapshot without frame", {"snapshot", "-e", "TestClip()", "-o", "x.png"}, "", 2, "snapshot needs --frame N"},
-        {"bad plane", {"snapshot", "-e", "TestClip()", "--frame", "1", "-o", "/dev/null", "--plane", "w"}, "", 1, "unknown plane 'w' (use y, u, v or all)"},
+        {"bad plane", {"snapshot", "-e", "TestClip()", "--frame", "1", "-o", "/dev/null", "--plane", "w"}, "", 2, "unknown plane 'w' (use y, u, v or all)"},
+        {"plane with colour", {"snapshot", "-e", "TestClip()", "--frame", "1", "-o", "/dev/null", "--rgb", "--plane", "u"}, "", 2, "it does not take --plane"},
+        {"chroma of grey", {"snapshot", "-e", "TestClip(format=\"grey\")", "--frame", "1", "-o", "/dev/null", "--plane", "v"}, "", 1, "the clip is grey: it has no V plane (use --plane y or all)"},
         {"frame past the end", {"snapshot", "-e", "TestClip(length=5)", "--frame", "5", "-o", "/dev/null"}, "", 1, "--frame 5 is past the last frame of the clip (4)"},
         {"start past the end", {run, "-e", "TestClip(length=5)", "--start", "5", "-o", "/dev/null"}, "", 1, "--start 5 is past the last frame of the clip (4)"},
         {"count past the end", {run, "-e", "TestClip(length=5)", "--start", "2", "--count", "4", "-o", "/dev/null"}, "", 1, "--count 4 from frame 2 goes past the last frame of the clip (4)"},
-        {"bad cpu list", {"eval", "-e", "1", "--cpu", "avx"}, "", 1, "unknown processor feature 'avx'"},
+        {"bad cpu list", {"eval", "-e", "1", "--cpu", "bogus"}, "", 2, "unknown processor feature 'bogus'"},
         {"bad module", {"functions", "--plugin", "/nonexistent.so"}, "", 1, "cannot load the module '/nonexistent.so'"},
         // Output.
         {"disk full", {run, "-e", "TestClip(length=3)", "-o", "/dev/full"}, "", 1, "cannot write to '/dev/full': No space left on device"},
@@ -84,8 +98,10 @@ TEST(RunnerErrors, EveryBadInputGetsItsMessage) {
         const RunnerResult r = runPellix(c.args, c.input);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
-        if (c.status == 1) {
-            EXPECT_EQ(r.err.rfind("pellix: ", 0), 0u) << c.what;
+        EXPECT_EQ(r.err.rfind("pellix: ", 0), 0u) << c.what;
+        // A mistake on the command line shows how the command is used.
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("\nusage: pellix"), std::string::npos) << c.what << ": " << r.err;
         }
     }
 }

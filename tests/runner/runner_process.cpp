@@ -1,12 +1,15 @@
 #include "runner/runner_process.h"
 
+#include <png.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +17,10 @@ namespace PellixTest {
 
 namespace {
 
-RunnerResult runProcess(const std::vector<std::string>& argv, const std::string& input) {
+// `signalWhen`, if given, is asked after every read (and every 10 ms); the first time it says
+// yes, the process gets `signal`.
+RunnerResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+                        const std::function<bool(const RunnerResult&)>& signalWhen = {}, int signal = 0) {
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err)) return {};
     std::signal(SIGPIPE, SIG_IGN);
@@ -43,7 +49,12 @@ RunnerResult runProcess(const std::vector<std::string>& argv, const std::string&
         if (outOpen) fds[count++] = {out[0], POLLIN, 0};
         if (errOpen) fds[count++] = {err[0], POLLIN, 0};
         if (in[1] >= 0) fds[count++] = {in[1], POLLOUT, 0};
-        if (::poll(fds, count, -1) < 0) continue;
+        const int ready = ::poll(fds, count, signalWhen ? 10 : -1);
+        if (signalWhen && signal && signalWhen(r)) {
+            ::kill(pid, signal);
+            signal = 0;
+        }
+        if (ready <= 0) continue;
         for (int i = 0; i < count; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == in[1]) {
@@ -82,11 +93,26 @@ struct ScratchRoot {
 
 }  // namespace
 
-RunnerResult runPellix(const std::vector<std::string>& args, const std::string& input) {
-    // The module first, so that a test's own --plugin wins.
-    std::vector<std::string> argv{PELLIX_RUNNER_PATH, "--plugin", PELLIX_MODULE_PATH};
+namespace {
+
+std::vector<std::string> runnerArgv(const std::vector<std::string>& args) {
+    // The module just built, unless the test names one itself (an option is taken once).
+    std::vector<std::string> argv{PELLIX_RUNNER_PATH};
+    if (std::find(args.begin(), args.end(), "--plugin") == args.end())
+        argv.insert(argv.end(), {"--plugin", PELLIX_MODULE_PATH});
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, input);
+    return argv;
+}
+
+}  // namespace
+
+RunnerResult runPellix(const std::vector<std::string>& args, const std::string& input) {
+    return runProcess(runnerArgv(args), input);
+}
+
+RunnerResult runPellixSignalled(const std::vector<std::string>& args, int signal,
+                                const std::function<bool(const RunnerResult&)>& when) {
+    return runProcess(runnerArgv(args), "", when, signal);
 }
 
 RunnerResult runShell(const std::string& command, const std::string& input) {
@@ -113,15 +139,28 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height) {
+    std::istringstream fields(tags);
+    std::string f;
+    while (fields >> f) {
+        if (f == "C444") return {width, height, 2};
+        if (f == "C422") return {width / 2, height, 2};
+        if (f == "C411") return {width / 4, height, 2};
+        if (f == "Cmono") return {0, 0, 0};
+    }
+    return {width / 2, height / 2, 2};
+}
+
 std::string makeY4M(int width, int height, int frames, const std::string& tags) {
     std::string s = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " " + tags + "\n";
+    const ChromaPlanes chroma = chromaPlanesOf(tags, width, height);
     for (int n = 0; n < frames; ++n) {
         s += "FRAME\n";
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) s += static_cast<char>((x * 3 + y * 5 + n * 7) & 0xFF);
-        for (int p = 1; p < 3; ++p)
-            for (int y = 0; y < height / 2; ++y)
-                for (int x = 0; x < width / 2; ++x) s += static_cast<char>((x * p + y + n * 11 + 64) & 0xFF);
+        for (int p = 1; p <= chroma.count; ++p)
+            for (int y = 0; y < chroma.height; ++y)
+                for (int x = 0; x < chroma.width; ++x) s += static_cast<char>((x * p + y + n * 11 + 64) & 0xFF);
     }
     return s;
 }
@@ -138,7 +177,8 @@ ParsedY4M parseY4M(const std::string& bytes) {
         if (f[0] == 'W') w = std::atol(f.c_str() + 1);
         if (f[0] == 'H') h = std::atol(f.c_str() + 1);
     }
-    const size_t frameBytes = static_cast<size_t>(w * h + 2 * (w / 2) * (h / 2));
+    const ChromaPlanes chroma = chromaPlanesOf(r.header, static_cast<int>(w), static_cast<int>(h));
+    const size_t frameBytes = static_cast<size_t>(w * h + chroma.count * chroma.width * chroma.height);
     size_t pos = nl + 1;
     while (pos < bytes.size()) {
         const size_t end = bytes.find('\n', pos);
@@ -148,6 +188,19 @@ ParsedY4M parseY4M(const std::string& bytes) {
         pos += frameBytes;
     }
     return r;
+}
+
+Png readPng(const std::string& path) {
+    Png out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    out.width = image.width;
+    out.height = image.height;
+    out.channels = PNG_IMAGE_PIXEL_CHANNELS(image.format);
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return Png{};
+    return out;
 }
 
 bool haveProgram(const std::string& name) {

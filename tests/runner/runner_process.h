@@ -1,6 +1,7 @@
 // Running the real pellix executable from tests: arguments, standard input, and what comes out.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct RunnerResult {
 
 // Runs pellix with `args` (after --plugin naming the module just built), feeding `input` on standard input.
 RunnerResult runPellix(const std::vector<std::string>& args, const std::string& input = "");
+// Runs pellix like runPellix (no input) and sends it `signal` the first time `when` holds for
+// what it has written so far; returns what it wrote and its status.
+RunnerResult runPellixSignalled(const std::vector<std::string>& args, int signal,
+                                const std::function<bool(const RunnerResult&)>& when);
 // Runs a shell command line (for pipelines with other programs); PELLIX names the runner.
 RunnerResult runShell(const std::string& command, const std::string& input = "");
 
@@ -22,8 +27,14 @@ std::string scratchDir();
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// The chroma planes a stream header's C tag implies (4:2:0 without one).
+struct ChromaPlanes {
+    int width, height, count;
+};
+ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height);
+
 // A YUV4MPEG2 stream: header line, then `frames` frames whose samples are a simple function of
-// their position and frame number.
+// their position and frame number, in the colour space of the C tag.
 std::string makeY4M(int width, int height, int frames, const std::string& tags = "F25:1 Ip A1:1 C420jpeg");
 
 // The stream's header line and frame payloads, split apart; empty header when it is not one.
@@ -34,5 +45,12 @@ struct ParsedY4M {
 ParsedY4M parseY4M(const std::string& bytes);
 
 bool haveProgram(const std::string& name);
+
+// A decoded PNG: width, height, channels and the samples; empty when it cannot be read.
+struct Png {
+    unsigned width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> pixels;
+};
+Png readPng(const std::string& path);
 
 }  // namespace PellixTest

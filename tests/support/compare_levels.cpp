@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 #include "host/frame.h"
 
@@ -51,8 +52,15 @@ std::vector<Rect> rectanglesFor(int width, int height) {
     if (inner8 > 0) rects.push_back({2, 1, inner8, -1});           // ends on the last row
     rects.push_back({width > 3 ? 3 : 0, 0, 1, -1});                  // one sample wide
     if (width > 2 && height > 2) rects.push_back({1, 1, width - 2, height - 2});
+    if (width >= 12) rects.push_back({5, 1, 7, -1});                 // 4:1:1 chroma columns 1 and 2
     rects.push_back({width / 2, height / 2, width, height});          // reaches past both edges
     return rects;
+}
+
+std::vector<std::pair<int, int>> formatSizes(ColorFormat format) {
+    const PlanarLayout l = planarLayout(format);
+    const int sx = 1 << l.chromaShiftX, sy = 1 << l.chromaShiftY;
+    return {{sx, sy}, {5 * sx, 3 * sy}, {17 * sx, 5 * sy}};
 }
 
 namespace {
@@ -73,7 +81,7 @@ FrameBytes bytesOf(const PClip& clip, Environment& env) {
     const int frames = clip->GetVideoInfo().numFrames;
     for (int n = 0; n < frames; ++n) {
         PVideoFrame f = clip->GetFrame(n, &env);
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < clip->GetVideoInfo().planeCount(); ++p) {
             const uint8_t* data = f->GetReadPtr(p);
             out.planes.emplace_back(data, data + static_cast<size_t>(f->GetPitch(p)) * f->GetHeight(p));
         }
@@ -83,6 +91,22 @@ FrameBytes bytesOf(const PClip& clip, Environment& env) {
     return out;
 }
 
+// Every format with the shared sizes it can hold, then its own.
+std::vector<std::tuple<ColorFormat, int, int>> framesFor(const CompareOptions& options) {
+    std::vector<std::tuple<ColorFormat, int, int>> cases;
+    for (ColorFormat format : options.formats) {
+        VideoInfo vi;
+        vi.format = format;
+        for (const auto& [width, height] : options.sizes) {
+            vi.width = width;
+            vi.height = height;
+            if (vi.sizeFitsFormat()) cases.emplace_back(format, width, height);
+        }
+        for (const auto& [width, height] : formatSizes(format)) cases.emplace_back(format, width, height);
+    }
+    return cases;
+}
+
 }  // namespace
 
 void compareLevels(const std::string& function, const std::vector<AVSValue>& positional,
@@ -90,7 +114,7 @@ void compareLevels(const std::string& function, const std::vector<AVSValue>& pos
     ModuleHost host;
     const int clipCount = leadingClipCount(host.env, function);
     ASSERT_GT(clipCount, 0) << function << " is not registered or takes no clip";
-    for (const auto& [width, height] : options.sizes) {
+    for (const auto& [format, width, height] : framesFor(options)) {
         for (int extraPitch : options.extraPitches) {
             PellixHost::FrameLayout layout;
             layout.extraPitch = extraPitch;
@@ -99,10 +123,12 @@ void compareLevels(const std::string& function, const std::vector<AVSValue>& pos
             for (int c = 0; c < clipCount; ++c) {
                 std::vector<Image> frames;
                 for (int n = 0; n < options.frames; ++n)
-                    frames.push_back(options.source ? options.source(width, height, c, n)
-                                                    : randomImage(width, height,
-                                                                  static_cast<uint32_t>(width * 7919 + height * 104729 +
-                                                                                        c * 31 + n * 1000003)));
+                    frames.push_back(options.source
+                                         ? options.source(width, height, c, n, format)
+                                         : randomImage(width, height,
+                                                       static_cast<uint32_t>(width * 7919 + height * 104729 + c * 31 +
+                                                                             n * 1000003),
+                                                       0, format));
                 inputs.push_back(host.clip(frames));
             }
             const std::vector<Rect> rects =
@@ -119,7 +145,8 @@ void compareLevels(const std::string& function, const std::vector<AVSValue>& pos
                     nargs.push_back({"h", r.h});
                 }
                 std::ostringstream context;
-                context << function << " on " << width << "x" << height << " (pitch +" << extraPitch << "), rect "
+                context << function << " on " << width << "x" << height << " " << planarLayout(format).name
+                        << " (pitch +" << extraPitch << "), rect "
                         << r.offX << "," << r.offY << "," << r.w << "," << r.h;
                 expectSameAcrossLevels(
                     [&](long flags) {

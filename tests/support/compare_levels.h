@@ -1,7 +1,7 @@
 // The comparison harness: runs a filter call through the loaded module under every processor
-// level, on planes of several sizes and pitches and on several rectangles, with guard bytes
-// around every plane, and checks that every level gives the plain level's bytes everywhere in
-// the frame (row padding included) and writes nothing outside a plane.
+// level, on every planar format, on planes of several sizes and pitches and on several
+// rectangles, with guard bytes around every plane, and checks that every level gives the plain
+// level's bytes everywhere in the frame (row padding included) and writes nothing outside a plane.
 #pragma once
 
 #include <functional>
@@ -36,21 +36,27 @@ struct Rect {
 };
 
 struct CompareOptions {
-    // Luma sizes: widths that are and are not multiples of 8 and of 4, and small heights.
+    // Luma sizes: widths that are and are not multiples of 8 and of 4, and small heights. Each
+    // format runs those its size rule allows, then formatSizes(format).
     std::vector<std::pair<int, int>> sizes = {{8, 2},   {16, 2},  {20, 4},  {24, 6},  {36, 6},
                                               {64, 8},  {72, 10}, {130, 8}, {144, 12}};
+    std::vector<ColorFormat> formats{std::begin(kPlanarFormats), std::end(kPlanarFormats)};
     std::vector<int> extraPitches = {0, 40};
     // false: only the whole frame (for calls that set the rectangle themselves).
     bool varyRectangles = true;
-    // The input of clip `clip`, frame `frame`; default: random bytes with a seed from all four.
-    std::function<Image(int width, int height, int clip, int frame)> source;
+    // The input of clip `clip`, frame `frame`; default: random bytes with a seed from all five.
+    std::function<Image(int width, int height, int clip, int frame, ColorFormat format)> source;
     int frames = 3;  // frames per input clip; every output frame is checked
 };
 
 // The rectangles tried on a width x height frame: the whole frame, an inner one of a width that is
-// a multiple of 8 that ends on the last row, one sample wide, odd offsets, and one reaching past
-// the right and bottom edges.
+// a multiple of 8 that ends on the last row, one sample wide, odd offsets, one starting and ending
+// inside 4:1:1 chroma samples, and one reaching past the right and bottom edges.
 std::vector<Rect> rectanglesFor(int width, int height);
+
+// The small sizes each format adds to the shared ones: the smallest (one chroma sample), and
+// sizes whose chroma planes have odd widths and heights (odd luma for 4:4:4 and grey).
+std::vector<std::pair<int, int>> formatSizes(ColorFormat format);
 
 // Runs `function` with its leading clip arguments built by the harness, then `positional` and
 // `named`, and compares every level with plain.

@@ -5,19 +5,27 @@
 
 namespace PellixTest {
 
-Image::Image(int w, int h, uint8_t y, uint8_t u, uint8_t v) : width(w), height(h) {
+Image::Image(int w, int h, uint8_t y, uint8_t u, uint8_t v, ColorFormat f) : width(w), height(h), format(f) {
     const uint8_t values[3] = {y, u, v};
     for (int p = 0; p < 3; ++p)
         planes[p].assign(static_cast<size_t>(planeWidth(p)) * planeHeight(p), values[p]);
 }
 
-bool Image::operator==(const Image& o) const {
-    return width == o.width && height == o.height && planes[0] == o.planes[0] && planes[1] == o.planes[1] &&
-           planes[2] == o.planes[2];
+VideoInfo Image::info() const {
+    VideoInfo vi;
+    vi.width = width;
+    vi.height = height;
+    vi.format = format;
+    return vi;
 }
 
-Image randomImage(int width, int height, uint32_t seed, int levels) {
-    Image img(width, height);
+bool Image::operator==(const Image& o) const {
+    return width == o.width && height == o.height && format == o.format && planes[0] == o.planes[0] &&
+           planes[1] == o.planes[1] && planes[2] == o.planes[2];
+}
+
+Image randomImage(int width, int height, uint32_t seed, int levels, ColorFormat format) {
+    Image img(width, height, 0, 128, 128, format);
     std::mt19937 rng(seed);
     for (auto& plane : img.planes)
         for (uint8_t& s : plane) {
@@ -31,13 +39,11 @@ Image randomImage(int width, int height, uint32_t seed, int levels) {
 ModuleHost::ModuleHost() { description = PellixHost::loadModule(PELLIX_MODULE_PATH, env); }
 
 PClip ModuleHost::clip(const std::vector<Image>& frames) {
-    VideoInfo vi;
-    vi.width = frames.at(0).width;
-    vi.height = frames.at(0).height;
+    const VideoInfo vi = frames.at(0).info();
     std::vector<PVideoFrame> out;
     for (const Image& img : frames) {
         PVideoFrame f = env.NewVideoFrame(vi, 16);
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < img.planeCount(); ++p)
             for (int r = 0; r < img.planeHeight(p); ++r)
                 std::memcpy(f->GetWritePtr(p) + static_cast<ptrdiff_t>(r) * f->GetPitch(p),
                             img.planes[p].data() + static_cast<size_t>(r) * img.planeWidth(p), img.planeWidth(p));
@@ -51,9 +57,9 @@ AVSValue ModuleHost::call(const std::string& name, const std::vector<AVSValue>& 
     return env.invoke(name, positional, named);
 }
 
-Image readImage(const PVideoFrame& frame, int width, int height) {
-    Image img(width, height);
-    for (int p = 0; p < 3; ++p)
+Image readImage(const PVideoFrame& frame, const VideoInfo& vi) {
+    Image img(vi.width, vi.height, 0, 128, 128, vi.format);
+    for (int p = 0; p < img.planeCount(); ++p)
         for (int r = 0; r < img.planeHeight(p); ++r)
             std::memcpy(img.planes[p].data() + static_cast<size_t>(r) * img.planeWidth(p),
                         frame->GetReadPtr(p) + static_cast<ptrdiff_t>(r) * frame->GetPitch(p), img.planeWidth(p));
@@ -64,7 +70,7 @@ Image ModuleHost::run(const std::string& name, const std::vector<AVSValue>& posi
                       const std::vector<NamedArg>& named, int n) {
     PClip c = call(name, positional, named).AsClip();
     const VideoInfo& vi = c->GetVideoInfo();
-    return readImage(c->GetFrame(n, &env), vi.width, vi.height);
+    return readImage(c->GetFrame(n, &env), vi);
 }
 
 std::string ModuleHost::errorOf(const std::string& name, const std::vector<AVSValue>& positional,

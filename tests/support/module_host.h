@@ -21,15 +21,18 @@ using PellixHost::NamedArg;
 inline const std::string kCommonSuffix =
     "[Y]i[U]i[V]i[offX]i[offY]i[w]i[h]i[mmx]b[isse]b[sse2]b[sse3]b[d3now]b[d3now2]b";
 
-// One frame's three planes, tightly packed (pitch = plane width).
+// One frame's planes, tightly packed (pitch = plane width): three, or luma alone for grey.
 struct Image {
     int width = 0, height = 0;
+    ColorFormat format = ColorFormat::YV12;
     std::vector<uint8_t> planes[3];
 
     Image() = default;
-    Image(int w, int h, uint8_t y = 0, uint8_t u = 128, uint8_t v = 128);
-    int planeWidth(int p) const { return p == 0 ? width : width / 2; }
-    int planeHeight(int p) const { return p == 0 ? height : height / 2; }
+    Image(int w, int h, uint8_t y = 0, uint8_t u = 128, uint8_t v = 128, ColorFormat f = ColorFormat::YV12);
+    VideoInfo info() const;
+    int planeCount() const { return info().planeCount(); }
+    int planeWidth(int p) const { return info().planeWidth(p); }
+    int planeHeight(int p) const { return info().planeHeight(p); }
     uint8_t& at(int p, int x, int y) { return planes[p][static_cast<size_t>(y) * planeWidth(p) + x]; }
     uint8_t at(int p, int x, int y) const { return planes[p][static_cast<size_t>(y) * planeWidth(p) + x]; }
     bool operator==(const Image& o) const;
@@ -37,7 +40,7 @@ struct Image {
 
 // Every sample drawn from a fixed-seed generator; `levels` > 0 restricts values to that many
 // evenly spread levels (2 gives a 0/255 mask).
-Image randomImage(int width, int height, uint32_t seed, int levels = 0);
+Image randomImage(int width, int height, uint32_t seed, int levels = 0, ColorFormat format = ColorFormat::YV12);
 
 // An environment with the module loaded. Each fixture has its own function table.
 class ModuleHost {
@@ -46,7 +49,8 @@ public:
     Environment env;
     std::string description;
 
-    // A clip of the given frames (all of one size); frames are laid out with env's FrameLayout.
+    // A clip of the given frames (all of one size and format); frames are laid out with env's
+    // FrameLayout.
     PClip clip(const std::vector<Image>& frames);
     PClip clip(const Image& frame) { return clip(std::vector<Image>{frame}); }
 
@@ -62,6 +66,6 @@ public:
                          const std::vector<NamedArg>& named = {});
 };
 
-Image readImage(const PVideoFrame& frame, int width, int height);
+Image readImage(const PVideoFrame& frame, const VideoInfo& vi);
 
 }  // namespace PellixTest

@@ -39,7 +39,7 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
          "unknown.mkv': track 0 is video in a format that FFmpeg's libraries here cannot decode (unknown, tag 'QQQQ')"},
         {"VideoSource(\"" + audioFirst + "\", track=0)", "audio-first.mkv': track 0 is not video " + tracks},
         {"VideoSource(\"" + audioFirst + "\", track=2)", "audio-first.mkv': there is no track 2 " + tracks},
-        {"VideoSource(\"" + ffv1 + "\", format=\"yuv\")", "ffv1.mkv': format must be one of \"420\""},
+        {"VideoSource(\"" + ffv1 + "\", format=\"yuv\")", "ffv1.mkv': unknown format \"yuv\" (use \"420\", \"422\""},
         {"VideoSource(\"" + ffv1 + "\", threads=-1)", "ffv1.mkv': threads must be 0 (the library chooses) or more, not -1"},
     };
     for (const Case& c : cases) {
@@ -76,7 +76,7 @@ TEST(VideoSourceErrors, ATruncatedFileGivesTheFramesBeforeTheDamageThenNamesTheF
         const size_t k = got.frames.size();
         ASSERT_GT(k, 10u);
         ASSERT_LT(k, 60u);
-        for (size_t n = 0; n < k; ++n) EXPECT_EQ(got.frames[n], expected[n]) << "frame " << n;
+        for (size_t n = 0; n < k; ++n) EXPECT_TRUE(got.frames[n] == expected[n]) << "frame " << n;
         const std::string message = "frame " + std::to_string(k) +
                                     " cannot be read, the file is damaged or truncated there (";
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;

@@ -30,6 +30,10 @@ const std::vector<Recipe>& recipes() {
         // Three frames of every six kept, at their times: 40 ms apart, then a gap of 160 ms.
         {"vfr.mkv", std::string(kPattern) + " -vf select='lt(mod(n\\,6)\\,3)' -fps_mode vfr -frames:v 30 -c:v ffv1"},
         {"10bit.mkv", std::string(kPattern) + " -frames:v 20 -pix_fmt yuv420p10le -c:v ffv1"},
+        {"422-10bit.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt yuv422p10le -c:v ffv1"},
+        {"444.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt yuv444p -c:v ffv1"},
+        {"rgb.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt bgr0 -c:v ffv1"},
+        {"grey.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt gray -c:v ffv1"},
         {"audio-first.mkv", "-f lavfi -i sine=d=1 -f lavfi -i testsrc2=size=64x48:rate=25:d=0.8 -map 0:a -map 1:v "
                             "-c:a pcm_s16le -c:v ffv1"},
         {"audio.wav", "-f lavfi -i sine=d=0.2"},
@@ -66,9 +70,9 @@ std::string videoFile(const std::string& name) {
     return "";
 }
 
-std::vector<std::string> ffmpegFrames(const std::string& path) {
-    const RunnerResult r = runShell("ffmpeg -v error -nostdin -i '" + path +
-                                    "' -fps_mode passthrough -pix_fmt yuv420p -f yuv4mpegpipe -");
+std::vector<std::string> ffmpegFrames(const std::string& path, const std::string& conversion) {
+    const RunnerResult r = runShell("ffmpeg -v error -nostdin -i '" + path + "' -fps_mode passthrough " + conversion +
+                                    " -strict -1 -f yuv4mpegpipe -");
     if (r.status != 0) return {};
     return parseY4M(r.out).frames;
 }

@@ -30,7 +30,7 @@ std::string source(const std::string& path, const std::string& arguments = "") {
 
 std::string planes(const VideoFrame& f, const VideoInfo& vi) {
     std::string s;
-    for (int p = 0; p < 3; ++p)
+    for (int p = 0; p < vi.planeCount(); ++p)
         for (int y = 0; y < vi.planeHeight(p); ++y)
             s.append(reinterpret_cast<const char*>(f.GetReadPtr(p)) + static_cast<ptrdiff_t>(y) * f.GetPitch(p),
                      static_cast<size_t>(vi.planeWidth(p)));
@@ -41,27 +41,41 @@ TEST(VideoSource, DecodesEveryFrameAsFfmpegDoes) {
     NEED_FFMPEG();
     struct Case {
         const char* file;
-        const char* rate;  // the F tag of the output
+        const char* arguments;    // of VideoSource, after the path
+        const char* conversion;   // of ffmpeg's decode to compare with
+        const char* header;       // in the output's stream header
     };
     const Case cases[] = {
-        {"ffv1.mkv", "F25:1"},      {"mpeg4.mp4", "F25:1"},       {"h264.mp4", "F25:1"},
-        {"h264-open-gop.mkv", "F25:1"}, {"mpeg4.avi", "F25:1"},   {"10bit.mkv", "F25:1"},
-        {"audio-first.mkv", "F25:1"},
+        {"ffv1.mkv", "", "-pix_fmt yuv420p", "W64 H48 F25:1 Ip A1:1"},
+        {"mpeg4.mp4", "", "-pix_fmt yuv420p", "W64 H48 F25:1 Ip A1:1 C420mpeg2"},
+        {"h264.mp4", "", "-pix_fmt yuv420p", "W64 H48 F25:1 Ip A1:1 C420mpeg2"},
+        {"h264-open-gop.mkv", "", "-pix_fmt yuv420p", "F25:1"},
+        {"mpeg4.avi", "", "-pix_fmt yuv420p", "F25:1"},
+        {"audio-first.mkv", "", "-pix_fmt yuv420p", "W64 H48 F25:1"},
         // 30 frames over 2.28 s in the file: read at the rate that keeps that length.
-        {"vfr.mkv", "F250:19"},
+        {"vfr.mkv", "", "-pix_fmt yuv420p", "F250:19"},
+        // Formats the module takes are kept; others become the nearest one it takes.
+        {"444.mkv", "", "-pix_fmt yuv444p", "C444"},
+        {"grey.mkv", "", "-pix_fmt gray", "Cmono"},
+        {"10bit.mkv", "", "-pix_fmt yuv420p", "W64 H48"},
+        {"422-10bit.mkv", "", "-pix_fmt yuv422p", "C422"},
+        {"rgb.mkv", "", "-pix_fmt yuv444p", "C444"},
+        {"444.mkv", ", format=\"420\"", "-pix_fmt yuv420p", "W64 H48"},
+        // Grey is the luma plane as it is; ffmpeg's own conversion to grey would stretch the range.
+        {"ffv1.mkv", ", format=\"grey\"", "-vf extractplanes=y", "Cmono"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + c.arguments);
         const std::string path = videoFile(c.file);
         ASSERT_FALSE(path.empty());
-        const std::vector<std::string> expected = ffmpegFrames(path);
+        const std::vector<std::string> expected = ffmpegFrames(path, c.conversion);
         ASSERT_FALSE(expected.empty());
-        const RunnerResult r = runPellix({"run", "-e", source(path), "--quiet"});
+        const RunnerResult r = runPellix({"run", "-e", source(path, c.arguments), "--quiet"});
         ASSERT_EQ(r.status, 0) << r.err;
         const ParsedY4M got = parseY4M(r.out);
-        EXPECT_NE(got.header.find(std::string("W64 H48 ") + c.rate + " "), std::string::npos) << got.header;
+        EXPECT_NE(got.header.find(c.header), std::string::npos) << got.header;
         ASSERT_EQ(got.frames.size(), expected.size());
-        for (size_t n = 0; n < expected.size(); ++n) EXPECT_EQ(got.frames[n], expected[n]) << "frame " << n;
+        for (size_t n = 0; n < expected.size(); ++n) EXPECT_TRUE(got.frames[n] == expected[n]) << "frame " << n;
     }
 }
 
@@ -82,7 +96,7 @@ TEST(VideoSource, AnyFrameInAnyOrderIsTheFrameOfTheFullDecode) {
         const PClip clip = PellixHost::openVideoSource(path, options, &env);
         const VideoInfo& vi = clip->GetVideoInfo();
         ASSERT_EQ(vi.numFrames, static_cast<int>(expected.size()));
-        for (int n : order) EXPECT_EQ(planes(*clip->GetFrame(n, &env), vi), expected[static_cast<size_t>(n)]) << "frame " << n;
+        for (int n : order) EXPECT_TRUE(planes(*clip->GetFrame(n, &env), vi) == expected[static_cast<size_t>(n)]) << "frame " << n;
     }
 }
 
@@ -96,7 +110,7 @@ TEST(VideoSource, StartAndCountAndWorkersGiveTheSameFrames) {
     ASSERT_EQ(part.status, 0) << part.err;
     const ParsedY4M frames = parseY4M(part.out);
     ASSERT_EQ(frames.frames.size(), 20u);
-    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(frames.frames[i], expected[17 + i]) << "frame " << 17 + i;
+    for (size_t i = 0; i < 20; ++i) EXPECT_TRUE(frames.frames[i] == expected[17 + i]) << "frame " << 17 + i;
 
     const std::string script = "a = " + source(path) + "\npx_merge(a, a.px_invert(), a.px_edge())";
     const RunnerResult one = runPellix({"run", "-e", script, "--threads", "1"});
@@ -116,6 +130,7 @@ TEST(VideoSource, SaysOnceWhatItConvertsAndAssumes) {
     const Case cases[] = {
         {"10bit.mkv", "yuv420p10le pictures are converted to 8-bit 4:2:0 with libswscale"},
         {"vfr.mkv", "the frame rate varies; its 30 frames are read one after another at their average rate, 250/19 fps (13.158)"},
+        {"rgb.mkv", "bgr0 pictures are converted to 8-bit 4:4:4 with libswscale"},
         {"ffv1.mkv", ""},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,58 @@
+// The processor levels the module knows: one row per level, and everything that lists levels
+// (argument parsing, kernel lists, tests, benchmarks, the fuzzer) reads this table. Adding a level
+// means adding a row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__)
+// The SIMD variants are written for the x86-64 baseline (MMX, SSE and SSE2 always present) plus
+// per-function target attributes for anything beyond it. Other targets build the plain kernels.
+#define PELLIX_X86 1
+#else
+#define PELLIX_X86 0
+#endif
+
+namespace Pellix {
+
+using CpuFlags = int32_t;
+using CpuLevel = int32_t;
+
+enum CpuFlag : CpuFlags {
+    CpuMMX = 1,
+    CpuISSE = 2,
+    CpuSSE2 = 4,
+    CpuSSE3 = 8,
+    Cpu3DNow = 16,
+    Cpu3DNowExt = 32,
+    CpuSSSE3 = 64,
+    CpuSSE41 = 128,
+    CpuAVX2 = 256,
+    CpuAVX512 = 512,       // AVX-512 F, BW and VL together
+    CpuAVX512VBMI = 1024,  // AVX-512 VBMI, on top of CpuAVX512
+};
+
+// The six processor switches every filter takes, in the order of its signature.
+enum class CpuSwitch : int32_t { MMX = 0, ISSE = 1, SSE2 = 2, SSE3 = 3, D3Now = 4, D3Now2 = 5 };
+inline constexpr int kCpuSwitchCount = 6;
+
+struct CpuLevelInfo {
+    const char* name;    // as --cpu, the harnesses and the benchmarks name it
+    CpuFlag flag;        // the module's bit
+    CpuSwitch allowedBy; // the switch that must be on for kernels of this level to be used
+    long hostBit;        // the host's CPUF_* bit that reports the feature; 0: taken as given
+    CpuLevel level;      // the kernel level of variants written for this feature (higher wins)
+};
+
+// In the order of increasing capability. The levels of the first rows are the usual ones; the
+// filters whose historical variants use other numbers among 1..9 keep them.
+extern const CpuLevelInfo kCpuLevels[];
+extern const size_t kCpuLevelCount;
+
+// The row of a flag; null for a combination or an unknown bit.
+const CpuLevelInfo* cpuLevelInfo(CpuFlag flag);
+// The kernel level of variants that need `flag` (its row's level).
+CpuLevel cpuLevel(CpuFlag flag);
+
+}  // namespace Pellix

@@ -1,0 +1,82 @@
+// 32-byte vectors with AVX2, the same operations as Sse2 (vec_sse2.h). Include this only from
+// files built for AVX2 (named *_avx2.cpp). Widening and packing work within each 16-byte lane,
+// so widenLo/widenHi followed by pack16 restore the original order.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace Pellix {
+namespace {
+
+struct Avx2 {
+    using V = __m256i;
+    using M = __m256i;
+    static constexpr int kBytes = 32;
+    static constexpr const char* kName = "avx2";
+
+    static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V ones() { return _mm256_set1_epi32(-1); }
+    static V set1(uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
+    static V set1_16(int16_t x) { return _mm256_set1_epi16(x); }
+    static V set1_32(int32_t x) { return _mm256_set1_epi32(x); }
+
+    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
+    static V xor_(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V andnot(V a, V b) { return _mm256_andnot_si256(b, a); }
+
+    static V max_u8(V a, V b) { return _mm256_max_epu8(a, b); }
+    static V min_u8(V a, V b) { return _mm256_min_epu8(a, b); }
+    static V adds_u8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V subs_u8(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V avg_u8(V a, V b) { return _mm256_avg_epu8(a, b); }
+    static V absdiff_u8(V a, V b) { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
+    static M eq_8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+    static M gt_u8(V a, V b) { return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_subs_epu8(a, b), zero()), ones()); }
+    static M le_u8(V a, V b) { return _mm256_cmpeq_epi8(_mm256_subs_epu8(a, b), zero()); }
+    static V select(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    static V maskToBytes(M m) { return m; }
+    static bool anyNonZero(V v) { return !_mm256_testz_si256(v, v); }
+
+    static V widenLo(V a) { return _mm256_unpacklo_epi8(a, zero()); }
+    static V widenHi(V a) { return _mm256_unpackhi_epi8(a, zero()); }
+    static V pack16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+
+    static V add_16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub_16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V adds_i16(V a, V b) { return _mm256_adds_epi16(a, b); }
+    static V subs_i16(V a, V b) { return _mm256_subs_epi16(a, b); }
+    static V mullo_16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V mulhi_u16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V mulhi_i16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V madd_i16(V a, V b) { return _mm256_madd_epi16(a, b); }
+    static V max_i16(V a, V b) { return _mm256_max_epi16(a, b); }
+    static V min_i16(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V abs_i16(V a) { return _mm256_abs_epi16(a); }
+    static M gt_i16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static M eq_16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    template <int N> static V srli_16(V a) { return _mm256_srli_epi16(a, N); }
+    template <int N> static V srai_16(V a) { return _mm256_srai_epi16(a, N); }
+    template <int N> static V slli_16(V a) { return _mm256_slli_epi16(a, N); }
+    static V packs_i32(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
+
+    static V add_32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V sub_32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    template <int N> static V srai_32(V a) { return _mm256_srai_epi32(a, N); }
+    template <int N> static V srli_32(V a) { return _mm256_srli_epi32(a, N); }
+    template <int N> static V slli_32(V a) { return _mm256_slli_epi32(a, N); }
+
+    static V sad_u8(V a, V b) { return _mm256_sad_epu8(a, b); }
+    static uint64_t sumLanes64(V v) {
+        const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        return static_cast<uint64_t>(_mm_cvtsi128_si64(s)) +
+               static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+    }
+};
+
+}  // namespace
+}  // namespace Pellix

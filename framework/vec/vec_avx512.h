@@ -1,0 +1,89 @@
+// 64-byte vectors with AVX-512 F, BW and VL, the same operations as Sse2 (vec_sse2.h), with
+// comparisons giving mask registers. Include this only from files built for AVX-512 (named
+// *_avx512.cpp or *_avx512vbmi.cpp). Built with PELLIX_EMULATE_AVX512, the same code runs on
+// a portable emulation of the instructions, so that a machine without AVX-512 can test it.
+#pragma once
+
+#if defined(PELLIX_EMULATE_AVX512)
+#define SIMDE_ENABLE_NATIVE_ALIASES
+#include <simde/x86/avx512.h>
+#else
+#include <immintrin.h>
+#endif
+
+#include <cstdint>
+
+namespace Pellix {
+namespace {
+
+struct Avx512 {
+    using V = __m512i;
+    using M = __mmask64;
+    static constexpr int kBytes = 64;
+    static constexpr const char* kName = "avx512";
+
+    static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+    static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+    // The first n bytes (0 <= n <= 64); the others read as zero and are never touched, so a
+    // partial vector at the end of a row reads and writes nothing past it.
+    static __mmask64 firstBytes(int n) { return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1; }
+    static V loadPartial(const uint8_t* p, int n) { return _mm512_maskz_loadu_epi8(firstBytes(n), p); }
+    static void storePartial(uint8_t* p, V v, int n) { _mm512_mask_storeu_epi8(p, firstBytes(n), v); }
+    static V zero() { return _mm512_setzero_si512(); }
+    static V ones() { return _mm512_set1_epi32(-1); }
+    static V set1(uint8_t x) { return _mm512_set1_epi8(static_cast<char>(x)); }
+    static V set1_16(int16_t x) { return _mm512_set1_epi16(x); }
+    static V set1_32(int32_t x) { return _mm512_set1_epi32(x); }
+
+    static V and_(V a, V b) { return _mm512_and_si512(a, b); }
+    static V or_(V a, V b) { return _mm512_or_si512(a, b); }
+    static V xor_(V a, V b) { return _mm512_xor_si512(a, b); }
+    static V andnot(V a, V b) { return _mm512_andnot_si512(b, a); }
+
+    static V max_u8(V a, V b) { return _mm512_max_epu8(a, b); }
+    static V min_u8(V a, V b) { return _mm512_min_epu8(a, b); }
+    static V adds_u8(V a, V b) { return _mm512_adds_epu8(a, b); }
+    static V subs_u8(V a, V b) { return _mm512_subs_epu8(a, b); }
+    static V avg_u8(V a, V b) { return _mm512_avg_epu8(a, b); }
+    static V absdiff_u8(V a, V b) { return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a)); }
+    static M eq_8(V a, V b) { return _mm512_cmpeq_epi8_mask(a, b); }
+    static M gt_u8(V a, V b) { return _mm512_cmpgt_epu8_mask(a, b); }
+    static M le_u8(V a, V b) { return _mm512_cmple_epu8_mask(a, b); }
+    static V select(M m, V a, V b) { return _mm512_mask_blend_epi8(m, b, a); }
+    static V maskToBytes(M m) { return _mm512_movm_epi8(m); }
+    static bool anyNonZero(V v) { return _mm512_test_epi8_mask(v, v) != 0; }
+
+    static V widenLo(V a) { return _mm512_unpacklo_epi8(a, zero()); }
+    static V widenHi(V a) { return _mm512_unpackhi_epi8(a, zero()); }
+    static V pack16(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
+
+    static V add_16(V a, V b) { return _mm512_add_epi16(a, b); }
+    static V sub_16(V a, V b) { return _mm512_sub_epi16(a, b); }
+    static V adds_i16(V a, V b) { return _mm512_adds_epi16(a, b); }
+    static V subs_i16(V a, V b) { return _mm512_subs_epi16(a, b); }
+    static V mullo_16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+    static V mulhi_u16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+    static V mulhi_i16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
+    static V madd_i16(V a, V b) { return _mm512_madd_epi16(a, b); }
+    static V max_i16(V a, V b) { return _mm512_max_epi16(a, b); }
+    static V min_i16(V a, V b) { return _mm512_min_epi16(a, b); }
+    static V abs_i16(V a) { return _mm512_abs_epi16(a); }
+    static M gt_i16(V a, V b) { return _mm512_cmpgt_epi16_mask(a, b); }
+    static M eq_16(V a, V b) { return _mm512_cmpeq_epi16_mask(a, b); }
+    template <int N> static V srli_16(V a) { return _mm512_srli_epi16(a, N); }
+    template <int N> static V srai_16(V a) { return _mm512_srai_epi16(a, N); }
+    template <int N> static V slli_16(V a) { return _mm512_slli_epi16(a, N); }
+    static V packs_i32(V lo, V hi) { return _mm512_packs_epi32(lo, hi); }
+
+    static V add_32(V a, V b) { return _mm512_add_epi32(a, b); }
+    static V sub_32(V a, V b) { return _mm512_sub_epi32(a, b); }
+    template <int N> static V srai_32(V a) { return _mm512_srai_epi32(a, N); }
+    template <int N> static V srli_32(V a) { return _mm512_srli_epi32(a, N); }
+    template <int N> static V slli_32(V a) { return _mm512_slli_epi32(a, N); }
+
+    static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
+    static uint64_t sumLanes64(V v) { return static_cast<uint64_t>(_mm512_reduce_add_epi64(v)); }
+};
+
+}  // namespace
+}  // namespace Pellix

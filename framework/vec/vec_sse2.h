@@ -1,0 +1,91 @@
+// 16-byte vectors with SSE2: the operations the kernels share, so that one kernel template serves
+// every register width (Sse2 here, Avx2 and Avx512 beside it). Include this only from files built
+// for SSE2 or more (the x86-64 baseline). The struct lives in an unnamed namespace: every file
+// that instantiates a kernel template with it gets its own copy, so code compiled for one
+// instruction set is never shared with files compiled for another.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace Pellix {
+namespace {
+
+struct Sse2 {
+    using V = __m128i;
+    using M = __m128i;  // a comparison result: 0xFF in every byte (or lane) where true
+    static constexpr int kBytes = 16;
+    static constexpr const char* kName = "sse2";
+
+    static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static V zero() { return _mm_setzero_si128(); }
+    static V ones() { return _mm_set1_epi32(-1); }
+    static V set1(uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
+    static V set1_16(int16_t x) { return _mm_set1_epi16(x); }
+    static V set1_32(int32_t x) { return _mm_set1_epi32(x); }
+
+    // Bitwise.
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    static V xor_(V a, V b) { return _mm_xor_si128(a, b); }
+    static V andnot(V a, V b) { return _mm_andnot_si128(b, a); }  // a & ~b
+
+    // Unsigned bytes.
+    static V max_u8(V a, V b) { return _mm_max_epu8(a, b); }
+    static V min_u8(V a, V b) { return _mm_min_epu8(a, b); }
+    static V adds_u8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V subs_u8(V a, V b) { return _mm_subs_epu8(a, b); }
+    static V avg_u8(V a, V b) { return _mm_avg_epu8(a, b); }  // (a + b + 1) >> 1
+    static V absdiff_u8(V a, V b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+    static M eq_8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+    static M gt_u8(V a, V b) { return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(a, b), zero()), ones()); }
+    static M le_u8(V a, V b) { return _mm_cmpeq_epi8(_mm_subs_epu8(a, b), zero()); }
+    // Bytes of a where m is set, of b elsewhere (m from the comparisons above).
+    static V select(M m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+    static V maskToBytes(M m) { return m; }  // 0xFF where true, 0 elsewhere
+    static bool anyNonZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) != 0xFFFF; }
+
+    // Widening to 16-bit lanes and back: lo/hi are the low and high halves of each 16-byte lane,
+    // and pack16 puts them back in place, saturating to 0..255.
+    static V widenLo(V a) { return _mm_unpacklo_epi8(a, zero()); }
+    static V widenHi(V a) { return _mm_unpackhi_epi8(a, zero()); }
+    static V pack16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+
+    // 16-bit lanes.
+    static V add_16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub_16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V adds_i16(V a, V b) { return _mm_adds_epi16(a, b); }
+    static V subs_i16(V a, V b) { return _mm_subs_epi16(a, b); }
+    static V mullo_16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V mulhi_u16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V mulhi_i16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    static V madd_i16(V a, V b) { return _mm_madd_epi16(a, b); }  // pairs into 32-bit lanes
+    static V max_i16(V a, V b) { return _mm_max_epi16(a, b); }
+    static V min_i16(V a, V b) { return _mm_min_epi16(a, b); }
+    static V abs_i16(V a) { return _mm_max_epi16(a, _mm_sub_epi16(zero(), a)); }
+    static M gt_i16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static M eq_16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    template <int N> static V srli_16(V a) { return _mm_srli_epi16(a, N); }
+    template <int N> static V srai_16(V a) { return _mm_srai_epi16(a, N); }
+    template <int N> static V slli_16(V a) { return _mm_slli_epi16(a, N); }
+    static V packs_i32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
+
+    // 32-bit lanes.
+    static V add_32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V sub_32(V a, V b) { return _mm_sub_epi32(a, b); }
+    template <int N> static V srai_32(V a) { return _mm_srai_epi32(a, N); }
+    template <int N> static V srli_32(V a) { return _mm_srli_epi32(a, N); }
+    template <int N> static V slli_32(V a) { return _mm_slli_epi32(a, N); }
+
+    // Sums of absolute differences of each 8 bytes, in the low 16 bits of each 64-bit lane.
+    static V sad_u8(V a, V b) { return _mm_sad_epu8(a, b); }
+    static uint64_t sumLanes64(V v) {
+        return static_cast<uint64_t>(_mm_cvtsi128_si64(v)) +
+               static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    }
+};
+
+}  // namespace
+}  // namespace Pellix

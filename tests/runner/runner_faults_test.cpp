@@ -1,0 +1,187 @@
+// The runner under faults: failed writes, outputs that are inputs, errors before the first frame,
+// signals, threads that cannot start, long chains, and scripts from odd places.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "runner/runner_process.h"
+
+namespace PellixTest {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST(RunnerFaults, EveryCommandReportsAFailedWriteToStandardOutput) {
+    for (const char* command : {"functions", "eval -e '\"hi\"'", "--help", "run --help", "eval -e 'TestClip()'"}) {
+        const RunnerResult r = runShell(std::string("$PELLIX ") + command + " >/dev/full; echo \"status $?\" >&2");
+        EXPECT_NE(r.err.find("pellix: cannot write to standard output: No space left on device"), std::string::npos)
+            << command << ": " << r.err;
+        EXPECT_NE(r.err.find("status 1"), std::string::npos) << command << ": " << r.err;
+    }
+}
+
+// However the output is spelled, an input of the run is refused before anything is written.
+TEST(RunnerFaults, AnOutputThatIsAnInputIsRefusedAndLeftAlone) {
+    const std::string dir = scratchDir();
+    const std::string video = makeY4M(16, 8, 3);
+    writeFile(dir + "/a.y4m", video);
+    ::symlink((dir + "/a.y4m").c_str(), (dir + "/link.y4m").c_str());
+    ::link((dir + "/a.y4m").c_str(), (dir + "/hard.y4m").c_str());
+    const std::string script = dir + "/s.pxs";
+    writeFile(script, "Y4MSource(\"" + dir + "/a.y4m\").px_invert()\n");
+    const std::string source = "Y4MSource(\"" + dir + "/a.y4m\").px_invert()";
+    struct Case {
+        std::vector<std::string> args;
+        std::string victim;
+    };
+    const Case cases[] = {
+        {{"run", "-e", source, "-o", dir + "/a.y4m"}, "the input of Y4MSource(\"" + dir + "/a.y4m\")"},
+        {{"run", "-e", source, "-o", dir + "/../" + dir.substr(dir.rfind('/') + 1) + "/a.y4m"}, "the input of Y4MSource"},
+        {{"run", "-e", source, "-o", dir + "/link.y4m"}, "the input of Y4MSource"},
+        {{"run", "-e", source, "-o", dir + "/hard.y4m"}, "the input of Y4MSource"},
+        {{"run", script, "-o", script}, "the script '" + script + "'"},
+        {{"snapshot", "-e", source, "--frame", "0", "-o", dir + "/a.y4m"}, "the input of Y4MSource"},
+    };
+    for (const Case& c : cases) {
+        const RunnerResult r = runPellix(c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("is the same file as " + c.victim), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("writing it would destroy an input of this run"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(dir + "/a.y4m"), video);
+    EXPECT_EQ(readFile(script).substr(0, 9), "Y4MSource");
+}
+
+// Files and pipes give the same answer at the end of the input, and an error before the first
+// frame leaves no output behind (nor empties one that was there).
+TEST(RunnerFaults, FilesAndPipesAgreeAndNothingIsLeftBehind) {
+    const std::string dir = scratchDir();
+    const std::string five = makeY4M(16, 8, 5), none = makeY4M(16, 8, 0);
+    writeFile(dir + "/five.y4m", five);
+    writeFile(dir + "/none.y4m", none);
+    struct Case {
+        const char* what;
+        std::string source;  // a file, or "-" with `input` on standard input
+        std::string input;
+        std::vector<std::string> extra;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no frames, file", dir + "/none.y4m", "", {}, "the stream has no frames"},
+        {"no frames, pipe", "-", none, {}, "Y4MSource: standard input: the stream has no frames"},
+        {"start past the end, file", dir + "/five.y4m", "", {"--start", "9"}, "--start 9 is past the last frame of the clip (4)"},
+        {"start past the end, pipe", "-", five, {"--start", "9"}, "--start 9 is past the last frame of the stream (4)"},
+        {"bad first frame, pipe", "-", five.substr(0, 60), {}, "frame 0 is truncated"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        for (bool existing : {false, true}) {
+            const std::string out = dir + "/out" + std::to_string(k++) + ".y4m";
+            if (existing) writeFile(out, "keep me");
+            std::vector<std::string> args{"run", "-e", "Y4MSource(\"" + c.source + "\")", "-o", out};
+            args.insert(args.end(), c.extra.begin(), c.extra.end());
+            const RunnerResult r = runPellix(args, c.input);
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+            if (existing) EXPECT_EQ(readFile(out), "keep me") << c.what;
+            else EXPECT_FALSE(exists(out)) << c.what << ": a file was left behind";
+        }
+    }
+}
+
+// SIGINT and SIGTERM end the output after the last whole frame, with a message and 128 + the
+// signal as the exit status, whether the output is a file or a pipe.
+TEST(RunnerFaults, ASignalEndsTheOutputAfterAWholeFrame) {
+    const std::string dir = scratchDir();
+    const std::string script = "TestClip(width=320, height=240, length=100000).px_edge().px_inflate()";
+    const size_t frameBytes = 320 * 240 * 3 / 2;
+    for (int signal : {SIGINT, SIGTERM}) {
+        for (bool toFile : {false, true}) {
+            const std::string out = dir + "/sig" + std::to_string(signal) + (toFile ? "f" : "p") + ".y4m";
+            std::vector<std::string> args{"run", "-e", script, "--threads", "3"};
+            if (toFile) args.insert(args.end(), {"-o", out});
+            const RunnerResult r = runPellixSignalled(args, signal, [&](const RunnerResult& sofar) {
+                const size_t written = toFile ? readFile(out).size() : sofar.out.size();
+                return written > 3 * frameBytes;
+            });
+            EXPECT_EQ(r.status, 128 + signal) << r.err;
+            EXPECT_NE(r.err.find(signal == SIGINT ? "stopped by SIGINT after " : "stopped by SIGTERM after "),
+                      std::string::npos)
+                << r.err;
+            const std::string bytes = toFile ? readFile(out) : r.out;
+            const ParsedY4M parsed = parseY4M(bytes);
+            ASSERT_GE(parsed.frames.size(), 3u);
+            EXPECT_EQ(bytes.size(), parsed.header.size() + 1 + parsed.frames.size() * (6 + frameBytes))
+                << "the last frame is whole";
+            EXPECT_NE(r.err.find("after " + std::to_string(parsed.frames.size()) + " whole frames"), std::string::npos)
+                << r.err;
+        }
+    }
+}
+
+TEST(RunnerFaults, WorkersThatCannotStartAreAClearError) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a memory limit";
+    const RunnerResult r = runShell(
+        "ulimit -v 4000000; $PELLIX run -e 'TestClip(width=64, height=48, length=50)' --threads 2000 -o /dev/null; "
+        "echo \"status $?\" >&2");
+    EXPECT_NE(r.err.find("pellix: cannot start worker "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" of 2000: Resource temporarily unavailable"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("status 1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+}
+
+// The longest chain a script may make runs on workers and for a snapshot, whatever the stack
+// limit of the shell (the sanitizer build included, in its own CI run).
+TEST(RunnerFaults, TheLongestChainRunsWithASmallSystemStack) {
+    const std::string dir = scratchDir();
+    std::string script = "BlankClip(width=16, height=8, length=3, y=7)\n";
+    for (int i = 0; i < 9999; ++i) script += "px_invert()\n";
+    writeFile(dir + "/chain.pxs", script);
+    const RunnerResult run = runShell("ulimit -s 4096; $PELLIX run " + dir + "/chain.pxs --threads 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ParsedY4M frames = parseY4M(run.out);
+    ASSERT_EQ(frames.frames.size(), 3u);
+    EXPECT_EQ(frames.frames[2].substr(0, 16), std::string(16, static_cast<char>(255 - 7)));
+    const RunnerResult snap =
+        runShell("ulimit -s 4096; $PELLIX snapshot " + dir + "/chain.pxs --frame 1 -o " + dir + "/chain.png");
+    EXPECT_EQ(snap.status, 0) << snap.err;
+    writeFile(dir + "/long.pxs", script + "px_invert()\n");
+    const RunnerResult tooLong = runPellix({"eval", dir + "/long.pxs"});
+    EXPECT_NE(tooLong.err.find("the script makes more than 10000 calls"), std::string::npos) << tooLong.err;
+}
+
+TEST(RunnerFaults, ScriptsFromStandardInputAndWithAByteOrderMark) {
+    const std::string dir = scratchDir();
+    writeFile(dir + "/bom.pxs", "\xEF\xBB\xBFpx_polish(\"x*2\")\n");
+    EXPECT_EQ(runPellix({"eval", dir + "/bom.pxs"}).out, "x 2 * \n");
+    const RunnerResult piped = runPellix({"eval", "-"}, "\xEF\xBB\xBF" "a = 3\na * 4\n");
+    EXPECT_EQ(piped.out, "12\n") << piped.err;
+    const RunnerResult both = runPellix({"run", "-"}, "Y4MSource(\"-\")\n");
+    EXPECT_EQ(both.status, 1);
+    EXPECT_NE(both.err.find("standard input:1:1: Y4MSource: standard input: the script comes from there, so the video cannot"),
+              std::string::npos)
+        << both.err;
+}
+
+}  // namespace
+}  // namespace PellixTest
