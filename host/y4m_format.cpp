@@ -140,8 +140,13 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what) {
                                     "; supported: " + supportedColourTags());
                 break;
             }
+            case 'X':
+                // The one extension tag that matters to the pictures: what their range is.
+                if (value == "COLORRANGE=FULL") vi.range = ColorRange::Full;
+                if (value == "COLORRANGE=LIMITED") vi.range = ColorRange::Limited;
+                break;
             default:
-                break;  // X tags and tags of later versions carry nothing we need
+                break;  // tags of later versions carry nothing we need
         }
     }
     if (width < 0) throw HostError(what + ": the stream header gives no width (W)");
@@ -160,6 +165,8 @@ std::string formatY4MHeader(const VideoInfo& vi) {
                     kOrderTags[order >= 0 && order < 5 ? order : 4] + " A" + std::to_string(vi.aspectNumerator) + ":" +
                     std::to_string(vi.aspectDenominator);
     if (const char* tag = colourTag(vi)) h += std::string(" C") + tag;
+    if (vi.range == ColorRange::Full) h += " XCOLORRANGE=FULL";
+    if (vi.range == ColorRange::Limited) h += " XCOLORRANGE=LIMITED";
     return h + "\n";
 }
 

@@ -15,10 +15,10 @@ inline constexpr size_t kMaxFrameHeader = 4096;   // "FRAME" and its optional ta
 // Reads the stream header line (without its newline) into a VideoInfo. `what` prefixes errors.
 // Reads C420 (with its sitings), C422, C444, C411 and Cmono at 8 bits; refuses other colour
 // spaces and bit depths naming those, sizes outside 1..16384 or that the format cannot hold, and
-// malformed tags. numFrames is left at 0.
+// malformed tags. XCOLORRANGE=FULL or LIMITED gives the range. numFrames is left at 0.
 VideoInfo parseY4MHeader(const std::string& line, const std::string& what);
-// The header line for vi, with its newline; rate, aspect, interlacing, the colour-space tag and
-// the 4:2:0 chroma siting kept.
+// The header line for vi, with its newline; rate, aspect, interlacing, the colour-space tag,
+// the 4:2:0 chroma siting and a known range (XCOLORRANGE) kept.
 std::string formatY4MHeader(const VideoInfo& vi);
 // Bytes of one frame's picture data.
 size_t y4mFrameBytes(const VideoInfo& vi);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (when root), or prints the command to do it.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libboost-dev libgtest-dev libbenchmark-dev libpng-dev pkg-config)
+packages=(cmake ninja-build g++ clang libboost-dev libgtest-dev libbenchmark-dev libpng-dev pkg-config
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+# The ffmpeg and ffprobe tools make and check the video files of the tests.
 [ "${PELLIX_WITH_FFMPEG:-0}" = 1 ] && packages+=(ffmpeg)
 [ "${PELLIX_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 missing=()

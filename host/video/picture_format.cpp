@@ -36,11 +36,6 @@ bool isFullRange(const AVFrame& picture) {
     return false;
 }
 
-bool isRgb(AVPixelFormat format) {
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-    return d && (d->flags & AV_PIX_FMT_FLAG_RGB);
-}
-
 }  // namespace
 
 const ClipPictureFormat& nearestClipFormat(AVPixelFormat source) {
@@ -63,6 +58,12 @@ bool keepsPictures(AVPixelFormat source, const ClipPictureFormat& target) {
     return source == target.pixels || (target.fullRange != AV_PIX_FMT_NONE && source == target.fullRange);
 }
 
+const ClipPictureFormat& clipFormatOf(ColorFormat format) {
+    for (const ClipPictureFormat& f : kClipFormats)
+        if (f.format == format) return f;
+    throw HostError(std::string("video files do not take the format ") + planarLayout(format).name);
+}
+
 std::string describeClipFormat(const ClipPictureFormat& format) {
     return std::string("8-bit ") + planarLayout(format.format).sampling;
 }
@@ -80,36 +81,12 @@ PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment
     const int* pitches = picture.linesize;
     if (!sameSize || !keepsPictures(source, target_)) {
         if (!sameSize) scaledSizes_ = true;
-        const int srcW = sameSize ? vi_.width : picture.width, srcH = sameSize ? vi_.height : picture.height;
-        scaler_.reset(sws_getCachedContext(scaler_.release(), srcW, srcH, source, vi_.width, vi_.height,
-                                           target_.pixels, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!scaler_)
-            throw HostError("cannot convert " + Av::pixelFormatName(source) + " pictures of " + std::to_string(srcW) + "x" +
-                            std::to_string(srcH) + " to " + describeClipFormat(target_));
-        // The range stays what it was: a full-range source gives full-range frames. RGB becomes
-        // limited-range YUV, libswscale's default.
-        const bool rgb = isRgb(source);
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(scaler_.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                     &saturation) >= 0) {
-            const int full = isFullRange(picture) ? 1 : 0;
-            sws_setColorspaceDetails(scaler_.get(), inverse, rgb ? 1 : full, table, rgb ? 0 : full, brightness, contrast,
-                                     saturation);
-        }
-        // libswscale's vector code may write past the last sample of a row; its own padded
-        // buffer takes that, and the frame gets the picture alone.
-        if (!scratch_ || scratch_->width != vi_.width || scratch_->height != vi_.height) {
-            scratch_ = Av::newFrame();
-            scratch_->format = target_.pixels;
-            scratch_->width = vi_.width;
-            scratch_->height = vi_.height;
-            if (av_frame_get_buffer(scratch_.get(), 64) < 0) throw std::bad_alloc();
-        }
-        sws_scale(scaler_.get(), picture.data, picture.linesize, 0, srcH, scratch_->data, scratch_->linesize);
-        planes = scratch_->data;
-        pitches = scratch_->linesize;
+        const AVFrame& converted =
+            scaler_.convert(picture.data, picture.linesize, sameSize ? vi_.width : picture.width,
+                            sameSize ? vi_.height : picture.height, source, isFullRange(picture), vi_.width, vi_.height,
+                            target_.pixels);
+        planes = converted.data;
+        pitches = converted.linesize;
     }
     for (int p = 0; p < vi_.planeCount(); ++p) {
         const int w = vi_.planeWidth(p), h = vi_.planeHeight(p);

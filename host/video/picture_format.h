@@ -7,6 +7,7 @@
 
 #include "host/plugin_interface.h"
 #include "host/video/av_support.h"
+#include "host/video/scaler.h"
 
 namespace PellixHost {
 
@@ -23,6 +24,8 @@ struct ClipPictureFormat {
 const ClipPictureFormat& nearestClipFormat(AVPixelFormat source);
 // The clip format of a script's name for it ("420", "grey"). Throws HostError naming `what`.
 const ClipPictureFormat& namedClipFormat(const std::string& name, const std::string& what);
+// The clip format of a clip's ColorFormat. Throws HostError for one without pictures (Unknown).
+const ClipPictureFormat& clipFormatOf(ColorFormat format);
 // True when pictures of `source` are frames of `target` as they are.
 bool keepsPictures(AVPixelFormat source, const ClipPictureFormat& target);
 // "8-bit 4:2:0", for notes.
@@ -41,8 +44,7 @@ public:
 private:
     VideoInfo vi_;
     const ClipPictureFormat& target_;
-    Av::ScalerPtr scaler_;
-    Av::FramePtr scratch_;
+    Scaler scaler_;
     bool scaledSizes_ = false;
 };
 

@@ -1,0 +1,121 @@
+// VideoSource: frames per second decoded by 1 to 8 workers that share one decoder, against one
+// decoder per worker; and the time to open a long H.264 file and take its frame 5000.
+// The files are made once with the ffmpeg tool under /tmp/pellix-bench-video.
+#include <benchmark/benchmark.h>
+
+#ifdef PELLIX_HAVE_FFMPEG
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/environment.h"
+#include "host/video/video_source.h"
+
+namespace {
+
+const std::string kDir = "/tmp/pellix-bench-video";
+
+struct BenchFile {
+    const char* name;
+    const char* recipe;  // ffmpeg options between the input and the output name
+    int frames;
+};
+
+const BenchFile kH264{"h264-1080p.mp4", "-c:v libx264 -preset veryfast -bf 3 -g 50", 240};
+// Every picture a keyframe: the case most in favour of a decoder per worker.
+const BenchFile kFfv1{"ffv1-intra-1080p.mkv", "-c:v ffv1 -level 3 -slices 4 -g 1", 120};
+const BenchFile kLong{"h264-long.mp4", "-c:v libx264 -preset veryfast -bf 3 -g 250", 5200};
+
+// The file's path, made now if it is not there; "" when ffmpeg cannot make it.
+std::string benchFile(const BenchFile& f) {
+    const std::string path = kDir + "/" + f.name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return path;
+    ::mkdir(kDir.c_str(), 0777);
+    const std::string part = kDir + "/part-" + f.name;
+    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
+                                std::to_string(f.frames) + " " + f.recipe + " " + part + " && mv " + part + " " + path;
+    return std::system(command.c_str()) == 0 ? path : "";
+}
+
+PClip open(const std::string& path, int threads, size_t cache) {
+    static PellixHost::Environment env;
+    PellixHost::VideoSourceOptions o;
+    o.threads = threads;
+    o.cacheFrames = cache;
+    return PellixHost::openVideoSource(path, o, &env);
+}
+
+// Workers take the next frame number in turn, as the runner's pipeline hands them out; each
+// asks its clip (one shared, or its own) for it.
+void decodeAll(const std::vector<PClip>& clips, int workers, int frames) {
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back([&, w] {
+            PellixHost::Environment env;
+            const PClip& clip = clips[clips.size() == 1 ? 0 : static_cast<size_t>(w)];
+            for (int n = next++; n < frames; n = next++) benchmark::DoNotOptimize(clip->GetFrame(n, &env));
+        });
+    for (std::thread& t : pool) t.join();
+}
+
+void video_decode(benchmark::State& state, const BenchFile* file, bool shared) {
+    const std::string path = benchFile(*file);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    const int workers = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<PClip> clips;
+        // Shared: one decoder with the library's threads, kept frames for the workers in flight
+        // as the runner sizes them. Per worker: a single-threaded decoder each.
+        for (int i = 0; i < (shared ? 1 : workers); ++i)
+            clips.push_back(open(path, shared ? 0 : 1, static_cast<size_t>(2 * workers + 2)));
+        state.ResumeTiming();
+        decodeAll(clips, workers, file->frames);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(file->frames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void snapshot(benchmark::State& state) {
+    const std::string path = benchFile(kLong);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    PellixHost::Environment env;
+    for (auto _ : state) benchmark::DoNotOptimize(open(path, 0, 4)->GetFrame(5000, &env));
+}
+
+void openOnly(benchmark::State& state) {
+    const std::string path = benchFile(kLong);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(open(path, 0, 4));
+}
+
+BENCHMARK_CAPTURE(video_decode, h264_shared, &kH264, true)
+    ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(video_decode, h264_per_worker, &kH264, false)
+    ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(video_decode, ffv1_shared, &kFfv1, true)
+    ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(video_decode, ffv1_per_worker, &kFfv1, false)
+    ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(snapshot)->Name("video_snapshot/frame_5000")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openOnly)->Name("video_open/5200_frames")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+#endif
