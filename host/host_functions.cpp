@@ -44,6 +44,15 @@ std::vector<std::pair<FileIdentity, std::string>> SourceRegistry::inputFiles() {
     return inputFiles_;
 }
 
+void SourceRegistry::addInputFile(const std::string& path, const std::string& name) {
+    const auto identity = identityOfPath(path);
+    if (!identity) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& known : inputFiles_)
+        if (known.first == *identity) return;
+    inputFiles_.push_back({*identity, name});
+}
+
 bool SourceRegistry::hasStreams() {
     std::lock_guard<std::mutex> guard(lock_);
     return !streams_.empty();
@@ -104,7 +113,9 @@ AVSValue videoSource(AVSValue args, void* userData, IScriptEnvironment* env) {
     o.cacheFrames = registry.cacheFrames();
     const std::string key = "VideoSource\n" + path + "\n" + std::to_string(o.track) + " " + o.format + " " +
                             std::to_string(o.threads);
-    return AVSValue(registry.shared(key, [&] { return openVideoSource(path, o, env); }));
+    const PClip clip = registry.shared(key, [&] { return openVideoSource(path, o, env); });
+    registry.addInputFile(path, "the input of VideoSource(\"" + path + "\")");
+    return AVSValue(clip);
 }
 #endif
 

@@ -30,6 +30,9 @@ std::string describeTrack(const AVStream& s) {
 Av::InputPtr openVideoInput(const std::string& path, const std::string& what) {
     Av::captureLibraryLog();
     // The libraries would take "http:..." or "concat:..." for a protocol; a script names files.
+    if (path == "-")
+        throw HostError(what + ": VideoSource reads files, which it can seek in; a YUV4MPEG2 stream on standard input "
+                               "is read by Y4MSource(\"-\")");
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw HostError(what + ": cannot open: " + std::strerror(errno));
     if (S_ISDIR(st.st_mode)) throw HostError(what + ": is a directory");

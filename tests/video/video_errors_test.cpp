@@ -23,6 +23,7 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
     bytes.replace(tag, 4, "QQQQ");
     writeFile(dir + "/unknown.mkv", bytes);
     writeFile(dir + "/text.mkv", "not a video\n");
+    writeFile(dir + "/out.mkv", readFile(ffv1));
 
     struct Case {
         std::string script;
@@ -41,10 +42,14 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
         {"VideoSource(\"" + audioFirst + "\", track=2)", "audio-first.mkv': there is no track 2 " + tracks},
         {"VideoSource(\"" + ffv1 + "\", format=\"yuv\")", "ffv1.mkv': unknown format \"yuv\" (use \"420\", \"422\""},
         {"VideoSource(\"" + ffv1 + "\", threads=-1)", "ffv1.mkv': threads must be 0 (the library chooses) or more, not -1"},
+        {"VideoSource(\"-\")", "VideoSource: '-': VideoSource reads files, which it can seek in; a YUV4MPEG2 stream on "
+                                "standard input is read by Y4MSource(\"-\")"},
+        // The output would destroy the input.
+        {"VideoSource(\"" + dir + "/out.mkv\")", "is the same file as the input of VideoSource(\"" + dir + "/out.mkv\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        const RunnerResult r = runPellix({"run", "-e", c.script, "-o", dir + "/out.y4m"});
+        const RunnerResult r = runPellix({"run", "-e", c.script, "-o", dir + "/out.mkv"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }

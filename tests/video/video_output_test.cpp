@@ -58,7 +58,9 @@ TEST(VideoOutput, LosslessFilesGiveBackWhatWasWritten) {
             const ParsedY4M a = parseY4M(direct.out), b = parseY4M(back.out);
             EXPECT_TRUE(a.frames == b.frames);
             // Matroska keeps the whole header; NUT and AVI have no field order to keep.
-            if (std::string(ext) == "mkv") EXPECT_EQ(b.header, a.header);
+            if (std::string(ext) == "mkv") {
+                EXPECT_EQ(b.header, a.header);
+            }
         }
     }
 }
