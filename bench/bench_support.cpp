@@ -3,6 +3,8 @@
 #include <cstring>
 #include <random>
 
+#include "host/cpu_features.h"
+
 namespace PellixBench {
 
 BenchPlane makePlane(uint32_t seed, int levels, int width, int height) {
@@ -22,13 +24,18 @@ BenchPlane makePlane(uint32_t seed, int levels, int width, int height) {
 
 const std::vector<BenchLevel>& benchLevels() {
     using namespace Pellix;
-    static const std::vector<BenchLevel> levels = {
-        {"plain", 0},
-        {"mmx", CpuMMX},
-        {"isse", CpuMMX | CpuISSE},
-        {"3dnow", CpuMMX | CpuISSE | Cpu3DNow},
-        {"all", CpuMMX | CpuISSE | CpuSSE2 | Cpu3DNow | Cpu3DNowExt},
-    };
+    static const std::vector<BenchLevel> levels = [] {
+        std::vector<BenchLevel> list = {{"plain", 0}};
+        const long runnable = runnableHostFlags(PellixHost::detectCpuFlags());
+        long hostFlags = 0;
+        for (size_t i = 0; i < kCpuLevelCount; ++i) {
+            const CpuLevelInfo& row = kCpuLevels[i];
+            if (row.hostBit == 0 || !(runnable & row.hostBit)) continue;
+            hostFlags |= row.hostBit;
+            list.push_back({row.name, cpuFlagsForHost(hostFlags)});
+        }
+        return list;
+    }();
     return levels;
 }
 

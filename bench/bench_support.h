@@ -29,7 +29,8 @@ struct BenchLevel {
     const char* name;
     Pellix::CpuFlags flags;  // the module's CpuFlags bits
 };
-// plain, mmx, isse (mmx+isse), 3dnow (mmx+isse+3dnow), all
+// "plain", then each row of the module's table of levels with the ones before it (so "isse" is
+// mmx+isse, "avx2" everything up to AVX2), for the levels this machine can run.
 const std::vector<BenchLevel>& benchLevels();
 
 // Registers "<name>/<level>" for every level whose selection (for a width x height rectangle)

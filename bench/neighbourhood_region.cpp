@@ -1,5 +1,4 @@
 // px_hysteresis, px_convolution and px_motion on 1920x1080 planes.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,14 +53,15 @@ const bool registered = [] {
         });
     }
 
-    // Motion works in place: every run first restores the current frame (one plane copy, the
-    // memcpy reference), then runs the scene test and the thresholded difference (thT 255 never
-    // cuts), or the scene test and the fill (thT 0 on unrelated frames always cuts).
+    // Motion works in place: each run takes the previous run's output as its current frame, which
+    // costs what a fresh frame costs (a cut stays a cut, a mask against random samples is as
+    // random as the frame was). The scene test and the
+    // thresholded difference (thT 255 never cuts), or the scene test and the fill (thT 0 on
+    // unrelated frames always cuts).
     static KernelList motion;
     addMotionKernels(motion);
     for (int thT : {255, 0})
         registerKernelBenchmarks(thT ? "motion" : "motion_cut", motion, [thT](AnyKernel k) {
-            std::memcpy(out.data(), src.data(), src.bytes.size());
             kernelAs<MotionKernel>(k)(out.data(), out.pitch, prev.data(), prev.pitch, 10, 40, thT, 0, 0, kWidth,
                                       kHeight);
         });

@@ -2,13 +2,9 @@
 // of the whole runner (rendering the source, the filters, writing YUV4MPEG2 to /dev/null).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
-#include <vector>
+
+#include "processes.h"
 
 namespace {
 
@@ -27,22 +23,8 @@ const char* const kPipeline =
     "px_merge(bright, px_merge(src, moving, halo), halo)\n";
 
 bool runOnce(const char* script, int threads) {
-    const std::string threadText = std::to_string(threads);
-    std::vector<std::string> args{PELLIX_RUNNER_PATH, "run", "--plugin", PELLIX_MODULE_PATH, "-e", script,
-                                  "-o", "/dev/null", "--quiet", "--threads", threadText};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return PellixBench::runProgram({PELLIX_RUNNER_PATH, "run", "--plugin", PELLIX_MODULE_PATH, "-e", script, "-o",
+                                    "/dev/null", "--quiet", "--threads", std::to_string(threads)});
 }
 
 void runner(benchmark::State& state, const char* script) {

@@ -29,6 +29,7 @@ void addFillKernels(KernelList& list) {
     list.add(&fillPlane_mmx, 1, CpuMMX, 7);
     list.add(&fillPlane_mmx, 2, CpuISSE, 7);
     list.add(&fillPlane_mmx, 3, Cpu3DNow, 7);
+    addVectorKernels(list, &fillPlane_sse2, &fillPlane_avx2, &fillPlane_avx512);
 #endif
 }
 
@@ -38,6 +39,7 @@ void addCopyKernels(KernelList& list) {
     list.add(&copyPlane_mmx, 1, CpuMMX, 7);
     list.add(&copyPlane_isse, 2, CpuISSE, 7);
     list.add(&copyPlane_isse, 3, Cpu3DNow | CpuISSE, 7);
+    addVectorKernels(list, &copyPlane_sse2, &copyPlane_avx2, &copyPlane_avx512);
 #endif
 }
 

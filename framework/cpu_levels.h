@@ -43,6 +43,11 @@ struct CpuLevelInfo {
     CpuSwitch allowedBy; // the switch that must be on for kernels of this level to be used
     long hostBit;        // the host's CPUF_* bit that reports the feature; 0: taken as given
     CpuLevel level;      // the kernel level of variants written for this feature (higher wins)
+    // Its kernels execute nothing that an x86-64 processor lacks: MMX, integer SSE and SSE2 are
+    // part of x86-64, and the 3DNow! kernels are MMX code with prefetchw hints, which processors
+    // without 3DNow! execute as no-ops. Harnesses may run these levels on any x86-64 machine;
+    // the others only where the processor has the feature.
+    bool anyX86_64;
 };
 
 // In the order of increasing capability. The levels of the first rows are the usual ones; the
@@ -54,5 +59,12 @@ extern const size_t kCpuLevelCount;
 const CpuLevelInfo* cpuLevelInfo(CpuFlag flag);
 // The kernel level of variants that need `flag` (its row's level).
 CpuLevel cpuLevel(CpuFlag flag);
+
+// The CpuFlags of an instance whose switches are all on, on a host reporting `hostFlags`
+// (CPUF_* bits); the levels whose row has no host bit are in.
+CpuFlags cpuFlagsForHost(long hostFlags);
+// The CPUF_* bits whose kernels can run where the host detected `detected`: those, and on
+// x86-64 the levels that run on any x86-64 processor.
+long runnableHostFlags(long detected);
 
 }  // namespace Pellix

@@ -57,4 +57,13 @@ private:
     std::vector<KernelEntry> entries_;
 };
 
+// The vector variants of one kernel, one per register width (16, 32 and 64 bytes), each at the
+// level of its instruction set; they take every width. Null entries are left out.
+template <class F>
+void addVectorKernels(KernelList& list, F sse2, F avx2, F avx512) {
+    if (sse2) list.add(sse2, cpuLevel(CpuSSE2), CpuSSE2);
+    if (avx2) list.add(avx2, cpuLevel(CpuAVX2), CpuAVX2);
+    if (avx512) list.add(avx512, cpuLevel(CpuAVX512), CpuAVX512);
+}
+
 }  // namespace Pellix

@@ -292,7 +292,8 @@ std::string generalHelp() {
     text += "\ncommon options:\n"
             "  --plugin PATH   the module to load (default: the one beside the runner)\n"
             "  --cpu LIST      processor features reported to the module: native (default), none,\n"
-            "                  or a comma list of " + cpuFeatureNames() + "\n"
+            "                  or a comma list of those this processor has, among\n"
+            "                  " + cpuFeatureNames() + "\n"
             "  --trace         show the module's diagnostic trace on standard error, each message once\n"
             "  --help          this text\n"
             "  --version       the version, and the module the runner would load\n";

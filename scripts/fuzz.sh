@@ -5,15 +5,18 @@
 # the words of fuzz/dict/<target>.dict when there is one.
 # New inputs collect in build-fuzz/corpus/<target>, findings in build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets without the fuzz_ prefix; default all)
+# PELLIX_JOBS sets the number of parallel build jobs (default: the CPUs this process may use).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
+jobs=$(pellix_jobs)
 seconds=${1:-30}
 shift || true
 dir=build-fuzz
 PELLIX_WITH_FUZZ=1 scripts/setup.sh
 CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELLIX_FUZZ=ON -DPELLIX_TESTS=OFF -DPELLIX_BENCH=OFF >/dev/null
-ninja -C "$dir"
+ninja -C "$dir" -j"$jobs"
 
 # Longest input per target: enough for every construct, short enough that no input is slow.
 max_len() {

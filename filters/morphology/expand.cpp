@@ -1,6 +1,7 @@
 #include "filters/morphology/expand.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "framework/window3x3.h"
 
@@ -25,6 +26,23 @@ void extreme_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPi
     });
 }
 
+template <class Op>
+void extremeCoordinatesSpan(uint8_t* out, const uint8_t* src, int32_t srcPitch, int32_t threshold,
+                            const int32_t* coordinates, int32_t pairs, int32_t width, int32_t height, int32_t y,
+                            int32_t begin, int32_t end) {
+    const uint8_t* row = src + static_cast<intptr_t>(y) * srcPitch;
+    for (int32_t x = begin; x < end; ++x) {
+        int32_t m = -1;
+        for (int32_t k = 0; k < pairs; ++k) {
+            const int64_t sx = int64_t(x) + coordinates[2 * k], sy = int64_t(y) + coordinates[2 * k + 1];
+            if (sx < 0 || sx >= width || sy < 0 || sy >= height) continue;
+            const int32_t v = src[static_cast<intptr_t>(sy) * srcPitch + static_cast<intptr_t>(sx)];
+            m = m < 0 ? v : Op::extreme(m, v);
+        }
+        out[x] = m < 0 ? row[x] : Op::limit(row[x], m, threshold);
+    }
+}
+
 // Every offset is tested against the rectangle, except in the inner part where the reach of all
 // of them stays inside it. Offsets and positions are 64-bit: an offset may be anywhere in the
 // 32-bit range.
@@ -42,33 +60,47 @@ void extreme_coordinates_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, i
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = src + static_cast<intptr_t>(y) * srcPitch;
         uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
-        auto tested = [&](int32_t x) {
-            int32_t m = -1;
-            for (int32_t k = 0; k < pairs; ++k) {
-                const int64_t sx = int64_t(x) + coordinates[2 * k], sy = int64_t(y) + coordinates[2 * k + 1];
-                if (sx < 0 || sx >= width || sy < 0 || sy >= height) continue;
-                const int32_t v = src[static_cast<intptr_t>(sy) * srcPitch + static_cast<intptr_t>(sx)];
-                m = m < 0 ? v : Op::extreme(m, v);
-            }
-            out[x] = m < 0 ? row[x] : Op::limit(row[x], m, threshold);
-        };
-        auto inner = [&](int32_t x) {
-            int32_t m = row[x + static_cast<intptr_t>(coordinates[1]) * srcPitch + coordinates[0]];
-            for (int32_t k = 1; k < pairs; ++k)
-                m = Op::extreme(m, row[x + static_cast<intptr_t>(coordinates[2 * k + 1]) * srcPitch + coordinates[2 * k]]);
-            out[x] = Op::limit(row[x], m, threshold);
-        };
         int32_t begin = width, end = width;
         if (pairs > 0 && y + up >= 0 && y + down < height && -left < width - right) {
             begin = static_cast<int32_t>(-left);
             end = static_cast<int32_t>(width - right);
         }
-        int32_t x = 0;
-        for (; x < begin; ++x) tested(x);
-        for (; x < end; ++x) inner(x);
-        for (; x < width; ++x) tested(x);
+        extremeCoordinatesSpan<Op>(out, src, srcPitch, threshold, coordinates, pairs, width, height, y, 0, begin);
+        for (int32_t x = begin; x < end; ++x) {
+            int32_t m = row[x + static_cast<intptr_t>(coordinates[1]) * srcPitch + coordinates[0]];
+            for (int32_t k = 1; k < pairs; ++k)
+                m = Op::extreme(m, row[x + static_cast<intptr_t>(coordinates[2 * k + 1]) * srcPitch + coordinates[2 * k]]);
+            out[x] = Op::limit(row[x], m, threshold);
+        }
+        extremeCoordinatesSpan<Op>(out, src, srcPitch, threshold, coordinates, pairs, width, height, y, end, width);
     }
 }
+
+// The plain kernels are instantiated here for the vector ones, which hand them what they cannot do.
+template void extreme_c<Grow, SquareWindow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                            int32_t, int32_t, int32_t);
+template void extreme_c<Grow, HorizontalWindow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                                int32_t, int32_t, int32_t);
+template void extreme_c<Grow, VerticalWindow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                              int32_t, int32_t, int32_t);
+template void extreme_c<Grow, BothWindow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                          int32_t, int32_t, int32_t);
+template void extreme_c<Shrink, SquareWindow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                              int32_t, int32_t, int32_t);
+template void extreme_c<Shrink, HorizontalWindow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t,
+                                                  const int32_t*, int32_t, int32_t, int32_t);
+template void extreme_c<Shrink, VerticalWindow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                                int32_t, int32_t, int32_t);
+template void extreme_c<Shrink, BothWindow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                            int32_t, int32_t, int32_t);
+template void extreme_coordinates_c<Grow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                          int32_t, int32_t, int32_t);
+template void extreme_coordinates_c<Shrink>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*,
+                                            int32_t, int32_t, int32_t);
+template void extremeCoordinatesSpan<Grow>(uint8_t*, const uint8_t*, int32_t, int32_t, const int32_t*, int32_t,
+                                           int32_t, int32_t, int32_t, int32_t, int32_t);
+template void extremeCoordinatesSpan<Shrink>(uint8_t*, const uint8_t*, int32_t, int32_t, const int32_t*, int32_t,
+                                             int32_t, int32_t, int32_t, int32_t, int32_t);
 
 namespace {
 
@@ -85,6 +117,11 @@ void addExtremeKernels(KernelList& list, Neighbourhood neighbourhood) {
         case Neighbourhood::Vertical: list.add(&extreme_c<Op, VerticalWindow>, 0, 0); break;
         case Neighbourhood::Both: list.add(&extreme_c<Op, BothWindow>, 0, 0); break;
         case Neighbourhood::Coordinates: list.add(&extreme_coordinates_c<Op>, 0, 0); break;
+    }
+    const int grow = std::is_same_v<Op, Grow> ? 1 : 0;
+    for (size_t i = 0; i < kMorphologyVariantSetCount; ++i) {
+        const MorphologyVariantSet& set = kMorphologyVariantSets[i];
+        list.add(set.kernels->extreme[grow][static_cast<int>(neighbourhood)], cpuLevel(set.flag), set.flag);
     }
 }
 

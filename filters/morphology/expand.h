@@ -37,6 +37,13 @@ void extreme_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPi
 template <class Op>
 void extreme_coordinates_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
                            const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
+// The rule of a coordinate text at columns begin .. end - 1 of row y, every offset tested against
+// the rectangle; out is the destination row. The plain kernel's border columns, and the vector
+// kernels' columns outside their run.
+template <class Op>
+void extremeCoordinatesSpan(uint8_t* out, const uint8_t* src, int32_t srcPitch, int32_t threshold,
+                            const int32_t* coordinates, int32_t pairs, int32_t width, int32_t height, int32_t y,
+                            int32_t begin, int32_t end);
 #if PELLIX_X86
 // Square neighbourhood, 8 samples at a time; widths that are multiples of 8.
 template <class Op>

@@ -38,8 +38,18 @@ template void mean_c<Grow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, 
 template void mean_c<Shrink>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*, int32_t, int32_t,
                              int32_t);
 
-void addInflateKernels(KernelList& list) { list.add(&mean_c<Grow>, 0, 0); }
-void addDeflateKernels(KernelList& list) { list.add(&mean_c<Shrink>, 0, 0); }
+namespace {
+void addMeanKernels(KernelList& list, int grow, MorphologyKernel plain) {
+    list.add(plain, 0, 0);
+    for (size_t i = 0; i < kMorphologyVariantSetCount; ++i) {
+        const MorphologyVariantSet& set = kMorphologyVariantSets[i];
+        list.add(set.kernels->mean[grow], cpuLevel(set.flag), set.flag);
+    }
+}
+}  // namespace
+
+void addInflateKernels(KernelList& list) { addMeanKernels(list, 1, &mean_c<Grow>); }
+void addDeflateKernels(KernelList& list) { addMeanKernels(list, 0, &mean_c<Shrink>); }
 
 Signature inflateDeflateSignature() {
     Signature s{clipParam(), intParam("thY", 256), intParam("thC", 255)};

@@ -2,6 +2,16 @@
 
 namespace Pellix {
 
+#if PELLIX_X86
+extern const MorphologyVariants kMorphologySse2, kMorphologyAvx2, kMorphologyAvx512;
+const MorphologyVariantSet kMorphologyVariantSets[] = {
+    {&kMorphologySse2, CpuSSE2}, {&kMorphologyAvx2, CpuAVX2}, {&kMorphologyAvx512, CpuAVX512}};
+const size_t kMorphologyVariantSetCount = sizeof kMorphologyVariantSets / sizeof kMorphologyVariantSets[0];
+#else
+const MorphologyVariantSet kMorphologyVariantSets[1] = {};
+const size_t kMorphologyVariantSetCount = 0;
+#endif
+
 MorphologyFilter::MorphologyFilter(const ParamValues& params)
     : PerPlaneFilter(params), thresholdY(params.get("thY").intValue), thresholdC(params.get("thC").intValue) {}
 

@@ -2,6 +2,7 @@
 // signature, and the two directions in which a sample may move.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "filters/morphology/coordinate_list.h"
@@ -36,6 +37,23 @@ struct Shrink {
                                               : static_cast<uint32_t>(a));
     }
 };
+
+// The vector kernels of one instruction set, built by morphology_<set>.cpp from
+// morphology_simd.h: extreme[grow][neighbourhood] (Shrink 0, Grow 1; square, horizontal,
+// vertical, both, coordinate text) and mean[grow] (deflate, inflate). Each takes every width:
+// what it cannot do goes to the plain kernel.
+struct MorphologyVariants {
+    MorphologyKernel extreme[2][5];
+    MorphologyKernel mean[2];
+};
+
+// The vector sets in order of preference, with the flag each needs; empty off x86.
+struct MorphologyVariantSet {
+    const MorphologyVariants* kernels;
+    CpuFlag flag;
+};
+extern const MorphologyVariantSet kMorphologyVariantSets[];
+extern const size_t kMorphologyVariantSetCount;
 
 class MorphologyFilter : public PerPlaneFilter {
 public:

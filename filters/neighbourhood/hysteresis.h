@@ -16,6 +16,15 @@ using HysteresisKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t*
 
 void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
                   int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
+#if PELLIX_X86
+// SSE2, AVX2 and AVX-512, any area: the same regions found on bit rows (hysteresis_simd.h).
+void hysteresis_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
+                     int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
+void hysteresis_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
+                     int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
+void hysteresis_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
+                       int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
+#endif
 void addHysteresisKernels(KernelList& list);
 
 class HysteresisFilter : public PlaneFilter {

@@ -25,6 +25,13 @@ bool motion_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t pre
 // Levels 2 and 3: the sum with the integer-SSE sum of absolute differences, then as level 1.
 bool motion_isse(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
                  int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
+// SSE2, AVX2 and AVX-512, any width: the scene test and the difference in one pass (motion_simd.h).
+bool motion_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
+                 int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
+bool motion_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
+                 int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
+bool motion_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
+                   int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
 #endif
 void addMotionKernels(KernelList& list);
 

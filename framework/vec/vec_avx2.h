@@ -15,6 +15,7 @@ struct Avx2 {
     using M = __m256i;
     static constexpr int kBytes = 32;
     static constexpr const char* kName = "avx2";
+    static constexpr bool kMasked = false;  // no loadPartial/storePartial
 
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -35,12 +36,42 @@ struct Avx2 {
     static V subs_u8(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V avg_u8(V a, V b) { return _mm256_avg_epu8(a, b); }
     static V absdiff_u8(V a, V b) { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
+    static V add_8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V sub_8(V a, V b) { return _mm256_sub_epi8(a, b); }
     static M eq_8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
     static M gt_u8(V a, V b) { return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_subs_epu8(a, b), zero()), ones()); }
     static M le_u8(V a, V b) { return _mm256_cmpeq_epi8(_mm256_subs_epu8(a, b), zero()); }
     static V select(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
     static V maskToBytes(M m) { return m; }
     static bool anyNonZero(V v) { return !_mm256_testz_si256(v, v); }
+    static uint64_t toBits(M m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
+    static V fromBits(uint64_t bits) {
+        const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                                2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+        const __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits & 0xFFFFFFFFu)), spread);
+        const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(v, bit), bit);
+    }
+
+    // As Sse2's, across the two 16-byte lanes: the byte that crosses between them comes from the
+    // other lane through a lane swap.
+    static V shiftInFirst(V a) {
+        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 15);
+        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0xFF, 0, 0, 0, 0, 0, 0, 0)));
+    }
+    static V shiftInLast(V a) {
+        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 1);
+        return _mm256_or_si256(shifted,
+                               _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(0xFF000000u))));
+    }
+    static V shiftInPrevious(V prev, V cur) { return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15); }
+    static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 1); }
+    // A 16-byte table in every 16-byte lane, and the lookup in it: byte i becomes the table's
+    // byte at the low four bits of index byte i, or 0 where the index byte's top bit is set.
+    static V broadcast16(const uint8_t* table) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    }
+    static V lookup16(V table, V index) { return _mm256_shuffle_epi8(table, index); }
 
     static V widenLo(V a) { return _mm256_unpacklo_epi8(a, zero()); }
     static V widenHi(V a) { return _mm256_unpackhi_epi8(a, zero()); }
@@ -62,13 +93,17 @@ struct Avx2 {
     template <int N> static V srli_16(V a) { return _mm256_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm256_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm256_slli_epi16(a, N); }
+    static V srl_16(V a, int n) { return _mm256_srl_epi16(a, _mm_cvtsi32_si128(n)); }
     static V packs_i32(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
 
     static V add_32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V add_64(V a, V b) { return _mm256_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm256_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm256_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm256_slli_epi32(a, N); }
+    template <int N> static V srli_64(V a) { return _mm256_srli_epi64(a, N); }
+    template <int N> static V slli_64(V a) { return _mm256_slli_epi64(a, N); }
 
     static V sad_u8(V a, V b) { return _mm256_sad_epu8(a, b); }
     static uint64_t sumLanes64(V v) {

@@ -5,8 +5,7 @@
 #pragma once
 
 #if defined(PELLIX_EMULATE_AVX512)
-#define SIMDE_ENABLE_NATIVE_ALIASES
-#include <simde/x86/avx512.h>
+#include "framework/vec/avx512_emulation.h"
 #else
 #include <immintrin.h>
 #endif
@@ -16,17 +15,24 @@
 namespace Pellix {
 namespace {
 
+#if defined(PELLIX_EMULATE_AVX512)
+using Avx512Mask = Avx512Emulation::Mask;
+#else
+using Avx512Mask = __mmask64;
+#endif
+
 struct Avx512 {
     using V = __m512i;
-    using M = __mmask64;
+    using M = Avx512Mask;
     static constexpr int kBytes = 64;
     static constexpr const char* kName = "avx512";
+    static constexpr bool kMasked = true;  // loadPartial/storePartial below
 
     static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
     // The first n bytes (0 <= n <= 64); the others read as zero and are never touched, so a
     // partial vector at the end of a row reads and writes nothing past it.
-    static __mmask64 firstBytes(int n) { return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1; }
+    static M firstBytes(int n) { return n >= 64 ? ~M(0) : (M(1) << n) - 1; }
     static V loadPartial(const uint8_t* p, int n) { return _mm512_maskz_loadu_epi8(firstBytes(n), p); }
     static void storePartial(uint8_t* p, V v, int n) { _mm512_mask_storeu_epi8(p, firstBytes(n), v); }
     static V zero() { return _mm512_setzero_si512(); }
@@ -38,7 +44,8 @@ struct Avx512 {
     static V and_(V a, V b) { return _mm512_and_si512(a, b); }
     static V or_(V a, V b) { return _mm512_or_si512(a, b); }
     static V xor_(V a, V b) { return _mm512_xor_si512(a, b); }
-    static V andnot(V a, V b) { return _mm512_andnot_si512(b, a); }
+    // The zero-masking form: GCC 12 reports the plain one as reading an undefined vector.
+    static V andnot(V a, V b) { return _mm512_maskz_andnot_epi64(0xFF, b, a); }
 
     static V max_u8(V a, V b) { return _mm512_max_epu8(a, b); }
     static V min_u8(V a, V b) { return _mm512_min_epu8(a, b); }
@@ -46,12 +53,37 @@ struct Avx512 {
     static V subs_u8(V a, V b) { return _mm512_subs_epu8(a, b); }
     static V avg_u8(V a, V b) { return _mm512_avg_epu8(a, b); }
     static V absdiff_u8(V a, V b) { return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a)); }
+    static V add_8(V a, V b) { return _mm512_add_epi8(a, b); }
+    static V sub_8(V a, V b) { return _mm512_sub_epi8(a, b); }
     static M eq_8(V a, V b) { return _mm512_cmpeq_epi8_mask(a, b); }
     static M gt_u8(V a, V b) { return _mm512_cmpgt_epu8_mask(a, b); }
     static M le_u8(V a, V b) { return _mm512_cmple_epu8_mask(a, b); }
     static V select(M m, V a, V b) { return _mm512_mask_blend_epi8(m, b, a); }
     static V maskToBytes(M m) { return _mm512_movm_epi8(m); }
     static bool anyNonZero(V v) { return _mm512_test_epi8_mask(v, v) != 0; }
+    static uint64_t toBits(M m) { return m; }
+    static V fromBits(uint64_t bits) { return _mm512_movm_epi8(bits); }
+
+    // As Sse2's, across the four 16-byte lanes: the bytes that cross between them come from the
+    // neighbouring lane, moved there by a shift of whole 64-bit elements (the zero-masking form,
+    // which GCC 12 does not report as reading an undefined vector).
+    static V shiftInFirst(V a) {
+        const V shifted = _mm512_alignr_epi8(a, _mm512_maskz_alignr_epi64(0xFF, a, zero(), 6), 15);
+        return _mm512_mask_blend_epi8(__mmask64(1), shifted, a);
+    }
+    static V shiftInLast(V a) {
+        const V shifted = _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, zero(), a, 2), a, 1);
+        return _mm512_mask_blend_epi8(__mmask64(1) << 63, shifted, a);
+    }
+    static V shiftInPrevious(V prev, V cur) {
+        return _mm512_alignr_epi8(cur, _mm512_maskz_alignr_epi64(0xFF, cur, prev, 6), 15);
+    }
+    static V shiftInNext(V cur, V next) { return _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, next, cur, 2), cur, 1); }
+    // As Avx2's.
+    static V broadcast16(const uint8_t* table) {
+        return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    }
+    static V lookup16(V table, V index) { return _mm512_shuffle_epi8(table, index); }
 
     static V widenLo(V a) { return _mm512_unpacklo_epi8(a, zero()); }
     static V widenHi(V a) { return _mm512_unpackhi_epi8(a, zero()); }
@@ -73,16 +105,26 @@ struct Avx512 {
     template <int N> static V srli_16(V a) { return _mm512_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm512_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm512_slli_epi16(a, N); }
+    static V srl_16(V a, int n) { return _mm512_srl_epi16(a, _mm_cvtsi32_si128(n)); }
     static V packs_i32(V lo, V hi) { return _mm512_packs_epi32(lo, hi); }
 
     static V add_32(V a, V b) { return _mm512_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm512_sub_epi32(a, b); }
+    static V add_64(V a, V b) { return _mm512_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm512_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm512_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm512_slli_epi32(a, N); }
+    template <int N> static V srli_64(V a) { return _mm512_srli_epi64(a, N); }
+    template <int N> static V slli_64(V a) { return _mm512_slli_epi64(a, N); }
 
     static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
-    static uint64_t sumLanes64(V v) { return static_cast<uint64_t>(_mm512_reduce_add_epi64(v)); }
+    // Through memory: GCC 12 reports the extracting and shuffling intrinsics (and so its own
+    // _mm512_reduce_add_epi64) as reading an uninitialised value.
+    static uint64_t sumLanes64(V v) {
+        alignas(64) uint64_t lanes[8];
+        _mm512_store_si512(lanes, v);
+        return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
+    }
 };
 
 }  // namespace

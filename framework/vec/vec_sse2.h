@@ -17,6 +17,7 @@ struct Sse2 {
     using M = __m128i;  // a comparison result: 0xFF in every byte (or lane) where true
     static constexpr int kBytes = 16;
     static constexpr const char* kName = "sse2";
+    static constexpr bool kMasked = false;  // no loadPartial/storePartial
 
     static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -39,6 +40,8 @@ struct Sse2 {
     static V subs_u8(V a, V b) { return _mm_subs_epu8(a, b); }
     static V avg_u8(V a, V b) { return _mm_avg_epu8(a, b); }  // (a + b + 1) >> 1
     static V absdiff_u8(V a, V b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+    static V add_8(V a, V b) { return _mm_add_epi8(a, b); }  // wrapping
+    static V sub_8(V a, V b) { return _mm_sub_epi8(a, b); }
     static M eq_8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
     static M gt_u8(V a, V b) { return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(a, b), zero()), ones()); }
     static M le_u8(V a, V b) { return _mm_cmpeq_epi8(_mm_subs_epu8(a, b), zero()); }
@@ -46,6 +49,29 @@ struct Sse2 {
     static V select(M m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
     static V maskToBytes(M m) { return m; }  // 0xFF where true, 0 elsewhere
     static bool anyNonZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) != 0xFFFF; }
+    // One bit per byte of a comparison result, byte 0 in bit 0; and back to 0xFF/0 bytes.
+    static uint64_t toBits(M m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+    static V fromBits(uint64_t bits) {
+        __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
+        v = _mm_unpacklo_epi8(v, v);
+        v = _mm_unpacklo_epi16(v, v);
+        v = _mm_unpacklo_epi32(v, v);  // byte i holds bits byte i / 8
+        const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+        return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
+    }
+
+    // Bytes moved by one place along the vector, the end left open repeating its own byte:
+    // shiftInFirst gives byte i the byte i - 1 (byte 0 keeps its own), shiftInLast byte i + 1 (the
+    // last keeps its own). They make the left and right neighbours of a row's first and last
+    // samples when the row's end stands in for what lies beyond it.
+    static V shiftInFirst(V a) { return _mm_or_si128(_mm_slli_si128(a, 1), _mm_and_si128(a, _mm_cvtsi32_si128(0xFF))); }
+    static V shiftInLast(V a) {
+        return _mm_or_si128(_mm_srli_si128(a, 1), _mm_and_si128(a, _mm_slli_si128(_mm_cvtsi32_si128(0xFF), 15)));
+    }
+    // The same along a row of vectors: byte i takes byte i - 1 of cur, byte 0 the last of prev;
+    // or byte i + 1 of cur, the last byte the first of next.
+    static V shiftInPrevious(V prev, V cur) { return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15)); }
+    static V shiftInNext(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, 1), _mm_slli_si128(next, 15)); }
 
     // Widening to 16-bit lanes and back: lo/hi are the low and high halves of each 16-byte lane,
     // and pack16 puts them back in place, saturating to 0..255.
@@ -70,14 +96,18 @@ struct Sse2 {
     template <int N> static V srli_16(V a) { return _mm_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm_slli_epi16(a, N); }
+    static V srl_16(V a, int n) { return _mm_srl_epi16(a, _mm_cvtsi32_si128(n)); }  // n known at run time
     static V packs_i32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
 
     // 32-bit lanes.
     static V add_32(V a, V b) { return _mm_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V add_64(V a, V b) { return _mm_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm_slli_epi32(a, N); }
+    template <int N> static V srli_64(V a) { return _mm_srli_epi64(a, N); }
+    template <int N> static V slli_64(V a) { return _mm_slli_epi64(a, N); }
 
     // Sums of absolute differences of each 8 bytes, in the low 16 bits of each 64-bit lane.
     static V sad_u8(V a, V b) { return _mm_sad_epu8(a, b); }

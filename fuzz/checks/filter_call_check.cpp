@@ -21,6 +21,8 @@
 
 #include "fuzz/checks/byte_reader.h"
 #include "fuzz/checks/checks.h"
+#include "framework/cpu_levels.h"
+#include "host/cpu_features.h"
 #include "host/frame.h"
 #include "host/host_error.h"
 #include "host/sources.h"
@@ -35,7 +37,11 @@ using PellixHost::NamedArg;
 
 namespace {
 
-constexpr long kHostFlags[] = {CPUF_MMX, CPUF_INTEGER_SSE, CPUF_SSE2, CPUF_3DNOW, CPUF_3DNOW_EXT};
+// The processor features this machine can run the module's kernels for.
+long runnableFlags() {
+    static const long flags = Pellix::runnableHostFlags(PellixHost::detectCpuFlags());
+    return flags;
+}
 
 // Words the filters give a meaning to, and texts of the forms their string parameters take.
 const char* const kKnownTexts[] = {
@@ -326,10 +332,12 @@ void checkFilterCall(Environment& env, const uint8_t* data, size_t size) {
     for (const PClip& c : inputs)
         for (int n = 0; n < frames; ++n) appendBytes(*c->GetFrame(n, &env), inputBytes);
 
+    // One flag per feature of the host's table, in its order; none picked means all of them.
     long level = 0;
-    for (long bit : kHostFlags)
-        if (in.flag()) level |= bit;
-    if (level == 0) level = CPUF_MMX | CPUF_INTEGER_SSE | CPUF_SSE2 | CPUF_3DNOW | CPUF_3DNOW_EXT;
+    for (const PellixHost::CpuFeature& feature : PellixHost::cpuFeatures())
+        if (in.flag()) level |= feature.bit;
+    level &= runnableFlags();
+    if (level == 0) level = runnableFlags();
 
     if (std::getenv("PELLIX_FUZZ_SHOW")) show(f, positional, named, width, height, frames, layout, level);
 

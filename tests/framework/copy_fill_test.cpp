@@ -5,6 +5,7 @@
 #include <random>
 
 #include "framework/copy_fill.h"
+#include "support/kernel_harness.h"
 
 namespace Pellix {
 namespace {
@@ -18,6 +19,10 @@ std::vector<uint8_t> pattern(uint32_t seed) {
     return v;
 }
 
+bool runsHere(const KernelEntry& e) {
+    return (e.requiredFlags & PellixTest::harnessCpuFlags()) == e.requiredFlags;
+}
+
 struct Rect { int x, y, w, h; };
 const Rect kRects[] = {{0, 0, 64, 7}, {8, 0, 16, 7}, {3, 2, 72, 5}, {5, 6, 8, 1}, {0, 0, 8, 0}, {2, 1, 77, 6}};
 
@@ -27,6 +32,7 @@ TEST(CopyFill, EveryFillVariantWritesOnlyItsRectangle) {
     for (const KernelEntry& e : list.entries())
         for (const Rect& r : kRects) {
             if (e.widthAlign && r.w % 8) continue;  // never selected for such widths
+            if (!runsHere(e)) continue;
             auto plane = pattern(1);
             auto expected = plane;
             for (int y = r.y; y < r.y + r.h; ++y)
@@ -44,6 +50,7 @@ TEST(CopyFill, EveryCopyVariantCopiesExactlyItsRectangle) {
     for (const KernelEntry& e : list.entries())
         for (const Rect& r : kRects) {
             if (e.widthAlign && r.w % 8) continue;
+            if (!runsHere(e)) continue;
             auto plane = pattern(3);
             auto expected = plane;
             for (int y = r.y; y < r.y + r.h; ++y)

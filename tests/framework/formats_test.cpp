@@ -103,6 +103,20 @@ TEST(Formats, EveryPlaneIsProcessedAsAGreyClipOfThatPlane) {
     }
 }
 
+// The one link between planes: px_motion's chroma follows the luma's scene decision, whatever
+// the chroma sizes.
+TEST(Formats, MotionChromaFollowsTheLumaSceneDecision) {
+    ModuleHost host;
+    for (ColorFormat format : {ColorFormat::YV16, ColorFormat::YV24, ColorFormat::YV411}) {
+        SCOPED_TRACE(planarLayout(format).name);
+        const Image before(16, 4, 0, 100, 100, format), after(16, 4, 250, 100, 100, format);  // a cut in luma only
+        const Image out =
+            host.run("px_motion", {host.clip(std::vector<Image>{before, after})}, {{"U", 3}, {"V", 3}, {"sc_value", 77}}, 1);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(out.planes[p], std::vector<uint8_t>(after.planes[p].size(), 77)) << "plane " << p;
+    }
+}
+
 TEST(Formats, GreyClipsIgnoreTheChromaModes) {
     ModuleHost host;
     const Image in = randomImage(7, 5, 3, 0, ColorFormat::Y8);

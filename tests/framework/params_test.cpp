@@ -104,6 +104,33 @@ TEST(Arguments, DefaultsGivenFlagsLookupAndCpuFlags) {
     EXPECT_EQ(pv.cpuFlags.intValue, CpuISSE | CpuSSE3);
 }
 
+TEST(Arguments, WiderLevelsNeedTheSse2SwitchAndTheHostsReport) {
+    const long wide = CPUF_SSE2 | CPUF_SSSE3 | CPUF_SSE4_1 | CPUF_AVX2 | CPUF_AVX512 | CPUF_AVX512_VBMI;
+    const CpuFlags wideFlags = CpuSSE2 | CpuSSSE3 | CpuSSE41 | CpuAVX2 | CpuAVX512 | CpuAVX512VBMI;
+    struct Case {
+        const char* what;
+        long host;
+        bool switches[kCpuSwitchCount];  // mmx, isse, sse2, sse3, d3now, d3now2
+        CpuFlags flags;
+        int queries;
+    };
+    const Case cases[] = {
+        {"all reported, sse2 alone on", wide | CPUF_MMX, {false, false, true, false, false, false}, wideFlags, 1},
+        {"sse2 off", wide | CPUF_MMX, {true, false, false, false, false, false}, CpuMMX, 1},
+        {"only AVX2 reported", CPUF_AVX2, {true, true, true, false, true, true}, CpuAVX2, 5},
+        {"nothing reported", 0, {true, true, true, true, true, true}, CpuSSE3, 5},
+        {"every switch off", wide, {false, false, false, false, false, false}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CountingEnv env;
+        env.flags = c.host;
+        EXPECT_EQ(computeCpuFlags(c.switches, &env), c.flags) << c.what;
+        EXPECT_EQ(env.queries, c.queries) << c.what;
+    }
+    // An instance with every switch on gets the levels the host reports, and sse3 as given.
+    EXPECT_EQ(cpuFlagsForHost(CPUF_MMX | CPUF_AVX2), CpuMMX | CpuAVX2 | CpuSSE3);
+}
+
 TEST(KernelSelection, AlignClassAndTheSelectionRule) {
     const std::pair<uint64_t, int> classes[] = {{0, 31}, {24, 7}, {6, 1}, {7, 0}, {720, 15}, {716, 3}, {64, 31}};
     for (auto [x, c] : classes) EXPECT_EQ(alignClass(x), c) << x;

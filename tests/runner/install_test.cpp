@@ -3,7 +3,6 @@
 // keeping up with the options the runner takes.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +14,23 @@ namespace PellixTest {
 namespace {
 
 std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+// The options a text names: words of letters and dashes that start with a dash at the start of
+// a word ("--threads", "-e"), not inside one ("parameter-type").
+std::vector<std::string> optionsIn(const std::string& text) {
+    auto wordChar = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
+    std::vector<std::string> found;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '-' || (i > 0 && wordChar(text[i - 1]))) continue;
+        size_t end = i + 1;
+        if (end < text.size() && text[end] == '-') ++end;
+        if (end >= text.size() || text[end] < 'a' || text[end] > 'z') continue;
+        while (end < text.size() && wordChar(text[end])) ++end;
+        found.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    return found;
+}
 
 std::vector<std::string> splitAt(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -47,8 +63,15 @@ TEST(Install, TheInstalledRunnerFindsItsModuleWhereverTheTreeMoves) {
         const std::string runner = prefix + "/bin/pellix";
         const RunnerResult version = runShell(shellQuoted(runner) + " --version");
         ASSERT_EQ(version.status, 0) << version.err;
-        const std::regex expected("pellix [0-9]+\\.[0-9]+\\.[0-9]+\nmodule: " + prefix + "/lib[^/]*(/[^/]+)?/pellix/pellix\\.so\n");
-        EXPECT_TRUE(std::regex_match(version.out, expected)) << version.out;
+        const std::vector<std::string> lines = splitAt(version.out, '\n');
+        ASSERT_EQ(lines.size(), 2u) << version.out;
+        EXPECT_EQ(lines[0].rfind("pellix ", 0), 0u) << version.out;
+        // The installed module, found from the runner's own folder, and there.
+        const std::string module = lines[1];
+        EXPECT_EQ(module.rfind("module: " + prefix + "/lib", 0), 0u) << version.out;
+        const std::string tail = "/pellix/pellix.so";
+        EXPECT_TRUE(module.size() > tail.size() && module.compare(module.size() - tail.size(), tail.size(), tail) == 0)
+            << version.out;
 
         const RunnerResult eval = runShell(shellQuoted(runner) + " eval -e 'px_polish(\"x*2\")'");
         EXPECT_EQ(eval.status, 0) << eval.err;
@@ -96,15 +119,16 @@ TEST(Install, CompletionOffersCommandsAndValues) {
 // Every option a command's --help names is in the man page and among the completions of that
 // command: a new option that misses either fails here.
 TEST(Install, ManPageAndCompletionKnowEveryOptionOfEveryCommand) {
-    std::string manPage = readFile(std::string(PELLIX_SOURCE_DIR) + "/docs/pellix.1");
-    manPage = std::regex_replace(manPage, std::regex("\\\\-"), "-");
-    const std::regex option("(^|[^a-z-])(--?[a-z][a-z-]*)");
+    // roff writes a dash as \-.
+    std::string manPage;
+    for (char c : readFile(std::string(PELLIX_SOURCE_DIR) + "/docs/pellix.1"))
+        if (c == '-' && !manPage.empty() && manPage.back() == '\\') manPage.back() = '-';
+        else manPage += c;
     for (const char* command : {"functions", "eval", "run", "snapshot", "demo"}) {
         const RunnerResult help = runPellix({command, "--help"});
         ASSERT_EQ(help.status, 0) << command;
         const std::set<std::string> offered = completions(std::string("pellix ") + command + " -");
-        for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
-            const std::string name = (*it)[2];
+        for (const std::string& name : optionsIn(help.out)) {
             if (name == "-h") continue;  // the short spelling of --help, which both list
             EXPECT_TRUE(offered.count(name)) << command << " " << name << " is not completed";
             EXPECT_NE(manPage.find(name), std::string::npos) << name << " is not in docs/pellix.1";

@@ -5,19 +5,25 @@
 #include <sstream>
 #include <tuple>
 
+#include "framework/cpu_levels.h"
+#include "host/cpu_features.h"
 #include "host/frame.h"
 
 namespace PellixTest {
 
 const std::vector<ProcessorLevel>& processorLevels() {
-    static const std::vector<ProcessorLevel> levels = {
-        {"none", 0},
-        {"mmx", CPUF_MMX},
-        {"mmx+3dnow", CPUF_MMX | CPUF_3DNOW},
-        {"mmx+isse", CPUF_MMX | CPUF_INTEGER_SSE},
-        {"mmx+isse+3dnow", CPUF_MMX | CPUF_INTEGER_SSE | CPUF_3DNOW},
-        {"all", CPUF_MMX | CPUF_INTEGER_SSE | CPUF_SSE2 | CPUF_3DNOW | CPUF_3DNOW_EXT},
-    };
+    static const std::vector<ProcessorLevel> levels = [] {
+        std::vector<ProcessorLevel> list = {{"none", 0}};
+        const long runnable = Pellix::runnableHostFlags(PellixHost::detectCpuFlags());
+        long flags = 0;
+        for (size_t i = 0; i < Pellix::kCpuLevelCount; ++i) {
+            const Pellix::CpuLevelInfo& row = Pellix::kCpuLevels[i];
+            if (row.hostBit == 0 || !(runnable & row.hostBit)) continue;
+            flags |= row.hostBit;
+            list.push_back({row.name, flags});
+        }
+        return list;
+    }();
     return levels;
 }
 

@@ -14,10 +14,11 @@
 namespace PellixTest {
 
 struct ProcessorLevel {
-    const char* name;
-    long flags;  // CPUF_* bits the host reports
+    const char* name;  // the last level added
+    long flags;        // CPUF_* bits the host reports
 };
-// none, mmx, mmx+3dnow, mmx+isse, mmx+isse+3dnow, all
+// "none", then each row of the module's table of levels added to the ones before it, for the
+// levels whose kernels this machine can run.
 const std::vector<ProcessorLevel>& processorLevels();
 
 // The bytes of every plane of every checked frame, padding included, and whether the guards

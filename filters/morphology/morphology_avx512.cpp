@@ -1,0 +1,14 @@
+// The morphology kernels with 64-byte vectors; the means divide through the table of reciprocals.
+#include "framework/cpu_levels.h"
+
+#if PELLIX_X86
+#include "filters/morphology/morphology_simd.h"
+#include "framework/vec/vec_avx512.h"
+
+namespace Pellix {
+
+extern const MorphologyVariants kMorphologyAvx512 = morphologyVariants<Avx512, morphology_simd::TableMean<Avx512>>();
+
+}  // namespace Pellix
+
+#endif  // PELLIX_X86

@@ -1,0 +1,149 @@
+// A portable stand-in for the AVX-512 instructions, for the emulated test build only
+// (PELLIX_EMULATE_AVX512): SIMDe's emulation under the native names (its aliases are macros
+// naming its own functions), with the few instructions its Debian 12 version lacks written here
+// over the vector's bytes and aliased the same way. Each of them is defined only where SIMDe has
+// not defined the alias, so a newer SIMDe takes over by itself. The masked loads
+// and stores touch exactly the bytes of the mask, as the instructions do, so a read past a plane
+// still faults in the harness.
+#pragma once
+
+#if !defined(PELLIX_EMULATE_AVX512)
+#error "avx512_emulation.h is for the emulated AVX-512 build only"
+#endif
+
+// SIMDe includes the native headers of the instruction sets it builds on; they come first, so
+// that its aliases cannot rename their declarations.
+#include <immintrin.h>
+
+#define SIMDE_ENABLE_NATIVE_ALIASES
+#include <simde/x86/avx512.h>
+
+#include <cstdint>
+#include <cstring>
+
+// SIMDe 0.7.4 gives the plain multiply-add the alias of its masked form.
+#undef _mm512_madd_epi16
+#define _mm512_madd_epi16 simde_mm512_madd_epi16
+
+namespace Pellix {
+namespace {
+namespace Avx512Emulation {
+
+using Mask = simde__mmask64;
+
+template <class T>
+struct Lanes {
+    T v[64 / sizeof(T)];
+};
+
+template <class T>
+inline Lanes<T> lanes(simde__m512i x) {
+    Lanes<T> l;
+    std::memcpy(l.v, &x, 64);
+    return l;
+}
+
+template <class T>
+inline simde__m512i vector(const Lanes<T>& l) {
+    simde__m512i x;
+    std::memcpy(&x, l.v, 64);
+    return x;
+}
+
+}  // namespace Avx512Emulation
+}  // namespace
+}  // namespace Pellix
+
+#ifndef _mm512_maskz_loadu_epi8
+#define _mm512_maskz_loadu_epi8 pellix_emulated_mm512_maskz_loadu_epi8
+static inline simde__m512i pellix_emulated_mm512_maskz_loadu_epi8(simde__mmask64 k, const void* p) {
+    Pellix::Avx512Emulation::Lanes<uint8_t> l = {};
+    const uint8_t* s = static_cast<const uint8_t*>(p);
+    for (int i = 0; i < 64; ++i)
+        if ((k >> i) & 1) l.v[i] = s[i];
+    return Pellix::Avx512Emulation::vector(l);
+}
+#endif
+
+#ifndef _mm512_mask_storeu_epi8
+#define _mm512_mask_storeu_epi8 pellix_emulated_mm512_mask_storeu_epi8
+static inline void pellix_emulated_mm512_mask_storeu_epi8(void* p, simde__mmask64 k, simde__m512i a) {
+    const auto l = Pellix::Avx512Emulation::lanes<uint8_t>(a);
+    uint8_t* d = static_cast<uint8_t*>(p);
+    for (int i = 0; i < 64; ++i)
+        if ((k >> i) & 1) d[i] = l.v[i];
+}
+#endif
+
+#ifndef _mm512_mulhi_epu16
+#define _mm512_mulhi_epu16 pellix_emulated_mm512_mulhi_epu16
+static inline simde__m512i pellix_emulated_mm512_mulhi_epu16(simde__m512i a, simde__m512i b) {
+    auto x = Pellix::Avx512Emulation::lanes<uint16_t>(a);
+    const auto y = Pellix::Avx512Emulation::lanes<uint16_t>(b);
+    for (int i = 0; i < 32; ++i) x.v[i] = static_cast<uint16_t>((uint32_t(x.v[i]) * y.v[i]) >> 16);
+    return Pellix::Avx512Emulation::vector(x);
+}
+#endif
+
+#ifndef _mm512_cmpgt_epi16_mask
+#define _mm512_cmpgt_epi16_mask pellix_emulated_mm512_cmpgt_epi16_mask
+static inline simde__mmask32 pellix_emulated_mm512_cmpgt_epi16_mask(simde__m512i a, simde__m512i b) {
+    const auto x = Pellix::Avx512Emulation::lanes<int16_t>(a);
+    const auto y = Pellix::Avx512Emulation::lanes<int16_t>(b);
+    simde__mmask32 m = 0;
+    for (int i = 0; i < 32; ++i)
+        if (x.v[i] > y.v[i]) m |= simde__mmask32(1) << i;
+    return m;
+}
+#endif
+
+#ifndef _mm512_srai_epi32
+#define _mm512_srai_epi32 pellix_emulated_mm512_srai_epi32
+static inline simde__m512i pellix_emulated_mm512_srai_epi32(simde__m512i a, unsigned int n) {
+    auto x = Pellix::Avx512Emulation::lanes<int32_t>(a);
+    for (int i = 0; i < 16; ++i) x.v[i] = n > 31 ? (x.v[i] < 0 ? -1 : 0) : (x.v[i] >> n);
+    return Pellix::Avx512Emulation::vector(x);
+}
+#endif
+
+#ifndef _mm512_reduce_add_epi64
+#define _mm512_reduce_add_epi64 pellix_emulated_mm512_reduce_add_epi64
+static inline int64_t pellix_emulated_mm512_reduce_add_epi64(simde__m512i a) {
+    const auto x = Pellix::Avx512Emulation::lanes<uint64_t>(a);
+    uint64_t s = 0;
+    for (int i = 0; i < 8; ++i) s += x.v[i];
+    return static_cast<int64_t>(s);
+}
+#endif
+
+#ifndef _mm512_alignr_epi8
+#define _mm512_alignr_epi8 pellix_emulated_mm512_alignr_epi8
+// In each 16-byte lane: the lane of a above the lane of b, shifted right by n bytes.
+static inline simde__m512i pellix_emulated_mm512_alignr_epi8(simde__m512i a, simde__m512i b, int n) {
+    const auto x = Pellix::Avx512Emulation::lanes<uint8_t>(a);
+    const auto y = Pellix::Avx512Emulation::lanes<uint8_t>(b);
+    Pellix::Avx512Emulation::Lanes<uint8_t> r = {};
+    for (int lane = 0; lane < 64; lane += 16)
+        for (int i = 0; i < 16; ++i) {
+            const int j = i + n;
+            r.v[lane + i] = j < 16 ? y.v[lane + j] : j < 32 ? x.v[lane + j - 16] : 0;
+        }
+    return Pellix::Avx512Emulation::vector(r);
+}
+#endif
+
+#ifndef _mm512_maskz_alignr_epi64
+#define _mm512_maskz_alignr_epi64 pellix_emulated_mm512_maskz_alignr_epi64
+// a above b as sixteen 64-bit lanes, shifted right by n lanes; lanes outside k are zero.
+static inline simde__m512i pellix_emulated_mm512_maskz_alignr_epi64(simde__mmask8 k, simde__m512i a, simde__m512i b,
+                                                                    int n) {
+    const auto x = Pellix::Avx512Emulation::lanes<uint64_t>(a);
+    const auto y = Pellix::Avx512Emulation::lanes<uint64_t>(b);
+    Pellix::Avx512Emulation::Lanes<uint64_t> r = {};
+    for (int i = 0; i < 8; ++i) {
+        const int j = i + (n & 7);
+        if ((k >> i) & 1) r.v[i] = j < 8 ? y.v[j] : x.v[j - 8];
+    }
+    return Pellix::Avx512Emulation::vector(r);
+}
+#endif

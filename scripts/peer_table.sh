@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs the peer benchmarks (Pellix against FFmpeg's peer filters, 1920x1080, one thread each) and
+# prints the README's table: frames per second of each side, and the filter's own time per frame,
+# which is the time per frame less that of "source only" (reading and writing the file) of the
+# same side, and how many times faster Pellix's filter is (above 1: faster than FFmpeg's). Medians
+# of REPETITIONS runs (default 5).
+# Usage: scripts/peer_table.sh [BUILD_DIR] [REPETITIONS] [extra pellix_bench options...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+repetitions=${2:-5}
+shift 2 || shift $# || true
+"$dir/pellix_bench" --benchmark_filter='^peer_' --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv "$@" 2>/dev/null | awk -F, '
+  NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); column[$i] = i }; next }
+  {
+    name = $1; gsub(/"/, "", name)
+    # One run gives peer_<filter>/<side>/real_time; repetitions give its median too, which wins.
+    median = name ~ /real_time_median$/
+    if (!median && name !~ /real_time$/) next
+    split(name, part, "/")
+    filter = substr(part[1], 6); side = part[2]
+    if (!median && ((filter, side) in fromMedian)) next
+    if (median) fromMedian[filter, side] = 1
+    if (!(filter in seen)) { seen[filter] = 1; order[++count] = filter }
+    fps[filter, side] = $column["error_occurred"] == "true" ? "" : $column["fps"]
+  }
+  function cell(f, s) { return fps[f, s] == "" ? "skipped" : sprintf("%.1f", fps[f, s]) }
+  function own(f, s) {
+    if (fps[f, s] == "" || fps["source_only", s] == "" || f == "source_only") return ""
+    return sprintf("%.2f", 1000 / fps[f, s] - 1000 / fps["source_only", s])
+  }
+  function ratio(f,   p, q) {
+    p = own(f, "pellix"); q = own(f, "ffmpeg")
+    return (p == "" || q == "" || p <= 0) ? "" : sprintf("%.2f", q / p)
+  }
+  END {
+    print "| filter | pellix fps | ffmpeg fps | pellix ms per frame, filter only | ffmpeg ms per frame, filter only | filter speed, pellix / ffmpeg |"
+    print "|---|---|---|---|---|---|"
+    for (i = 1; i <= count; i++) {
+      f = order[i]
+      printf "| %s | %s | %s | %s | %s | %s |\n", f, cell(f, "pellix"), cell(f, "ffmpeg"), own(f, "pellix"), own(f, "ffmpeg"), ratio(f)
+    }
+  }'

@@ -1,0 +1,39 @@
+// The lookup-table kernel families, with random tables.
+#include <random>
+
+#include "filters/lut/lut.h"
+#include "filters/lut/lutxy.h"
+#include "support/kernel_harness.h"
+
+namespace PellixTest {
+namespace {
+
+using namespace Pellix;
+
+// A table of `size` random bytes from the case's seed, the same for every entry.
+std::vector<uint8_t> randomTable(uint32_t seed, size_t size) {
+    std::vector<uint8_t> t(size);
+    std::mt19937 rng(seed);
+    for (uint8_t& b : t) b = static_cast<uint8_t>(rng());
+    return t;
+}
+
+const bool registered = [] {
+    registerKernelFamily("lut", 0, [](KernelList& l, uint32_t) { addLutKernels(l); },
+                          [](AnyKernel k, const KernelCase& c) {
+                              const std::vector<uint8_t> table = randomTable(c.seed, 256);
+                              kernelAs<LutKernel>(k)(c.dst.ptr, c.dst.pitch, c.width, c.height, table.data());
+                              return uint64_t(0);
+                          });
+    registerKernelFamily("lutxy", 1, [](KernelList& l, uint32_t) { addLutxyKernels(l); },
+                          [](AnyKernel k, const KernelCase& c) {
+                              const std::vector<uint8_t> table = randomTable(c.seed, 65536);
+                              kernelAs<LutxyKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width,
+                                                       c.height, table.data());
+                              return uint64_t(0);
+                          });
+    return true;
+}();
+
+}  // namespace
+}  // namespace PellixTest
