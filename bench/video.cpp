@@ -1,5 +1,6 @@
-// VideoSource: frames per second decoded by 1 to 8 workers that share one decoder, against one
-// decoder per worker; and the time to open a long H.264 file and take its frame 5000.
+// VideoSource: frames per second decoded by 1 to 8 workers that share one decoder, that have one
+// decoder each, and that share a VideoSource as it arranges its decoders; and the time to open a
+// long H.264 file and take its frame 5000.
 // The files are made once with the ffmpeg tool under /tmp/pellix-bench-video.
 #include <benchmark/benchmark.h>
 
@@ -43,11 +44,12 @@ std::string benchFile(const BenchFile& f) {
     return std::system(command.c_str()) == 0 ? path : "";
 }
 
-PClip open(const std::string& path, int threads, size_t cache) {
+PClip open(const std::string& path, int threads, size_t cache, unsigned decoders = 0) {
     static PellixHost::Environment env;
     PellixHost::VideoSourceOptions o;
     o.threads = threads;
     o.cacheFrames = cache;
+    o.maxDecoders = decoders;
     return PellixHost::openVideoSource(path, o, &env);
 }
 
@@ -65,20 +67,28 @@ void decodeAll(const std::vector<PClip>& clips, int workers, int frames) {
     for (std::thread& t : pool) t.join();
 }
 
-void video_decode(benchmark::State& state, const BenchFile* file, bool shared) {
+// How the workers get their frames.
+enum class Arrangement {
+    OneDecoder,   // one clip, one decoder with the library's threads, behind a lock
+    PerWorker,    // a clip each, with a single-threaded decoder each
+    VideoSource,  // one clip as VideoSource makes it: one decoder, or more for keyframes alone
+};
+
+void video_decode(benchmark::State& state, const BenchFile* file, Arrangement arrangement) {
     const std::string path = benchFile(*file);
     if (path.empty()) {
         state.SkipWithError("ffmpeg could not make the file");
         return;
     }
     const int workers = static_cast<int>(state.range(0));
+    const size_t cache = static_cast<size_t>(2 * workers + 2);  // as the runner sizes it
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<PClip> clips;
-        // Shared: one decoder with the library's threads, kept frames for the workers in flight
-        // as the runner sizes them. Per worker: a single-threaded decoder each.
-        for (int i = 0; i < (shared ? 1 : workers); ++i)
-            clips.push_back(open(path, shared ? 0 : 1, static_cast<size_t>(2 * workers + 2)));
+        if (arrangement == Arrangement::PerWorker)
+            for (int i = 0; i < workers; ++i) clips.push_back(open(path, 1, cache));
+        else
+            clips.push_back(open(path, 0, cache, arrangement == Arrangement::OneDecoder ? 1 : 0));
         state.ResumeTiming();
         decodeAll(clips, workers, file->frames);
     }
@@ -105,14 +115,26 @@ void openOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(open(path, 0, 4));
 }
 
-BENCHMARK_CAPTURE(video_decode, h264_shared, &kH264, true)
-    ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(video_decode, h264_per_worker, &kH264, false)
-    ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(video_decode, ffv1_shared, &kFfv1, true)
-    ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(video_decode, ffv1_per_worker, &kFfv1, false)
-    ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+const bool kRegistered = [] {
+    struct Variant {
+        const char* name;
+        const BenchFile* file;
+        Arrangement arrangement;
+    };
+    static const Variant variants[] = {
+        {"video_decode/h264_one_decoder", &kH264, Arrangement::OneDecoder},
+        {"video_decode/h264_decoder_per_worker", &kH264, Arrangement::PerWorker},
+        {"video_decode/h264_videosource", &kH264, Arrangement::VideoSource},
+        {"video_decode/ffv1_intra_one_decoder", &kFfv1, Arrangement::OneDecoder},
+        {"video_decode/ffv1_intra_decoder_per_worker", &kFfv1, Arrangement::PerWorker},
+        {"video_decode/ffv1_intra_videosource", &kFfv1, Arrangement::VideoSource},
+    };
+    for (const Variant& v : variants)
+        benchmark::RegisterBenchmark(v.name, &video_decode, v.file, v.arrangement)
+            ->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
 BENCHMARK(snapshot)->Name("video_snapshot/frame_5000")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openOnly)->Name("video_open/5200_frames")->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -205,7 +205,10 @@ private:
             av_dict_set(&options, "crf", "18", 0);
             av_dict_set(&options, "preset", "medium", 0);
         } else if (name == "ffv1") {
-            av_dict_set(&options, "level", "3", 0);  // slices, so that it can use threads
+            // Slices, so that it can use threads; every picture a keyframe, so that a reader
+            // decodes any frame alone (and VideoSource several at once).
+            av_dict_set(&options, "level", "3", 0);
+            av_dict_set(&options, "g", "1", 0);
         } else if (name == "mpeg4" && settings.options.empty()) {
             codec_->flags |= AV_CODEC_FLAG_QSCALE;
             codec_->global_quality = 2 * FF_QP2LAMBDA;

@@ -1,6 +1,8 @@
 #include "host/video/video_decoder.h"
 
+#include <algorithm>
 #include <climits>
+#include <thread>
 
 #include "host/host_error.h"
 #include "host/video/video_input.h"
@@ -27,6 +29,9 @@ VideoDecoder::VideoDecoder(Av::InputPtr input, std::string path, int stream, con
                            std::string what)
     : input_(std::move(input)), path_(std::move(path)), stream_(stream), index_(index), what_(std::move(what)),
       packet_(Av::newPacket()), picture_(Av::newFrame()), out_(static_cast<size_t>(index.frames()), 0) {
+    // The index has read the input it was given to its end; a decoder of its own starts fresh.
+    fresh_ = !input_;
+    if (!input_) reopen();
     const AVStream& st = *input_->streams[stream_];
     const AVCodec* codec = avcodec_find_decoder(st.codecpar->codec_id);
     if (!codec)
@@ -37,7 +42,9 @@ VideoDecoder::VideoDecoder(Av::InputPtr input, std::string path, int stream, con
     int r = avcodec_parameters_to_context(codec_.get(), st.codecpar);
     if (r < 0) throw HostError(what_ + ": cannot set up the " + codec->name + " decoder: " + Av::errorText(r));
     codec_->pkt_timebase = st.time_base;
-    codec_->thread_count = threads;
+    // The library would take a thread per processor (16 here); measured on a busy machine, 4 to
+    // 8 decode H.264 fastest, and the workers need the rest for the filters.
+    codec_->thread_count = threads > 0 ? threads : static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // A picture whose references are missing is held back rather than given out grey: after a
     // seek it is one of the pictures we skip, and elsewhere it is damage to report.
@@ -46,7 +53,6 @@ VideoDecoder::VideoDecoder(Av::InputPtr input, std::string path, int stream, con
     Av::forgetLogged();
     r = avcodec_open2(codec_.get(), codec, nullptr);
     if (r < 0) throw HostError(what_ + ": cannot start the " + codec->name + " decoder: " + Av::errorText(r));
-    fresh_ = false;  // the index has read the file to its end
 }
 
 const std::string& VideoDecoder::damageOf(int n) const {

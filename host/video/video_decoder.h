@@ -3,6 +3,7 @@
 // Not thread-safe: one caller at a time.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,8 +21,9 @@ public:
     // damaged is not handed on; it is reported when that frame is asked for.
     using Sink = std::function<void(int frame, const AVFrame& picture)>;
 
-    // Takes over input (its track `stream` indexed by index, which must outlive the decoder).
-    // `threads` decoding threads, 0 for as many as the library chooses.
+    // Takes over input (its track `stream` indexed by index, which must outlive the decoder),
+    // or opens path again when input is null. `threads` decoding threads; 0 for one per
+    // processor, at most 8.
     VideoDecoder(Av::InputPtr input, std::string path, int stream, const VideoIndex& index, int threads,
                  std::string what);
 
@@ -31,6 +33,8 @@ public:
 
     // What the decoder says about frame n when it came out damaged; empty otherwise.
     const std::string& damageOf(int n) const;
+    // Frame n comes out of decoding on from where the decoder stands, without a seek.
+    bool reaches(int n) const { return reaches(n, index_.startPacket(n, INT_MAX)); }
 
 private:
     // Frame n comes out of decoding forward from here without a seek.

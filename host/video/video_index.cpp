@@ -93,9 +93,11 @@ VideoIndex::VideoIndex(AVFormatContext& input, int stream, const std::string& wh
         }
     }
     if (candidates.empty()) throw HostError(what + ": the video track has no frames that can be shown");
+    intra_ = true;
     for (size_t f = 0; f < candidates.size(); ++f) {
         packets_[candidates[f]].frame = static_cast<int>(f);
         frameToPacket_.push_back(candidates[f]);
+        intra_ = intra_ && packets_[candidates[f]].key;
     }
     if (ordered_) {
         for (int k : keys_) {

@@ -43,6 +43,9 @@ public:
     // The packet read after a seek, by its place in the file (or its timestamps): its index, or -1.
     int find(const AVPacket& packet) const;
 
+    // True when every picture shown is a keyframe: each decodes on its own.
+    bool intraOnly() const { return intra_; }
+
     // True when the timestamps give the order of the pictures; otherwise they are numbered in the
     // order the decoder gives them out, which only a decode from the first packet knows.
     bool orderedByTimestamps() const { return ordered_; }
@@ -68,6 +71,7 @@ private:
     std::vector<int> keys_;  // packet indices of the keyframes, ascending
     std::unordered_map<int64_t, int> byPos_;
     bool ordered_ = true;
+    bool intra_ = false;
     std::string damage_;
     AVRational rate_{25, 1};
     bool variable_ = false;

@@ -1,12 +1,16 @@
 #include "host/video/video_source.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 
 #include "host/frame_cache.h"
 #include "host/host_error.h"
 #include "host/notices.h"
 #include "host/sources.h"
+#include "host/video/decoder_pool.h"
 #include "host/video/picture_format.h"
 #include "host/video/video_decoder.h"
 #include "host/video/video_index.h"
@@ -19,6 +23,9 @@ extern "C" {
 namespace PellixHost {
 
 namespace {
+
+// Decoders for a track of keyframes alone: past a handful they only add open files.
+constexpr unsigned kMostDecoders = 8;
 
 FieldOrder fieldOrderOf(const AVCodecParameters& p, const AVFrame& first) {
     switch (p.field_order) {
@@ -56,19 +63,19 @@ public:
         const int stream = chooseVideoTrack(*input, options.track, what_);
         const ClipPictureFormat* forced = options.format.empty() ? nullptr : &namedClipFormat(options.format, what_);
         if (options.threads < 0)
-            throw HostError(what_ + ": threads must be 0 (the library chooses) or more, not " +
+            throw HostError(what_ + ": threads must be 0 (one per processor, at most 8) or more, not " +
                             std::to_string(options.threads));
         index_ = std::make_unique<VideoIndex>(*input, stream, what_);
         AVStream& st = *input->streams[stream];
         const AVCodecParameters par = *st.codecpar;
         const AVRational guessedAspect = st.sample_aspect_ratio.num > 0 ? st.sample_aspect_ratio : par.sample_aspect_ratio;
         AVRational aspect = guessedAspect;
-        decoder_ = std::make_unique<VideoDecoder>(std::move(input), path, stream, *index_, options.threads, what_);
+        auto decoder = std::make_unique<VideoDecoder>(std::move(input), path, stream, *index_, options.threads, what_);
 
         // The first picture says what the frames are: its format and size, and what the
         // container leaves open.
         Av::FramePtr first = Av::newFrame();
-        decoder_->decode(0, [&](int f, const AVFrame& picture) {
+        decoder->decode(0, [&](int f, const AVFrame& picture) {
             if (f == 0) av_frame_ref(first.get(), &picture);
         });
         const AVPixelFormat source = static_cast<AVPixelFormat>(first->format);
@@ -96,10 +103,22 @@ public:
         else if (first->color_range == AVCOL_RANGE_JPEG || source == AV_PIX_FMT_YUVJ420P) vi_.range = ColorRange::Full;
         else if (first->color_range == AVCOL_RANGE_MPEG) vi_.range = ColorRange::Limited;
         if (kept && vi_.isYV12()) vi_.siting = sitingOf(first->chroma_location);
-        converter_ = std::make_unique<PictureConverter>(vi_, target);
+        Decoding decoding{std::move(decoder), std::make_unique<PictureConverter>(vi_, target)};
         window_ = static_cast<int>(options.cacheFrames);
         cache_ = std::make_unique<FrameCache>(options.cacheFrames, packedFrameBytes(vi_));
-        cache_->insert(0, converter_->convert(*first, env));
+        cache_->insert(0, decoding.converter->convert(*first, env));
+        // Keyframes only: more decoders for the workers, single-threaded unless told otherwise.
+        const bool parallel = index_->intraOnly() && index_->orderedByTimestamps();
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const int threads = options.threads > 0 ? options.threads : 1;
+        const ClipPictureFormat* format = &target;
+        pool_ = std::make_unique<DecoderPool>(
+            std::move(decoding),
+            [this, path, stream, threads, format] {
+                return Decoding{std::make_unique<VideoDecoder>(nullptr, path, stream, *index_, threads, what_),
+                                std::make_unique<PictureConverter>(vi_, *format)};
+            },
+            options.maxDecoders ? options.maxDecoders : parallel ? std::min(cores, kMostDecoders) : 1);
 
         if (!kept)
             notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " + describeClipFormat(target) +
@@ -121,17 +140,22 @@ public:
         if (n >= vi_.numFrames) n = vi_.numFrames - 1;
         if (n >= index_->frames()) throw HostError(damageMessage());
         if (PVideoFrame f = cache_->find(n)) return f;
-        std::lock_guard<std::mutex> guard(lock_);
-        if (PVideoFrame f = cache_->find(n)) return f;
+        const Wanted wanted(*this, n);
         PVideoFrame result;
-        // Workers ask for frames a little out of order; the ones just before n are kept too.
-        decoder_->decode(n, [&](int f, const AVFrame& picture) {
-            if (f < n - window_) return;
-            PVideoFrame frame = converter_->convert(picture, env);
-            cache_->insert(f, frame);
-            if (f == n) result = frame;
-        });
-        if (converter_->scaledSizes())
+        bool scaled = false;
+        pool_->use(
+            n,
+            [&](Decoding& d) {
+                // Another worker's decoder may have made it meanwhile.
+                if ((result = cache_->find(n))) return;
+                result = produce(d, n, env);
+                // One decoder for everyone: its holder also makes what the others wait for and
+                // it reaches without a seek, rather than hand the decoder on for every frame.
+                if (pool_->single()) serveOthers(d, n, env);
+                scaled = d.converter->scaledSizes();
+            },
+            [&] { return static_cast<bool>(result = cache_->find(n)); });
+        if (scaled)
             notice(what_ + ": the pictures change size within the file; they are scaled to the first one's, " +
                    std::to_string(vi_.width) + "x" + std::to_string(vi_.height));
         return result;
@@ -142,6 +166,59 @@ public:
     const VideoInfo& GetVideoInfo() override { return vi_; }
 
 private:
+    // Frame n is asked for, from the making of a Wanted to its end.
+    class Wanted {
+    public:
+        Wanted(VideoSourceClip& clip, int n) : clip_(clip), n_(n) {
+            std::lock_guard<std::mutex> guard(clip_.wantedLock_);
+            clip_.wanted_.insert(n_);
+        }
+        ~Wanted() {
+            std::lock_guard<std::mutex> guard(clip_.wantedLock_);
+            clip_.wanted_.erase(clip_.wanted_.find(n_));
+        }
+        Wanted(const Wanted&) = delete;
+        Wanted& operator=(const Wanted&) = delete;
+
+    private:
+        VideoSourceClip& clip_;
+        int n_;
+    };
+
+    // Decodes to frame n and keeps it; the frames just before it are kept too, since workers ask
+    // a little out of order.
+    PVideoFrame produce(Decoding& d, int n, IScriptEnvironment* env) {
+        PVideoFrame result;
+        d.decoder->decode(n, [&](int f, const AVFrame& picture) {
+            if (f < n - window_) return;
+            PVideoFrame frame = d.converter->convert(picture, env);
+            cache_->insert(f, frame);
+            if (f == n) result = frame;
+        });
+        pool_->announce();
+        return result;
+    }
+
+    // Makes the frames other workers wait for, in order, while the decoder reaches them without
+    // a seek. A frame that fails is left to the worker that wants it, to report.
+    void serveOthers(Decoding& d, int after, IScriptEnvironment* env) {
+        for (;;) {
+            int next = -1;
+            {
+                std::lock_guard<std::mutex> guard(wantedLock_);
+                for (auto it = wanted_.upper_bound(after); it != wanted_.end() && next < 0; ++it)
+                    if (!cache_->find(*it) && d.decoder->reaches(*it)) next = *it;
+            }
+            if (next < 0) return;
+            try {
+                produce(d, next, env);
+            } catch (const std::exception&) {
+                return;
+            }
+            after = next;
+        }
+    }
+
     std::string damageMessage() const {
         const int n = index_->frames();
         return what_ + ": frame " + std::to_string(n) + " cannot be read, the file is damaged or truncated there (" +
@@ -151,10 +228,10 @@ private:
     std::string what_;
     VideoInfo vi_;
     std::unique_ptr<VideoIndex> index_;
-    std::mutex lock_;  // one decoder, shared by the workers
-    std::unique_ptr<VideoDecoder> decoder_;
-    std::unique_ptr<PictureConverter> converter_;
+    std::unique_ptr<DecoderPool> pool_;
     std::unique_ptr<FrameCache> cache_;
+    std::mutex wantedLock_;
+    std::multiset<int> wanted_;  // the frames the workers wait for
     int window_ = 4;
 };
 

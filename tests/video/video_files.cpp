@@ -21,6 +21,7 @@ struct Recipe {
 const std::vector<Recipe>& recipes() {
     static const std::vector<Recipe> all = {
         {"ffv1.mkv", std::string(kPattern) + " -frames:v 30 -c:v ffv1"},
+        {"ffv1-intra.mkv", std::string(kPattern) + " -frames:v 30 -c:v ffv1 -g 1"},
         // Open groups: the B-frames after each keyframe are shown before it.
         {"mpeg4.mp4", std::string(kPattern) + " -frames:v 40 -c:v mpeg4 -bf 2 -g 12"},
         {"h264.mp4", std::string(kPattern) + " -frames:v 48 -c:v libx264 -bf 3 -g 12 -keyint_min 12"},

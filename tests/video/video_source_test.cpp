@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "runner/runner_process.h"
 #include "video/video_files.h"
@@ -81,8 +82,7 @@ TEST(VideoSource, DecodesEveryFrameAsFfmpegDoes) {
 
 TEST(VideoSource, AnyFrameInAnyOrderIsTheFrameOfTheFullDecode) {
     NEED_FFMPEG();
-    for (const char* file : {"mpeg4.mp4", "h264.mp4", "h264-open-gop.mkv", "mpeg4.avi"}) {
-        SCOPED_TRACE(file);
+    for (const char* file : {"mpeg4.mp4", "h264.mp4", "h264-open-gop.mkv", "mpeg4.avi", "ffv1-intra.mkv"}) {
         const std::string path = videoFile(file);
         ASSERT_FALSE(path.empty());
         const std::vector<std::string> expected = ffmpegFrames(path);
@@ -90,13 +90,26 @@ TEST(VideoSource, AnyFrameInAnyOrderIsTheFrameOfTheFullDecode) {
         std::vector<int> order(expected.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
         std::shuffle(order.begin(), order.end(), std::mt19937(7));
-        PellixHost::Environment env;
-        PellixHost::VideoSourceOptions options;
-        options.cacheFrames = 2;  // so that frames come from the decoder, not from what it kept
-        const PClip clip = PellixHost::openVideoSource(path, options, &env);
-        const VideoInfo& vi = clip->GetVideoInfo();
-        ASSERT_EQ(vi.numFrames, static_cast<int>(expected.size()));
-        for (int n : order) EXPECT_TRUE(planes(*clip->GetFrame(n, &env), vi) == expected[static_cast<size_t>(n)]) << "frame " << n;
+        // One thread, then four sharing the clip (and, for keyframes alone, its decoders).
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(file) + ", threads " + std::to_string(threads));
+            PellixHost::VideoSourceOptions options;
+            options.cacheFrames = 2;  // so that frames come from the decoders, not from what they kept
+            PellixHost::Environment env;
+            const PClip clip = PellixHost::openVideoSource(path, options, &env);
+            const VideoInfo vi = clip->GetVideoInfo();
+            ASSERT_EQ(vi.numFrames, static_cast<int>(expected.size()));
+            std::vector<std::string> got(expected.size());
+            std::vector<std::thread> pool;
+            for (int t = 0; t < threads; ++t)
+                pool.emplace_back([&, t] {
+                    PellixHost::Environment own;
+                    for (size_t i = static_cast<size_t>(t); i < order.size(); i += static_cast<size_t>(threads))
+                        got[static_cast<size_t>(order[i])] = planes(*clip->GetFrame(order[i], &own), vi);
+                });
+            for (std::thread& t : pool) t.join();
+            for (size_t n = 0; n < expected.size(); ++n) EXPECT_TRUE(got[n] == expected[n]) << "frame " << n;
+        }
     }
 }
 
@@ -112,13 +125,16 @@ TEST(VideoSource, StartAndCountAndWorkersGiveTheSameFrames) {
     ASSERT_EQ(frames.frames.size(), 20u);
     for (size_t i = 0; i < 20; ++i) EXPECT_TRUE(frames.frames[i] == expected[17 + i]) << "frame " << 17 + i;
 
-    const std::string script = "a = " + source(path) + "\npx_merge(a, a.px_invert(), a.px_edge())";
-    const RunnerResult one = runPellix({"run", "-e", script, "--threads", "1"});
-    const RunnerResult eight = runPellix({"run", "-e", script, "--threads", "8"});
-    ASSERT_EQ(one.status, 0) << one.err;
-    ASSERT_EQ(eight.status, 0) << eight.err;
-    EXPECT_EQ(parseY4M(one.out).frames.size(), 48u);
-    EXPECT_TRUE(one.out == eight.out);
+    for (const char* file : {"h264.mp4", "ffv1-intra.mkv"}) {
+        SCOPED_TRACE(file);
+        const std::string script = "a = " + source(videoFile(file)) + "\npx_merge(a, a.px_invert(), a.px_edge())";
+        const RunnerResult one = runPellix({"run", "-e", script, "--threads", "1"});
+        const RunnerResult eight = runPellix({"run", "-e", script, "--threads", "8"});
+        ASSERT_EQ(one.status, 0) << one.err;
+        ASSERT_EQ(eight.status, 0) << eight.err;
+        EXPECT_GE(parseY4M(one.out).frames.size(), 30u);
+        EXPECT_TRUE(one.out == eight.out);
+    }
 }
 
 TEST(VideoSource, SaysOnceWhatItConvertsAndAssumes) {
