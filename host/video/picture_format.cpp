@@ -29,13 +29,6 @@ const ClipPictureFormat* withLayout(int planes, int shiftX, int shiftY) {
     return nullptr;
 }
 
-bool isFullRange(const AVFrame& picture) {
-    if (picture.color_range == AVCOL_RANGE_JPEG) return true;
-    for (const ClipPictureFormat& f : kClipFormats)
-        if (picture.format == f.fullRange) return true;
-    return false;
-}
-
 }  // namespace
 
 const ClipPictureFormat& nearestClipFormat(AVPixelFormat source) {
@@ -52,6 +45,13 @@ const ClipPictureFormat& namedClipFormat(const std::string& name, const std::str
     for (const ClipPictureFormat& f : kClipFormats)
         if (f.format == format) return f;
     throw HostError(what + ": video files cannot be read as \"" + name + "\"");
+}
+
+bool isFullRange(const AVFrame& picture) {
+    if (picture.color_range == AVCOL_RANGE_JPEG) return true;
+    for (const ClipPictureFormat& f : kClipFormats)
+        if (picture.format == f.fullRange) return true;
+    return false;
 }
 
 bool keepsPictures(AVPixelFormat source, const ClipPictureFormat& target) {

@@ -28,6 +28,8 @@ const ClipPictureFormat& namedClipFormat(const std::string& name, const std::str
 const ClipPictureFormat& clipFormatOf(ColorFormat format);
 // True when pictures of `source` are frames of `target` as they are.
 bool keepsPictures(AVPixelFormat source, const ClipPictureFormat& target);
+// True when the picture says it is full range, or its format does (yuvj420p).
+bool isFullRange(const AVFrame& picture);
 // "8-bit 4:2:0", for notes.
 std::string describeClipFormat(const ClipPictureFormat& format);
 

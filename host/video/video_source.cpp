@@ -55,6 +55,36 @@ std::string rateText(AVRational r) {
     return text;
 }
 
+// What the clip is, from its first picture (format, size, what the container leaves open), the
+// track's parameters and the index (rate, length).
+VideoInfo describeClip(const AVFrame& first, const ClipPictureFormat& target, const AVCodecParameters& par,
+                       AVRational aspect, const VideoIndex& index, const std::string& what) {
+    VideoInfo vi;
+    vi.format = target.format;
+    const PlanarLayout layout = planarLayout(target.format);
+    vi.width = first.width >> layout.chromaShiftX << layout.chromaShiftX;
+    vi.height = first.height >> layout.chromaShiftY << layout.chromaShiftY;
+    checkFrameSize(what.c_str(), vi.width, vi.height, vi.format);
+    vi.fpsNumerator = static_cast<unsigned>(index.rate().num);
+    vi.fpsDenominator = static_cast<unsigned>(index.rate().den);
+    vi.numFrames = index.frames() + (index.damage().empty() ? 0 : 1);
+    if (aspect.num <= 0 || aspect.den <= 0) aspect = first.sample_aspect_ratio;
+    if (aspect.num > 0 && aspect.den > 0) {
+        av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, 1 << 30);
+        vi.aspectNumerator = static_cast<unsigned>(aspect.num);
+        vi.aspectDenominator = static_cast<unsigned>(aspect.den);
+    }
+    vi.fieldOrder = fieldOrderOf(par, first);
+    // Conversion keeps the range of YUV pictures and makes RGB limited-range YUV.
+    const AVPixelFormat source = static_cast<AVPixelFormat>(first.format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
+    if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB)) vi.range = ColorRange::Limited;
+    else if (isFullRange(first)) vi.range = ColorRange::Full;
+    else if (first.color_range == AVCOL_RANGE_MPEG) vi.range = ColorRange::Limited;
+    if (keepsPictures(source, target) && vi.isYV12()) vi.siting = sitingOf(first.chroma_location);
+    return vi;
+}
+
 class VideoSourceClip : public IClip {
 public:
     VideoSourceClip(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env)
@@ -68,8 +98,7 @@ public:
         index_ = std::make_unique<VideoIndex>(*input, stream, what_);
         AVStream& st = *input->streams[stream];
         const AVCodecParameters par = *st.codecpar;
-        const AVRational guessedAspect = st.sample_aspect_ratio.num > 0 ? st.sample_aspect_ratio : par.sample_aspect_ratio;
-        AVRational aspect = guessedAspect;
+        const AVRational aspect = st.sample_aspect_ratio.num > 0 ? st.sample_aspect_ratio : par.sample_aspect_ratio;
         auto decoder = std::make_unique<VideoDecoder>(std::move(input), path, stream, *index_, options.threads, what_);
 
         // The first picture says what the frames are: its format and size, and what the
@@ -80,29 +109,8 @@ public:
         });
         const AVPixelFormat source = static_cast<AVPixelFormat>(first->format);
         const ClipPictureFormat& target = forced ? *forced : nearestClipFormat(source);
-        vi_.format = target.format;
-        const PlanarLayout layout = planarLayout(target.format);
-        vi_.width = first->width >> layout.chromaShiftX << layout.chromaShiftX;
-        vi_.height = first->height >> layout.chromaShiftY << layout.chromaShiftY;
-        checkFrameSize(what_.c_str(), vi_.width, vi_.height, vi_.format);
-        const AVRational rate = index_->rate();
-        vi_.fpsNumerator = static_cast<unsigned>(rate.num);
-        vi_.fpsDenominator = static_cast<unsigned>(rate.den);
-        vi_.numFrames = index_->frames() + (index_->damage().empty() ? 0 : 1);
-        if (aspect.num <= 0 || aspect.den <= 0) aspect = first->sample_aspect_ratio;
-        if (aspect.num > 0 && aspect.den > 0) {
-            av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, 1 << 30);
-            vi_.aspectNumerator = static_cast<unsigned>(aspect.num);
-            vi_.aspectDenominator = static_cast<unsigned>(aspect.den);
-        }
-        vi_.fieldOrder = fieldOrderOf(par, *first);
+        vi_ = describeClip(*first, target, par, aspect, *index_, what_);
         const bool kept = keepsPictures(source, target);
-        // Conversion keeps the range of YUV pictures and makes RGB limited-range YUV.
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
-        if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB)) vi_.range = ColorRange::Limited;
-        else if (first->color_range == AVCOL_RANGE_JPEG || source == AV_PIX_FMT_YUVJ420P) vi_.range = ColorRange::Full;
-        else if (first->color_range == AVCOL_RANGE_MPEG) vi_.range = ColorRange::Limited;
-        if (kept && vi_.isYV12()) vi_.siting = sitingOf(first->chroma_location);
         Decoding decoding{std::move(decoder), std::make_unique<PictureConverter>(vi_, target)};
         window_ = static_cast<int>(options.cacheFrames);
         cache_ = std::make_unique<FrameCache>(options.cacheFrames, packedFrameBytes(vi_));
@@ -123,13 +131,14 @@ public:
         if (!kept)
             notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " + describeClipFormat(target) +
                    " with libswscale");
+        const PlanarLayout layout = planarLayout(target.format);
         if (vi_.width != first->width || vi_.height != first->height)
             notice(what_ + ": " + layout.sampling + " needs " + layout.sizeRule + "; the pictures of " +
                    std::to_string(first->width) + "x" + std::to_string(first->height) + " are cropped to " +
                    std::to_string(vi_.width) + "x" + std::to_string(vi_.height));
         if (index_->variableRate())
             notice(what_ + ": the frame rate varies; its " + std::to_string(index_->frames()) +
-                   " frames are read one after another at their average rate, " + rateText(rate));
+                   " frames are read one after another at their average rate, " + rateText(index_->rate()));
         if (!index_->orderedByTimestamps())
             notice(what_ + ": the file's timestamps do not give the order of its pictures; frames are found by "
                    "decoding from the start, so going back is slow");

@@ -35,6 +35,7 @@ const std::vector<Recipe>& recipes() {
         {"444.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt yuv444p -c:v ffv1"},
         {"rgb.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt bgr0 -c:v ffv1"},
         {"grey.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt gray -c:v ffv1"},
+        {"odd.mkv", std::string(kPattern) + " -frames:v 10 -vf scale=65:49,format=yuv420p -c:v ffv1"},
         {"audio-first.mkv", "-f lavfi -i sine=d=1 -f lavfi -i testsrc2=size=64x48:rate=25:d=0.8 -map 0:a -map 1:v "
                             "-c:a pcm_s16le -c:v ffv1"},
         {"audio.wav", "-f lavfi -i sine=d=0.2"},

@@ -12,7 +12,7 @@ std::string missingFfmpeg();
 
 // The path of the named test file, made on first use (ASSERTs in the caller check for ""):
 // "ffv1.mkv", "ffv1-intra.mkv" (every picture a keyframe), "mpeg4.mp4", "h264.mp4", "h264-open-gop.mkv", "mpeg4.avi", "vfr.mkv",
-// "10bit.mkv", "422-10bit.mkv", "444.mkv", "rgb.mkv", "grey.mkv", "audio-first.mkv", "audio.wav", "long.mkv" (ffv1, 60 frames), "long.mp4" (H.264 with
+// "10bit.mkv", "422-10bit.mkv", "444.mkv", "rgb.mkv", "grey.mkv", "odd.mkv" (4:2:0 at 65x49), "audio-first.mkv", "audio.wav", "long.mkv" (ffv1, 60 frames), "long.mp4" (H.264 with
 // B-frames and its index in front, 60 frames).
 std::string videoFile(const std::string& name);
 

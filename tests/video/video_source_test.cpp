@@ -62,6 +62,8 @@ TEST(VideoSource, DecodesEveryFrameAsFfmpegDoes) {
         {"422-10bit.mkv", "", "-pix_fmt yuv422p", "C422"},
         {"rgb.mkv", "", "-pix_fmt yuv444p", "C444"},
         {"444.mkv", ", format=\"420\"", "-pix_fmt yuv420p", "W64 H48"},
+        // 4:2:0 in whole chroma samples: the last column and row go.
+        {"odd.mkv", "", "-vf crop=64:48:0:0", "W64 H48"},
         // Grey is the luma plane as it is; ffmpeg's own conversion to grey would stretch the range.
         {"ffv1.mkv", ", format=\"grey\"", "-vf extractplanes=y", "Cmono"},
     };
@@ -147,6 +149,7 @@ TEST(VideoSource, SaysOnceWhatItConvertsAndAssumes) {
         {"10bit.mkv", "yuv420p10le pictures are converted to 8-bit 4:2:0 with libswscale"},
         {"vfr.mkv", "the frame rate varies; its 30 frames are read one after another at their average rate, 250/19 fps (13.158)"},
         {"rgb.mkv", "bgr0 pictures are converted to 8-bit 4:4:4 with libswscale"},
+        {"odd.mkv", "4:2:0 needs an even width and height; the pictures of 65x49 are cropped to 64x48"},
         {"ffv1.mkv", ""},
     };
     for (const Case& c : cases) {
