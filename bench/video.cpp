@@ -96,6 +96,23 @@ void video_decode(benchmark::State& state, const BenchFile* file, Arrangement ar
         benchmark::Counter(static_cast<double>(file->frames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// One decoder with 1 to 16 threads, four workers.
+void decoderThreads(benchmark::State& state) {
+    const std::string path = benchFile(kH264);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<PClip> clips{open(path, static_cast<int>(state.range(0)), 10)};
+        state.ResumeTiming();
+        decodeAll(clips, 4, kH264.frames);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(kH264.frames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void snapshot(benchmark::State& state) {
     const std::string path = benchFile(kLong);
     if (path.empty()) {
@@ -135,6 +152,8 @@ const bool kRegistered = [] {
     return true;
 }();
 
+BENCHMARK(decoderThreads)->Name("video_decoder_threads/h264")->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(snapshot)->Name("video_snapshot/frame_5000")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openOnly)->Name("video_open/5200_frames")->UseRealTime()->Unit(benchmark::kMillisecond);
 
