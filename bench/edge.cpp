@@ -37,8 +37,8 @@ const bool registered = [] {
     static Coefficients3x3 box;
     readCoefficients3x3("1 1 1 1 1 1 1 1 1", &mappedBlurDefaultNormalisation, box);
     static KernelList replace, dump;
-    addMappedBlurKernels(replace, MappedBlurMode::Replace);
-    addMappedBlurKernels(dump, MappedBlurMode::Dump);
+    addMappedBlurKernels(replace, MappedBlurMode::Replace, box);
+    addMappedBlurKernels(dump, MappedBlurMode::Dump, box);
     for (auto [name, list] : {std::pair{"mappedblur/replace", &replace}, std::pair{"mappedblur/dump", &dump}})
         registerKernelBenchmarks(name, *list, [](AnyKernel k) {
             kernelAs<MappedBlurKernel>(k)(dst.data(), dst.pitch, src.data(), src.pitch, map.data(), map.pitch, &box,

@@ -1,5 +1,6 @@
 #include "framework/filter_clip.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/simd.h"
@@ -77,6 +78,12 @@ void rewriteModesForInPlace(PlaneFilter& filter) {
         if (m.code == PlaneMode::CopyFirst) m = PlaneMode::of(PlaneMode::Leave);
         else if (m.code == PlaneMode::CopySecond) m = PlaneMode::of(PlaneMode::CopyFirst);
     }
+}
+
+void announceReads(const FrameSet& frameSet, const PClip clips[3]) {
+    for (const FrameSetEntry& e : frameSet)
+        if ((e.access == FrameAccess::Read || e.access == FrameAccess::InPlace) && clips[e.clip])
+            clips[e.clip]->SetCacheHints(CACHE_READ, std::max(1, 1 - e.offset));
 }
 
 namespace {

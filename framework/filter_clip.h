@@ -27,6 +27,10 @@ std::string checkCopySources(const char* filterName, const FrameSet& frameSet, P
 // and copy-second (the second clip is the first source) becomes copy-first.
 void rewriteModesForInPlace(PlaneFilter& filter);
 
+// Tells each input clip what one output frame reads of it (see CACHE_READ), so that a host can
+// keep what will be asked for again.
+void announceReads(const FrameSet& frameSet, const PClip clips[3]);
+
 // Runs one output frame through the frame set.
 PVideoFrame produceFrame(PlaneFilter& filter, const FrameSet& frameSet, const PClip clips[3], const VideoInfo& vi,
                          int n, IScriptEnvironment* env);
@@ -45,6 +49,7 @@ public:
             if (F::frameSet[0].access == FrameAccess::InPlace) rewriteModesForInPlace(*this);
         }
         if (!problem.empty()) env->ThrowError("%s", problem.c_str());
+        announceReads(F::frameSet, clips);
     }
 
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {

@@ -25,8 +25,21 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace Pellix {
+
+// f(std::integral_constant<int, i>{}) for i = 0 .. N - 1, written out: a loop over the window's
+// positions keeps its vectors in memory (GCC does not unroll it at -O2), this keeps them in
+// registers. Operations use it for their per-position work.
+template <class F, int... I>
+inline __attribute__((always_inline)) void unrolledCalls(F& f, std::integer_sequence<int, I...>) {
+    (f(std::integral_constant<int, I>{}), ...);
+}
+template <int N, class F>
+inline __attribute__((always_inline)) void unrolled(F&& f) {
+    unrolledCalls(f, std::make_integer_sequence<int, N>{});
+}
 
 namespace window3x3_detail {
 

@@ -23,9 +23,19 @@ int BufferedReader::readLine(size_t limit, std::string& line) {
 }
 
 size_t BufferedReader::read(uint8_t* dst, size_t size) {
-    size_t got = 0;
+    size_t got = std::min(size, end_ - pos_);
+    std::memcpy(dst, buffer_.data() + pos_, got);
+    pos_ += got;
     while (got < size) {
-        if (pos_ == end_ && !fill()) break;
+        if (size - got >= buffer_.size()) {
+            const ssize_t r = ::read(fd_, dst + got, size - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) error_ = std::strerror(errno);
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+            continue;
+        }
+        if (!fill()) break;
         const size_t take = std::min(size - got, end_ - pos_);
         std::memcpy(dst + got, buffer_.data() + pos_, take);
         pos_ += take;
@@ -33,6 +43,8 @@ size_t BufferedReader::read(uint8_t* dst, size_t size) {
     }
     return got;
 }
+
+bool BufferedReader::waitForData() { return pos_ < end_ || fill(); }
 
 bool BufferedReader::fill() {
     while (true) {

@@ -15,8 +15,11 @@ public:
     // Up to `limit` bytes of a line into `line`: 1 with its newline found, 0 at the end of the
     // input, -1 when too long.
     int readLine(size_t limit, std::string& line);
-    // Reads up to size bytes; returns how many arrived before the end of the input.
+    // Reads up to size bytes; returns how many arrived before the end of the input. Large reads
+    // go straight into dst, past the buffer.
     size_t read(uint8_t* dst, size_t size);
+    // Waits until at least one byte can be read; false at the end of the input (or an error).
+    bool waitForData();
     // The reason the last read failed; empty at a clean end of the input.
     const std::string& error() const { return error_; }
 

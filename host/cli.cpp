@@ -362,7 +362,7 @@ PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path
     try {
         result = runPipeline(
             clip, [&s] { return s.evaluateClip(); }, s.registry(), s.env(), settings,
-            [&writer](int, const VideoFrame& frame) { writer->writeFrame(frame); });
+            [&writer](int n, const VideoFrame& frame) { writer->writeFrame(n, frame); });
     } catch (...) {
         const std::string what = writer->stopEarly();
         if (!what.empty()) notice(what);
@@ -391,7 +391,7 @@ PVideoFrame singleFrame(Session& s, const PClip& clip, int n) {
         throw HostError("--frame " + std::to_string(n) + " is past the last frame of the clip (" +
                         std::to_string(vi.numFrames - 1) + ")");
     s.registry().setLowWater(n);
-    if (!s.registry().streamsHave(n)) throw HostError("the input ended before frame " + std::to_string(n));
+    if (!s.registry().streamsHave(n, &s.env())) throw HostError("the input ended before frame " + std::to_string(n));
     PVideoFrame frame = clip->GetFrame(n, &s.env());
     if (!frame) throw HostError("the clip gave no frame " + std::to_string(n));
     return frame;

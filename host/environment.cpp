@@ -36,10 +36,28 @@ PVideoFrame Environment::NewVideoFrame(const VideoInfo& vi, int align) {
     return PVideoFrame(HostFrame::allocate(vi, align, layout_).get());
 }
 
+PVideoFrame Environment::newFrameToFill(const VideoInfo& vi) {
+    return PVideoFrame(HostFrame::allocate(vi, 16, layout_, HostFrame::Fill::PaddingOnly).get());
+}
+
+PVideoFrame newFrameToFill(IScriptEnvironment* env, const VideoInfo& vi) {
+    if (auto* host = dynamic_cast<Environment*>(env)) return host->newFrameToFill(vi);
+    return env->NewVideoFrame(vi, 16);
+}
+
 bool Environment::MakeWritable(PVideoFrame* frame) {
     if (!frame || !*frame) return false;
-    if ((*frame)->IsWritable() && (*frame)->refCount() == 1) return false;
+    // A frame nobody else holds is taken over as it is, even one a cache held (and so marked
+    // read-only) before it let go: no one can see it change.
+    if ((*frame)->refCount() == 1) {
+        if (auto* own = dynamic_cast<HostFrame*>(frame->get())) {
+            own->setWritable(true);
+            return false;
+        }
+        if ((*frame)->IsWritable()) return false;
+    }
     *frame = PVideoFrame(HostFrame::copyOf(**frame, 16, layout_).get());
+    copies_.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

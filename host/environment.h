@@ -23,6 +23,9 @@ struct FunctionEntry {
     std::vector<ParamDecl> decls;
 };
 
+// env's newFrameToFill when it is this host's environment, else a plain NewVideoFrame.
+PVideoFrame newFrameToFill(IScriptEnvironment* env, const VideoInfo& vi);
+
 // "a clip", "an int", ... for messages; "nothing" for an undefined value.
 const char* valueKindName(const AVSValue& v);
 
@@ -45,10 +48,17 @@ public:
     PVideoFrame NewVideoFrame(const VideoInfo& vi, int align) override;
     bool MakeWritable(PVideoFrame* frame) override;
 
+    // A new frame whose samples the caller is about to write, every one (a frame read from a
+    // file): only the row padding is filled.
+    PVideoFrame newFrameToFill(const VideoInfo& vi);
+
     // What GetCPUFlags reports, so that tests and --cpu can force each processor level.
     void setCpuFlags(long flags) { cpuFlags_.store(flags, std::memory_order_relaxed); }
     void setFrameLayout(const FrameLayout& layout) { layout_ = layout; }
     const FrameLayout& frameLayout() const { return layout_; }
+
+    // Frames MakeWritable has copied so far (rather than taken over), for tests and benchmarks.
+    long framesCopied() const { return copies_.load(std::memory_order_relaxed); }
 
     // Case-insensitive lookup; null when there is no such function.
     const FunctionEntry* find(const std::string& name) const;
@@ -64,6 +74,7 @@ public:
 private:
     std::vector<FunctionEntry> functions_;
     std::atomic<long> cpuFlags_;
+    std::atomic<long> copies_{0};
     FrameLayout layout_;
     std::mutex stringsLock_;
     std::vector<std::unique_ptr<std::string>> strings_;

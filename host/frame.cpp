@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/frame_pool.h"
+
 namespace PellixHost {
 
-Ref<HostFrame> HostFrame::allocate(const VideoInfo& vi, int align, const FrameLayout& layout) {
+Ref<HostFrame> HostFrame::allocate(const VideoInfo& vi, int align, const FrameLayout& layout, Fill fill) {
     PlaneSizes sizes;
     sizes.count = vi.planeCount();
     for (int p = 0; p < sizes.count; ++p) {
         sizes.width[p] = vi.planeWidth(p);
         sizes.height[p] = vi.planeHeight(p);
     }
-    return allocate(sizes, align, layout);
+    return allocate(sizes, align, layout, fill);
 }
 
-Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const FrameLayout& layout) {
+Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const FrameLayout& layout, Fill fill) {
     if (align < 16) align = 16;
     Ref<HostFrame> f(new HostFrame());
     for (int p = 0; p < sizes.count; ++p) {
@@ -26,12 +28,22 @@ Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const Fra
         Buffer& b = f->buffers_[p];
         b.guard = guard;
         b.size = static_cast<size_t>(pitch) * height + 2 * guard + align;
-        b.memory.reset(new uint8_t[b.size]);
+        b.memory = FramePool::shared().take(b.size);
         uint8_t* base = b.memory.get();
         const uintptr_t misalign = reinterpret_cast<uintptr_t>(base + guard) % align;
         uint8_t* plane = base + guard + (misalign ? align - misalign : 0);
-        std::memset(base, kGuardValue, b.size);
-        std::memset(plane, p == PLANAR_Y ? 0 : 128, static_cast<size_t>(pitch) * height);
+        const size_t planeBytes = static_cast<size_t>(pitch) * height;
+        // Each byte is written once: the guards around the plane, then the plane (a reused
+        // buffer holds an earlier frame, and its guards may have been broken by it).
+        std::memset(base, kGuardValue, static_cast<size_t>(plane - base));
+        std::memset(plane + planeBytes, kGuardValue, static_cast<size_t>(base + b.size - (plane + planeBytes)));
+        const uint8_t blank = p == PLANAR_Y ? 0 : 128;
+        if (fill == Fill::Blank) {
+            std::memset(plane, blank, planeBytes);
+        } else if (pitch > width) {
+            for (int y = 0; y < height; ++y)
+                std::memset(plane + static_cast<ptrdiff_t>(y) * pitch + width, blank, static_cast<size_t>(pitch - width));
+        }
         f->data_[p] = plane;
         f->pitch_[p] = pitch;
         f->rowSize_[p] = width;
@@ -54,12 +66,16 @@ HostFrame::PlaneSizes HostFrame::sizesOf(const VideoFrame& frame) {
 
 Ref<HostFrame> HostFrame::copyOf(const VideoFrame& src, int align, const FrameLayout& layout) {
     const PlaneSizes sizes = sizesOf(src);
-    Ref<HostFrame> f = allocate(sizes, align, layout);
+    Ref<HostFrame> f = allocate(sizes, align, layout, Fill::PaddingOnly);
     for (int p = 0; p < sizes.count; ++p)
         for (int r = 0; r < sizes.height[p]; ++r)
             std::memcpy(f->data_[p] + static_cast<ptrdiff_t>(r) * f->pitch_[p],
                         src.GetReadPtr(p) + static_cast<ptrdiff_t>(r) * src.GetPitch(p), sizes.width[p]);
     return f;
+}
+
+HostFrame::~HostFrame() {
+    for (Buffer& b : buffers_) FramePool::shared().give(b.size, std::move(b.memory));
 }
 
 bool HostFrame::guardsIntact() const {

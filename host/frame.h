@@ -1,5 +1,6 @@
-// Frames allocated by the host. Every plane is one allocation with guard zones before its first
-// and after its last row, so tests can prove that nothing was written outside a plane.
+// Frames allocated by the host. Every plane is one buffer with guard zones before its first and
+// after its last row, so tests can prove that nothing was written outside a plane. The buffers
+// come from the frame pool and go back to it with the frame.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +27,21 @@ public:
     };
     static PlaneSizes sizesOf(const VideoFrame& frame);
 
-    // The planes of vi's format and size (none of chroma for grey); luma 0, chroma 128
-    // everywhere (padding included), guards kGuardValue.
-    static Ref<HostFrame> allocate(const VideoInfo& vi, int align, const FrameLayout& layout);
-    static Ref<HostFrame> allocate(const PlaneSizes& sizes, int align, const FrameLayout& layout);
+    // What a new frame's planes hold before anyone writes them.
+    enum class Fill {
+        Blank,        // luma 0, chroma 128 everywhere, padding included
+        PaddingOnly,  // the same in the padding right of each row; the samples are left for the
+                      // caller, who writes every one of them (a copy, a frame read from a file)
+    };
+
+    // The planes of vi's format and size (none of chroma for grey), guards kGuardValue.
+    static Ref<HostFrame> allocate(const VideoInfo& vi, int align, const FrameLayout& layout,
+                                   Fill fill = Fill::Blank);
+    static Ref<HostFrame> allocate(const PlaneSizes& sizes, int align, const FrameLayout& layout,
+                                   Fill fill = Fill::Blank);
     // A writable copy of any frame, the same planes and sizes, this host's layout.
     static Ref<HostFrame> copyOf(const VideoFrame& frame, int align, const FrameLayout& layout);
+    ~HostFrame() override;
 
     void setWritable(bool writable) { writable_ = writable; }
     uint8_t* data(int plane) const { return data_[plane]; }

@@ -1,5 +1,6 @@
 #include "host/frame_pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_store.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/video_summary.h"
@@ -69,6 +71,9 @@ public:
         streaming_ = registry.hasStreams();
         threads_ = std::max(1, s.threads);
         window_ = 2 * threads_;
+        // Every frame in flight has its stream frame read ahead: they stay within the budget.
+        if (const size_t bytes = registry.streamFrameBytes())
+            window_ = static_cast<int>(std::clamp<size_t>(kFrameBudgetBytes / bytes, 1, static_cast<size_t>(window_)));
     }
 
     PipelineResult run(const FrameSink& sink) {
@@ -150,6 +155,8 @@ private:
         PClip graph;
         try {
             graph = index == 0 ? first_ : makeGraph_();
+            // The output reads each frame once.
+            graph->SetCacheHints(CACHE_READ, 1);
         } catch (const std::bad_alloc&) {
             fail("out of memory while evaluating the script");
             return;
@@ -167,7 +174,7 @@ private:
             }
             Outcome outcome;
             try {
-                if (streaming_ && !registry_.streamsHave(n)) {
+                if (streaming_ && !registry_.streamsHave(n, &env_)) {
                     std::lock_guard<std::mutex> lock(lock_);
                     if (n < end_) end_ = n;
                     done_.notify_all();

@@ -1,5 +1,7 @@
 #include "host/host_functions.h"
 
+#include <algorithm>
+
 #include "host/host_error.h"
 #include "host/sources.h"
 #include "host/stack.h"
@@ -27,11 +29,29 @@ PClip SourceRegistry::y4m(const std::string& path) {
     if (path == "-" && !stdinUser_.empty())
         throw HostError("Y4MSource: standard input: " + stdinUser_ +
                         " comes from there, so the video cannot: name a file, or give the script with -e or as a file");
-    Y4MOpenResult opened = openY4M(path, cacheFrames_);
+    Y4MOpenResult opened = openY4M(path);
     clips_[key] = opened.clip;
     if (opened.stream) streams_.push_back(opened.stream);
     if (opened.identity) inputFiles_.push_back({*opened.identity, "the input of Y4MSource(\"" + path + "\")"});
     return opened.clip;
+}
+
+std::shared_ptr<FrameStore> SourceRegistry::storeFor(const IClip* clip, const void* site) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& entry : clips_)
+        if (entry.second.get() == clip) {
+            auto& store = sourceStores_[clip];
+            if (!store) store = std::make_shared<FrameStore>(cacheFrames_);
+            return store;
+        }
+    auto& store = siteStores_[site];
+    if (!store) store = std::make_shared<FrameStore>(cacheFrames_);
+    return store;
+}
+
+void SourceRegistry::forgetSites() {
+    std::lock_guard<std::mutex> guard(lock_);
+    siteStores_.clear();
 }
 
 void SourceRegistry::claimStandardInput(const std::string& user) {
@@ -58,14 +78,21 @@ bool SourceRegistry::hasStreams() {
     return !streams_.empty();
 }
 
-bool SourceRegistry::streamsHave(int n) {
+size_t SourceRegistry::streamFrameBytes() {
+    std::lock_guard<std::mutex> guard(lock_);
+    size_t bytes = 0;
+    for (Y4MStreamClip* s : streams_) bytes = std::max(bytes, s->frameBytes());
+    return bytes;
+}
+
+bool SourceRegistry::streamsHave(int n, IScriptEnvironment* env) {
     std::vector<Y4MStreamClip*> streams;
     {
         std::lock_guard<std::mutex> guard(lock_);
         streams = streams_;
     }
     for (Y4MStreamClip* s : streams)
-        if (!s->ensure(n)) return false;
+        if (!s->ensure(n, env)) return false;
     return true;
 }
 
@@ -110,7 +137,7 @@ AVSValue videoSource(AVSValue args, void* userData, IScriptEnvironment* env) {
     o.track = intArg(args, 1, -1);
     o.format = args.ArraySize() > 2 ? args[2].AsString("") : "";
     o.threads = intArg(args, 3, 0);
-    o.cacheFrames = registry.cacheFrames();
+    o.cacheFrames = registry.spareFrames();
     const std::string key = "VideoSource\n" + path + "\n" + std::to_string(o.track) + " " + o.format + " " +
                             std::to_string(o.threads);
     const PClip clip = registry.shared(key, [&] { return openVideoSource(path, o, env); });
@@ -136,7 +163,7 @@ AVSValue testClip(AVSValue args, void* userData, IScriptEnvironment*) {
     const std::string key = "TestClip\n" + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
                             std::to_string(s.length) + " " + std::to_string(fps) + " " + std::to_string(fpsDen) + " " +
                             std::to_string(s.cut) + " " + formatName(s.format);
-    return AVSValue(registry.shared(key, [&] { return makeTestClip(s, registry.cacheFrames()); }));
+    return AVSValue(registry.shared(key, [&] { return makeTestClip(s); }));
 }
 
 AVSValue blankClip(AVSValue args, void* userData, IScriptEnvironment* env) {

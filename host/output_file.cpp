@@ -12,6 +12,7 @@
 
 #include "host/file_identity.h"
 #include "host/host_error.h"
+#include "host/plane_pieces.h"
 
 namespace PellixHost {
 
@@ -63,23 +64,16 @@ void OutputFile::write(const iovec* pieces, size_t count) {
     beginWriting();
     std::vector<iovec> rest(pieces, pieces + count);
     size_t first = 0;
+    skipPieceBytes(rest, first, 0);
     while (first < rest.size()) {
-        if (rest[first].iov_len == 0) { ++first; continue; }
         const int batch = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
-        ssize_t n = ::writev(fd_, rest.data() + first, batch);
+        const ssize_t n = ::writev(fd_, rest.data() + first, batch);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail(errno);
         }
         if (n == 0) fail(EIO);
-        // Skip what went out; a piece cut in the middle continues from where it stopped.
-        while (n > 0) {
-            const size_t take = std::min(static_cast<size_t>(n), rest[first].iov_len);
-            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + take;
-            rest[first].iov_len -= take;
-            n -= static_cast<ssize_t>(take);
-            if (rest[first].iov_len == 0) ++first;
-        }
+        skipPieceBytes(rest, first, static_cast<size_t>(n));
     }
 }
 

@@ -130,6 +130,9 @@ struct VideoInfo {
     FieldOrder fieldOrder = FieldOrder::Progressive;
     ChromaSiting siting = ChromaSiting::Unspecified;
     ColorRange range = ColorRange::Unknown;
+    // The host's handle on what a source carries beyond these fields (a stream's other header
+    // tags, each frame's own parameters); 0 for nothing. Filters copy it with the rest.
+    uint32_t hostMetadata = 0;
 
     bool isYV12() const { return format == ColorFormat::YV12; }
     bool isYV16() const { return format == ColorFormat::YV16; }
@@ -181,6 +184,12 @@ class IScriptEnvironment;
 
 // ---------------------------------------------------------------------------------------------
 // Clips.
+
+// Cache hints: what a consumer tells each clip it reads, through SetCacheHints, when it is
+// created. CACHE_READ announces one read per frame the consumer makes, of the frame frameRange - 1
+// numbers before it (1: the same number); a consumer that reads a clip twice per frame
+// announces twice. A host may keep frames accordingly; other clips ignore the hints.
+enum : int { CACHE_NOTHING = 0, CACHE_READ = 1 };
 
 class IClip : public RefCounted {
 public:

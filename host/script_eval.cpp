@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "host/frame_memo.h"
+#include "host/frame_store.h"
 #include "host/script_error.h"
 #include "host/video_summary.h"
 
@@ -28,8 +28,8 @@ size_t leadingClipParams(const FunctionEntry& f) {
 
 class Evaluator {
 public:
-    Evaluator(const Script& script, Environment& env, const std::set<const Expr*>& memoCalls)
-        : script_(script), env_(env), memoCalls_(memoCalls) {}
+    Evaluator(const Script& script, Environment& env, const SharedEvaluation& shared)
+        : script_(script), env_(env), shared_(shared) {}
 
     Evaluation run() {
         Evaluation result;
@@ -45,9 +45,6 @@ public:
             }
         }
         if (!script_.statements.empty() && !result.value.Defined()) result.valuePos = script_.statements.back().pos;
-        countUse(result.value);
-        for (const auto& [call, uses] : uses_)
-            if (uses > 1) result.sharedCalls.insert(call);
         result.variables = vars_;
         return result;
     }
@@ -103,17 +100,19 @@ private:
         auto last = vars_.find("last");
         if (given < leadingClipParams(*f) && last != vars_.end() && last->second.IsClip())
             positional.insert(positional.begin(), last->second);
-        // Frames are made by recursion through the graph, one level per filter: bound it.
-        if (++calls_ > kMaxCalls)
-            fail(e.pos, "the script makes more than " + std::to_string(kMaxCalls) + " calls");
-        for (const AVSValue& v : positional) countUse(v);
-        for (const NamedArg& a : named) countUse(a.value);
+        if (++calls_ > kMaxScriptCalls)
+            fail(e.pos, "the script makes more than " + std::to_string(kMaxScriptCalls) + " calls");
+        bool takesClips = false;
+        for (const AVSValue& v : positional) takesClips |= v.IsClip();
+        for (const NamedArg& a : named) takesClips |= a.value.IsClip();
+        if (!takesClips && shared_.values) {
+            auto known = shared_.values->find(&e);
+            if (known != shared_.values->end()) return known->second;
+        }
         try {
             AVSValue result = env_.invoke(f->name, positional, named);
-            if (result.IsClip()) {
-                if (memoCalls_.count(&e)) result = AVSValue(makeFrameMemo(result.AsClip()));
-                producers_[result.AsClip().get()] = {result.AsClip(), &e};
-            }
+            if (result.IsClip()) return AVSValue(cached(result.AsClip(), &e));
+            if (!takesClips && shared_.values && result.Defined()) (*shared_.values)[&e] = result;
             return result;
         } catch (const ScriptError&) {
             throw;
@@ -168,28 +167,31 @@ private:
         }
     }
 
-    void countUse(const AVSValue& v) {
-        if (!v.IsClip()) return;
-        auto it = producers_.find(v.AsClip().get());
-        if (it != producers_.end()) ++uses_[it->second.second];
+    // The graph's view of the clip's frame store; the same clip returned twice (a shared
+    // source named at two calls) keeps one view, so that its readers are counted together.
+    PClip cached(const PClip& clip, const Expr* site) {
+        if (!shared_.registry || dynamic_cast<CachedClip*>(clip.get())) return clip;
+        auto it = views_.find(clip.get());
+        if (it != views_.end()) return it->second;
+        PClip view(new CachedClip(clip, shared_.registry->storeFor(clip.get(), site)));
+        views_[clip.get()] = view;
+        return view;
     }
-
-    static constexpr int kMaxCalls = 10000;
 
     const Script& script_;
     Environment& env_;
-    const std::set<const Expr*>& memoCalls_;
-    // The clip each call gave, held so that its address cannot be reused for another.
-    std::map<const IClip*, std::pair<PClip, const Expr*>> producers_;
-    std::map<const Expr*, int> uses_;
+    const SharedEvaluation& shared_;
+    // The view given to each clip a call returned; the view holds the clip, so its address
+    // cannot be reused for another.
+    std::map<const IClip*, PClip> views_;
     std::map<std::string, AVSValue> vars_;
     int calls_ = 0;
 };
 
 }  // namespace
 
-Evaluation evaluateScript(const Script& script, Environment& env, const std::set<const Expr*>& memoCalls) {
-    return Evaluator(script, env, memoCalls).run();
+Evaluation evaluateScript(const Script& script, Environment& env, const SharedEvaluation& shared) {
+    return Evaluator(script, env, shared).run();
 }
 
 

@@ -38,9 +38,11 @@ Session::Session(const SessionSettings& s) : registry_(static_cast<size_t>(2 * s
 }
 
 void Session::setScript(const std::string& text, const std::string& name) {
-    script_ = parseScript(text, name);
-    memoCalls_.clear();
-    memoKnown_ = false;
+    std::lock_guard<std::mutex> guard(evalLock_);
+    Script script = parseScript(text, name);
+    registry_.forgetSites();
+    sharedValues_.clear();
+    script_ = std::move(script);
 }
 
 void Session::loadScriptFile(const std::string& path) {
@@ -63,17 +65,15 @@ void Session::loadScriptFile(const std::string& path) {
     setScript(text, path == "-" ? "standard input" : path);
 }
 
-// The first evaluation finds the clips that several filters read; from then on every graph
-// remembers their last frames, so that they are made once per frame.
+// The module's creation callbacks are not known to be safe on several threads at once, so graphs
+// are built one after another; what the first one computed (string results, and the module's
+// own tables) makes the others cheap.
 Evaluation Session::evaluate() {
     std::lock_guard<std::mutex> guard(evalLock_);
-    if (!memoKnown_) {
-        Evaluation first = evaluateScript(script_, env_);
-        memoKnown_ = true;
-        memoCalls_ = first.sharedCalls;
-        if (memoCalls_.empty()) return first;
-    }
-    return evaluateScript(script_, env_, memoCalls_);
+    SharedEvaluation shared;
+    shared.registry = &registry_;
+    shared.values = &sharedValues_;
+    return evaluateScript(script_, env_, shared);
 }
 
 PClip Session::evaluateClip(Evaluation* keep) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,8 +51,7 @@ private:
     size_t moduleFunctions_ = 0;
     Script script_;
     std::vector<std::pair<FileIdentity, std::string>> scriptFiles_;
-    std::set<const Expr*> memoCalls_;
-    bool memoKnown_ = false;
+    std::map<const Expr*, AVSValue> sharedValues_;
     std::mutex evalLock_;
 };
 

@@ -15,7 +15,9 @@ namespace {
 class StackClip : public IClip {
 public:
     StackClip(const VideoInfo& vi, bool horizontal, std::vector<PClip> clips)
-        : vi_(vi), horizontal_(horizontal), clips_(std::move(clips)) {}
+        : vi_(vi), horizontal_(horizontal), clips_(std::move(clips)) {
+        for (const PClip& clip : clips_) clip->SetCacheHints(CACHE_READ, 1);
+    }
 
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
         PVideoFrame out = env->NewVideoFrame(vi_, 16);

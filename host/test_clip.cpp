@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_cache.h"
 #include "host/host_error.h"
 #include "host/sources.h"
 
@@ -107,15 +106,13 @@ struct Canvas {
 
 class TestClip : public IClip {
 public:
-    TestClip(const VideoInfo& vi, int cut, size_t cacheFrames)
-        : vi_(vi), cut_(cut), cache_(cacheFrames, packedFrameBytes(vi)) {
+    TestClip(const VideoInfo& vi, int cut) : vi_(vi), cut_(cut) {
         noise_.resize(kNoiseSize);
         for (int i = 0; i < kNoiseSize; ++i) noise_[i] = static_cast<int8_t>(static_cast<int>(mix(i * 2654435761U) % 7) - 3);
     }
 
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
         n = std::clamp(n, 0, vi_.numFrames - 1);
-        if (PVideoFrame f = cache_.find(n)) return f;
         PVideoFrame frame = env->NewVideoFrame(vi_, 16);
         for (int p = 0; p < vi_.planeCount(); ++p) {
             Canvas c{frame->GetWritePtr(p), frame->GetPitch(p), vi_.planeWidth(p), vi_.planeHeight(p),
@@ -124,7 +121,6 @@ public:
             if (n < cut_) firstScene(c, p, n);
             else secondScene(c, p, n - cut_);
         }
-        cache_.insert(n, frame);
         return frame;
     }
     bool GetParity(int) override { return false; }
@@ -165,12 +161,11 @@ private:
     VideoInfo vi_;
     int cut_;
     std::vector<int8_t> noise_;
-    FrameCache cache_;
 };
 
 }  // namespace
 
-PClip makeTestClip(const TestClipSettings& s, size_t cacheFrames) {
+PClip makeTestClip(const TestClipSettings& s) {
     checkFrameSize("TestClip", s.width, s.height, s.format);
     if (s.length < 1) throw HostError("TestClip: the length must be at least 1, not " + std::to_string(s.length));
     if (s.fpsNumerator == 0 || s.fpsDenominator == 0)
@@ -185,7 +180,7 @@ PClip makeTestClip(const TestClipSettings& s, size_t cacheFrames) {
     vi.aspectNumerator = 1;
     vi.aspectDenominator = 1;
     const int cut = s.cut < 0 ? s.length / 2 : s.cut;
-    return PClip(new TestClip(vi, cut, cacheFrames));
+    return PClip(new TestClip(vi, cut));
 }
 
 }  // namespace PellixHost

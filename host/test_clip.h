@@ -15,8 +15,9 @@ struct TestClipSettings {
     ColorFormat format = ColorFormat::YV12;
 };
 
-// Throws HostError for impossible settings. The clip renders each frame when it is first asked
-// for and keeps the last `cacheFrames`; it is safe to use from several threads.
-PClip makeTestClip(const TestClipSettings& settings, size_t cacheFrames);
+// Throws HostError for impossible settings. The clip renders each frame whenever it is asked for
+// (the host's frame store keeps what will be asked for again); it is safe to use from several
+// threads.
+PClip makeTestClip(const TestClipSettings& settings);
 
 }  // namespace PellixHost

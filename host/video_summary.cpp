@@ -25,10 +25,14 @@ std::string summarizeClip(const VideoInfo& vi) {
         s += "frames until the stream ends";
     else
         s += std::to_string(vi.numFrames) + (vi.numFrames == 1 ? " frame" : " frames");
-    s += ", " + std::to_string(vi.fpsNumerator) + "/" + std::to_string(vi.fpsDenominator) + " fps, ";
+    if (vi.fpsNumerator && vi.fpsDenominator)
+        s += ", " + std::to_string(vi.fpsNumerator) + "/" + std::to_string(vi.fpsDenominator) + " fps, ";
+    else
+        s += ", unknown rate, ";
     s += fieldOrderName(vi.fieldOrder);
     if (vi.aspectNumerator && vi.aspectDenominator)
         s += ", pixel aspect " + std::to_string(vi.aspectNumerator) + ":" + std::to_string(vi.aspectDenominator);
+    if (vi.range != ColorRange::Unknown) s += vi.range == ColorRange::Full ? ", full range" : ", limited range";
     return s;
 }
 

@@ -16,8 +16,8 @@ namespace PellixHost {
 class VideoWriter {
 public:
     virtual ~VideoWriter() = default;
-    // Throws HostError when the frame cannot be written or encoded.
-    virtual void writeFrame(const VideoFrame& frame) = 0;
+    // Frame n of the clip, in order. Throws HostError when it cannot be written or encoded.
+    virtual void writeFrame(int n, const VideoFrame& frame) = 0;
     // After the last frame: an encoder gives out what it holds and the container is closed.
     virtual void finish() {}
     // The run stopped before its end. Leaves the output usable where it can (the frames so far

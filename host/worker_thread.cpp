@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/host_error.h"
+#include "host/script_eval.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PELLIX_ASAN 1
@@ -21,15 +22,16 @@ namespace PellixHost {
 
 namespace {
 
-// Measured per level of a chain of px_invert calls (the host's cache and the module's frame
-// production together): well under 1 KB in the optimised build, about 5 KB with the sanitizers'
-// red zones. Doubled for headroom, for a chain of 10,000 calls plus the evaluator above it.
+// Measured per level of a chain of 10,000 px_motion calls (the host's frame store and the
+// module's frame production together): about 650 bytes in the optimised build, about 2.4 KB
+// with the sanitizers' red zones. Three times that, for the longest chain a script may make.
 #if defined(PELLIX_ASAN)
-constexpr size_t kBytesPerLevel = 12 * 1024;
+constexpr size_t kBytesPerLevel = 8 * 1024;
 #else
 constexpr size_t kBytesPerLevel = 2 * 1024;
 #endif
-constexpr size_t kLevels = 10000 + 100;
+// Every call may be a filter of one chain; the evaluator and the pipeline sit above it.
+constexpr size_t kLevels = kMaxScriptCalls + 100;
 
 void* threadMain(void* arg) {
     std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));

@@ -13,7 +13,7 @@
 
 namespace PellixHost {
 
-Y4MOpenResult openY4M(const std::string& path, size_t cacheFrames) {
+Y4MOpenResult openY4M(const std::string& path) {
     const bool isStdin = path == "-";
     const std::string what = "Y4MSource: " + (isStdin ? std::string("standard input") : "'" + path + "'");
     if (isStdin && ::isatty(STDIN_FILENO))
@@ -37,7 +37,7 @@ Y4MOpenResult openY4M(const std::string& path, size_t cacheFrames) {
         const int own = isStdin ? ::dup(fd) : fd;
         if (own < 0) throw HostError(what + ": cannot open: " + std::strerror(errno));
         try {
-            result.clip = makeY4MFileClip(own, what, cacheFrames);
+            result.clip = makeY4MFileClip(own, what);
         } catch (...) {
             ::close(own);
             throw;

@@ -18,13 +18,15 @@ namespace PellixHost {
 class Y4MStreamClip : public IClip {
 public:
     virtual ~Y4MStreamClip() = default;
-    // Reads ahead until frame n is held; false when the stream ends before it. Throws HostError
-    // for a truncated or malformed frame.
-    virtual bool ensure(int n) = 0;
+    // Reads ahead until frame n is held (new frames from env); false when the stream ends before
+    // it. Throws HostError for a truncated or malformed frame.
+    virtual bool ensure(int n, IScriptEnvironment* env) = 0;
     // Frames before n - kHistory will not be asked for again.
     virtual void setLowWater(int n) = 0;
     // Frames read so far.
     virtual int framesRead() = 0;
+    // The bytes of one frame of the stream.
+    virtual size_t frameBytes() const = 0;
     // What to say when a run that starts at frame n finds the stream ended before it: the same
     // words a file of that many frames gets.
     virtual std::string endMessage(int n) = 0;
@@ -41,8 +43,8 @@ struct Y4MOpenResult {
 };
 
 // Opens path ("-" for standard input). A regular file is indexed up front and read from any
-// thread at any frame; anything else is read as a stream. `cacheFrames` frames stay cached.
-// Throws HostError for a missing file or a bad header.
-Y4MOpenResult openY4M(const std::string& path, size_t cacheFrames);
+// thread at any frame; anything else is read as a stream. Throws HostError for a missing file or
+// a bad header.
+Y4MOpenResult openY4M(const std::string& path);
 
 }  // namespace PellixHost

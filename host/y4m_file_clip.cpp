@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "host/frame_cache.h"
+#include "host/environment.h"
 #include "host/host_error.h"
+#include "host/plane_pieces.h"
+#include "host/stream_metadata.h"
 #include "host/video_summary.h"
 #include "host/y4m_format.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 class Y4MFileClip : public IClip {
 public:
-    Y4MFileClip(int fd, const std::string& what, size_t cacheFrames) : fd_(fd), what_(what), cacheFrames_(cacheFrames) {
+    Y4MFileClip(int fd, const std::string& what) : fd_(fd), what_(what) {
         const off_t base = ::lseek(fd_, 0, SEEK_CUR);
         uint64_t offset = base < 0 ? 0 : static_cast<uint64_t>(base);
         struct stat st {};
@@ -31,10 +33,12 @@ public:
         if (line.compare(0, 9, "YUV4MPEG2") != 0)
             throw HostError(what_ + ": not a YUV4MPEG2 stream (it does not start with \"YUV4MPEG2 \")");
         if (headerState <= 0) throw HostError(what_ + ": the stream header does not end (no newline)");
-        vi_ = parseY4MHeader(line, what_);
+        std::vector<std::string> otherTags;
+        vi_ = parseY4MHeader(line, what_, &otherTags);
+        metadata_ = std::make_shared<StreamMetadata>(std::move(otherTags));
+        vi_.hostMetadata = registerStreamMetadata(metadata_);
         offset += line.size() + 1;
         frameBytes_ = y4mFrameBytes(vi_);
-        cache_ = std::make_unique<FrameCache>(cacheFrames_, frameBytes_);
         // Index every frame; a bad or truncated frame ends the index and is reported when it is
         // read, so the frames before it still come out.
         while (offset < size) {
@@ -50,7 +54,7 @@ public:
                 break;
             }
             try {
-                checkFrameHeader(line, what_, n);
+                metadata_->setFrameParameters(n, checkFrameHeader(line, what_, n));
             } catch (const HostError& e) {
                 badFrame_ = e.what();
                 break;
@@ -74,18 +78,14 @@ public:
         if (n < 0) n = 0;
         if (n >= vi_.numFrames) n = vi_.numFrames - 1;
         if (static_cast<size_t>(n) >= offsets_.size()) throw HostError(badFrame_);
-        if (PVideoFrame f = cache_->find(n)) return f;
-        std::vector<uint8_t> data(frameBytes_);
-        size_t got = 0;
-        while (got < frameBytes_) {
-            const ssize_t r = ::pread(fd_, data.data() + got, frameBytes_ - got, static_cast<off_t>(offsets_[n] + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) throw HostError(what_ + ": cannot read frame " + std::to_string(n) + ": " + std::strerror(errno));
-            if (r == 0) throw HostError(truncatedMessage(what_, n, got, frameBytes_));
-            got += static_cast<size_t>(r);
-        }
-        PVideoFrame frame = unpackFrame(vi_, data.data(), env);
-        cache_->insert(n, frame);
+        PVideoFrame frame = newFrameToFill(env, vi_);
+        std::vector<iovec> pieces;
+        appendWritablePlanePieces(vi_, *frame, pieces);
+        const ssize_t got = readPiecesAt(fd_, std::move(pieces), offsets_[n]);
+        if (got < 0) throw HostError(what_ + ": cannot read frame " + std::to_string(n) + ": " + std::strerror(errno));
+        // The file was shorter than when it was indexed.
+        if (static_cast<size_t>(got) < frameBytes_)
+            throw HostError(truncatedMessage(what_, n, static_cast<size_t>(got), frameBytes_));
         return frame;
     }
     bool GetParity(int) override { return vi_.fieldOrder == FieldOrder::TopFirst; }
@@ -121,14 +121,13 @@ private:
     size_t frameBytes_ = 0;
     std::vector<uint64_t> offsets_;
     std::string badFrame_;
-    size_t cacheFrames_;
-    std::unique_ptr<FrameCache> cache_;
+    std::shared_ptr<StreamMetadata> metadata_;
 };
 
 }  // namespace
 
-PClip makeY4MFileClip(int fd, const std::string& what, size_t cacheFrames) {
-    return PClip(new Y4MFileClip(fd, what, cacheFrames));
+PClip makeY4MFileClip(int fd, const std::string& what) {
+    return PClip(new Y4MFileClip(fd, what));
 }
 
 }  // namespace PellixHost

@@ -1,15 +1,15 @@
-// A YUV4MPEG2 regular file as a clip: indexed once, then read with pread from any thread.
+// A YUV4MPEG2 regular file as a clip: indexed once, then read with preadv from any thread,
+// straight into the planes of each frame.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include "host/plugin_interface.h"
 
 namespace PellixHost {
 
-// Takes over fd (closed with the clip). `cacheFrames` frames stay cached. Throws HostError for a
-// bad header or a stream with no frames.
-PClip makeY4MFileClip(int fd, const std::string& what, size_t cacheFrames);
+// Takes over fd (closed with the clip). Throws HostError for a bad header or a stream with no
+// frames.
+PClip makeY4MFileClip(int fd, const std::string& what);
 
 }  // namespace PellixHost

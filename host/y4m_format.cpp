@@ -84,7 +84,7 @@ const char* colourTag(const VideoInfo& vi) {
 
 }  // namespace
 
-VideoInfo parseY4MHeader(const std::string& line, const std::string& what) {
+VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::vector<std::string>* otherTags) {
     if (line.compare(0, 9, "YUV4MPEG2") != 0 || (line.size() > 9 && line[9] != ' '))
         throw HostError(what + ": not a YUV4MPEG2 stream (it does not start with \"YUV4MPEG2 \")");
     VideoInfo vi;
@@ -106,11 +106,15 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what) {
                 height = parseCount(value);
                 if (height < 0) throw HostError(what + ": malformed height " + quoted(field) + " in the stream header");
                 break;
-            case 'F':
-                if (!parseRatio(value, vi.fpsNumerator, vi.fpsDenominator) || vi.fpsNumerator == 0 ||
-                    vi.fpsDenominator == 0)
-                    throw HostError(what + ": malformed frame rate " + quoted(field) + " (expected F<num>:<den>)");
+            case 'F': {
+                // F0:0 is the format's "rate unknown", passed on as it is; any other zero is an error.
+                const bool parsed = parseRatio(value, vi.fpsNumerator, vi.fpsDenominator);
+                const bool unknown = parsed && vi.fpsNumerator == 0 && vi.fpsDenominator == 0;
+                if (!parsed || (!unknown && (vi.fpsNumerator == 0 || vi.fpsDenominator == 0)))
+                    throw HostError(what + ": malformed frame rate " + quoted(field) +
+                                    " (expected F<num>:<den>, or F0:0 for an unknown rate)");
                 break;
+            }
             case 'A':
                 if (!parseRatio(value, vi.aspectNumerator, vi.aspectDenominator))
                     throw HostError(what + ": malformed pixel aspect " + quoted(field) + " (expected A<num>:<den>)");
@@ -140,11 +144,19 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what) {
                                     "; supported: " + supportedColourTags());
                 break;
             }
-            case 'X':
-                // The one extension tag that matters to the pictures: what their range is.
-                if (value == "COLORRANGE=FULL") vi.range = ColorRange::Full;
-                if (value == "COLORRANGE=LIMITED") vi.range = ColorRange::Limited;
+            case 'X': {
+                // The colour range has a field of its own; every other X tag rides along.
+                static const std::pair<const char*, ColorRange> kRanges[] = {{"XCOLORRANGE=FULL", ColorRange::Full},
+                                                                              {"XCOLORRANGE=LIMITED", ColorRange::Limited}};
+                bool range = false;
+                for (const auto& [tag, r] : kRanges)
+                    if (field == tag) {
+                        vi.range = r;
+                        range = true;
+                    }
+                if (!range && otherTags) otherTags->push_back(field);
                 break;
+            }
             default:
                 break;  // tags of later versions carry nothing we need
         }
@@ -157,7 +169,7 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what) {
     return vi;
 }
 
-std::string formatY4MHeader(const VideoInfo& vi) {
+std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>& otherTags) {
     static const char kOrderTags[] = {'p', 't', 'b', 'm', '?'};
     const int order = static_cast<int>(vi.fieldOrder);
     std::string h = "YUV4MPEG2 W" + std::to_string(vi.width) + " H" + std::to_string(vi.height) + " F" +
@@ -165,28 +177,19 @@ std::string formatY4MHeader(const VideoInfo& vi) {
                     kOrderTags[order >= 0 && order < 5 ? order : 4] + " A" + std::to_string(vi.aspectNumerator) + ":" +
                     std::to_string(vi.aspectDenominator);
     if (const char* tag = colourTag(vi)) h += std::string(" C") + tag;
-    if (vi.range == ColorRange::Full) h += " XCOLORRANGE=FULL";
-    if (vi.range == ColorRange::Limited) h += " XCOLORRANGE=LIMITED";
+    if (vi.range != ColorRange::Unknown) h += vi.range == ColorRange::Full ? " XCOLORRANGE=FULL" : " XCOLORRANGE=LIMITED";
+    for (const std::string& tag : otherTags) h += " " + tag;
     return h + "\n";
 }
 
 size_t y4mFrameBytes(const VideoInfo& vi) { return packedFrameBytes(vi); }
 
-void checkFrameHeader(const std::string& line, const std::string& what, int n) {
+std::string checkFrameHeader(const std::string& line, const std::string& what, int n) {
     if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' '))
         throw HostError(what + ": frame " + std::to_string(n) + " does not start with a FRAME header (found " +
                         quoted(line) + ")");
-}
-
-PVideoFrame unpackFrame(const VideoInfo& vi, const uint8_t* data, IScriptEnvironment* env) {
-    PVideoFrame frame = env->NewVideoFrame(vi, 16);
-    for (int p = 0; p < vi.planeCount(); ++p) {
-        const int w = vi.planeWidth(p), h = vi.planeHeight(p);
-        uint8_t* dst = frame->GetWritePtr(p);
-        for (int y = 0; y < h; ++y) std::memcpy(dst + static_cast<ptrdiff_t>(y) * frame->GetPitch(p), data + static_cast<size_t>(y) * w, w);
-        data += static_cast<size_t>(w) * h;
-    }
-    return frame;
+    const size_t start = line.find_first_not_of(' ', 5);
+    return start == std::string::npos ? std::string() : line.substr(start);
 }
 
 std::string truncatedMessage(const std::string& what, int n, size_t got, size_t want) {

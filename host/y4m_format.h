@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "host/plugin_interface.h"
 
@@ -15,19 +16,21 @@ inline constexpr size_t kMaxFrameHeader = 4096;   // "FRAME" and its optional ta
 // Reads the stream header line (without its newline) into a VideoInfo. `what` prefixes errors.
 // Reads C420 (with its sitings), C422, C444, C411 and Cmono at 8 bits; refuses other colour
 // spaces and bit depths naming those, sizes outside 1..16384 or that the format cannot hold, and
-// malformed tags. XCOLORRANGE=FULL or LIMITED gives the range. numFrames is left at 0.
-VideoInfo parseY4MHeader(const std::string& line, const std::string& what);
-// The header line for vi, with its newline; rate, aspect, interlacing, the colour-space tag,
-// the 4:2:0 chroma siting and a known range (XCOLORRANGE) kept.
-std::string formatY4MHeader(const VideoInfo& vi);
+// malformed tags. F0:0 (rate unknown) is kept as 0:0. XCOLORRANGE=FULL or LIMITED sets the
+// range; the other X tags, in order, go to `otherTags` when given. numFrames is left at 0.
+VideoInfo parseY4MHeader(const std::string& line, const std::string& what,
+                         std::vector<std::string>* otherTags = nullptr);
+// The header line for vi, with its newline; rate, aspect, interlacing, the colour-space tag and
+// the 4:2:0 chroma siting kept.
+// The range as XCOLORRANGE when it is known, then `otherTags`.
+std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>& otherTags = {});
 // Bytes of one frame's picture data.
 size_t y4mFrameBytes(const VideoInfo& vi);
 
-// Checks a frame header line; throws naming the frame.
-void checkFrameHeader(const std::string& line, const std::string& what, int n);
+// Checks a frame header line; throws naming the frame. Returns its parameters (what follows
+// "FRAME "), empty when there are none.
+std::string checkFrameHeader(const std::string& line, const std::string& what, int n);
 // "<what>: frame n is truncated: the input ends after got of its want bytes"
 std::string truncatedMessage(const std::string& what, int n, size_t got, size_t want);
-// Copies one frame's packed picture data into the planes of a new frame.
-PVideoFrame unpackFrame(const VideoInfo& vi, const uint8_t* data, IScriptEnvironment* env);
 
 }  // namespace PellixHost

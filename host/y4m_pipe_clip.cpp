@@ -3,11 +3,16 @@
 #include <unistd.h>
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "host/buffered_reader.h"
+#include "host/environment.h"
+#include "host/frame.h"
 #include "host/host_error.h"
+#include "host/plane_pieces.h"
+#include "host/stream_metadata.h"
 #include "host/video_summary.h"
 #include "host/y4m_format.h"
 
@@ -24,7 +29,10 @@ public:
         if (line.compare(0, 9, "YUV4MPEG2") != 0)
             throw HostError(what_ + ": not a YUV4MPEG2 stream (it does not start with \"YUV4MPEG2 \")");
         if (state <= 0) throw HostError(what_ + ": the stream header does not end (no newline)");
-        vi_ = parseY4MHeader(line, what_);
+        std::vector<std::string> otherTags;
+        vi_ = parseY4MHeader(line, what_, &otherTags);
+        metadata_ = std::make_shared<StreamMetadata>(std::move(otherTags));
+        vi_.hostMetadata = registerStreamMetadata(metadata_);
         vi_.numFrames = kStreamLength;
         frameBytes_ = y4mFrameBytes(vi_);
     }
@@ -32,9 +40,10 @@ public:
         if (ownsFd_) ::close(fd_);
     }
 
+    // The frames are shared and read-only: whoever writes gets a copy (MakeWritable).
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
         if (n < 0) n = 0;
-        if (!ensure(n)) {
+        if (!ensure(n, env)) {
             // Past the end: the last frame, as for any clip.
             std::lock_guard<std::mutex> guard(bufferLock_);
             n = ended_ - 1;
@@ -45,10 +54,34 @@ public:
             throw HostError(what_ + ": frame " + std::to_string(n) +
                             " is no longer held: a stream is read once, and the script reaches further back than " +
                             std::to_string(kHistory) + " frames");
-        return unpackFrame(vi_, frames_[static_cast<size_t>(n - base_)].data(), env);
+        return frames_[static_cast<size_t>(n - base_)];
     }
 
-    bool ensure(int n) override {
+    void setLowWater(int n) override {
+        std::lock_guard<std::mutex> guard(bufferLock_);
+        lowWater_ = n;
+        dropOld();
+    }
+
+    int framesRead() override {
+        std::lock_guard<std::mutex> guard(bufferLock_);
+        return base_ + static_cast<int>(frames_.size());
+    }
+
+    size_t frameBytes() const override { return frameBytes_; }
+
+    std::string endMessage(int n) override {
+        const int frames = framesRead();
+        if (frames == 0) return what_ + ": the stream has no frames";
+        return "--start " + std::to_string(n) + " is past the last frame of the stream (" + std::to_string(frames - 1) + ")";
+    }
+
+    bool GetParity(int) override { return vi_.fieldOrder == FieldOrder::TopFirst; }
+    void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
+    void SetCacheHints(int, int) override {}
+    const VideoInfo& GetVideoInfo() override { return vi_; }
+
+    bool ensure(int n, IScriptEnvironment* env) override {
         {
             std::lock_guard<std::mutex> guard(bufferLock_);
             if (n < base_ + static_cast<int>(frames_.size())) return true;
@@ -64,46 +97,23 @@ public:
                 if (ended_ >= 0) return false;
                 if (!failure_.empty()) throw HostError(failure_);
             }
-            std::vector<uint8_t> data;
-            bool more = false;
+            PVideoFrame frame;
             try {
-                more = readFrame(next, data);
+                frame = readFrame(next, env);
             } catch (const HostError& e) {
                 std::lock_guard<std::mutex> guard(bufferLock_);
                 failure_ = e.what();
                 throw;
             }
             std::lock_guard<std::mutex> guard(bufferLock_);
-            if (!more) {
+            if (!frame) {
                 ended_ = next;
                 return false;
             }
-            frames_.push_back(std::move(data));
+            frames_.push_back(std::move(frame));
             dropOld();
         }
     }
-
-    void setLowWater(int n) override {
-        std::lock_guard<std::mutex> guard(bufferLock_);
-        lowWater_ = n;
-        dropOld();
-    }
-
-    int framesRead() override {
-        std::lock_guard<std::mutex> guard(bufferLock_);
-        return base_ + static_cast<int>(frames_.size());
-    }
-
-    std::string endMessage(int n) override {
-        const int frames = framesRead();
-        if (frames == 0) return what_ + ": the stream has no frames";
-        return "--start " + std::to_string(n) + " is past the last frame of the stream (" + std::to_string(frames - 1) + ")";
-    }
-
-    bool GetParity(int) override { return vi_.fieldOrder == FieldOrder::TopFirst; }
-    void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
-    void SetCacheHints(int, int) override {}
-    const VideoInfo& GetVideoInfo() override { return vi_; }
 
 private:
     // Keeps the newest frame whatever happens, so that a request past the end has its answer.
@@ -112,24 +122,40 @@ private:
             frames_.pop_front();
             ++base_;
         }
+        metadata_->forgetBefore(base_);
     }
 
-    // Frame n's data, or false at a clean end of the stream.
-    bool readFrame(int n, std::vector<uint8_t>& data) {
+    // Frame n, read straight into its planes; null at a clean end of the stream.
+    PVideoFrame readFrame(int n, IScriptEnvironment* env) {
         std::string line;
         const int state = in_.readLine(kMaxFrameHeader, line);
         if (!in_.error().empty()) throw HostError(what_ + ": cannot read: " + in_.error());
-        if (state == 0 && line.empty()) return false;
+        if (state == 0 && line.empty()) return PVideoFrame();
         if (state == 0) throw HostError(truncatedMessage(what_, n, line.size(), frameBytes_ + 6));
         if (state < 0)
             throw HostError(what_ + ": frame " + std::to_string(n) + " has a FRAME header longer than " +
                             std::to_string(kMaxFrameHeader) + " bytes");
-        checkFrameHeader(line, what_, n);
-        data.resize(frameBytes_);
-        const size_t got = in_.read(data.data(), frameBytes_);
+        std::string parameters = checkFrameHeader(line, what_, n);
+        // No memory for a frame until its first bytes are there; and the planes' memory is taken
+        // up only as bytes arrive into it.
+        if (!in_.waitForData()) {
+            if (!in_.error().empty()) throw HostError(what_ + ": cannot read: " + in_.error());
+            throw HostError(truncatedMessage(what_, n, 0, frameBytes_));
+        }
+        PVideoFrame frame = newFrameToFill(env, vi_);
+        std::vector<iovec> pieces;
+        appendWritablePlanePieces(vi_, *frame, pieces);
+        size_t got = 0;
+        for (const iovec& piece : pieces) {
+            const size_t r = in_.read(static_cast<uint8_t*>(piece.iov_base), piece.iov_len);
+            got += r;
+            if (r < piece.iov_len) break;
+        }
         if (!in_.error().empty()) throw HostError(what_ + ": cannot read: " + in_.error());
         if (got < frameBytes_) throw HostError(truncatedMessage(what_, n, got, frameBytes_));
-        return true;
+        metadata_->setFrameParameters(n, std::move(parameters));
+        if (auto* hf = dynamic_cast<HostFrame*>(frame.get())) hf->setWritable(false);
+        return frame;
     }
 
     int fd_;
@@ -137,10 +163,11 @@ private:
     std::string what_;
     VideoInfo vi_;
     size_t frameBytes_ = 0;
+    std::shared_ptr<StreamMetadata> metadata_;
     BufferedReader in_;
     std::mutex readLock_;
     std::mutex bufferLock_;
-    std::deque<std::vector<uint8_t>> frames_;
+    std::deque<PVideoFrame> frames_;
     int base_ = 0;        // number of the first held frame
     int lowWater_ = 0;
     int ended_ = -1;      // the frame count, once the stream has ended

@@ -5,13 +5,21 @@
 
 namespace PellixHost {
 
-Y4MWriter::Y4MWriter(OutputFile& out, const VideoInfo& vi) : out_(out), vi_(vi), header_(formatY4MHeader(vi)) {}
+Y4MWriter::Y4MWriter(OutputFile& out, const VideoInfo& vi)
+    : out_(out), vi_(vi), metadata_(streamMetadata(vi.hostMetadata)) {
+    header_ = formatY4MHeader(vi_, metadata_ ? metadata_->headerTags() : std::vector<std::string>());
+}
 
-void Y4MWriter::writeFrame(const VideoFrame& frame) {
-    static const char kFrameLine[] = "FRAME\n";
+void Y4MWriter::writeFrame(int n, const VideoFrame& frame) {
+    frameLine_ = "FRAME";
+    if (metadata_) {
+        const std::string parameters = metadata_->frameParameters(n);
+        if (!parameters.empty()) frameLine_ += " " + parameters;
+    }
+    frameLine_ += "\n";
     pieces_.clear();
     if (!header_.empty()) pieces_.push_back({header_.data(), header_.size()});
-    pieces_.push_back({const_cast<char*>(kFrameLine), sizeof kFrameLine - 1});
+    pieces_.push_back({frameLine_.data(), frameLine_.size()});
     appendPlanePieces(vi_, frame, pieces_);
     out_.write(pieces_.data(), pieces_.size());
     header_.clear();

@@ -26,19 +26,26 @@ shift 2 || shift $# || true
     fps[filter, side] = $column["error_occurred"] == "true" ? "" : $column["fps"]
   }
   function cell(f, s) { return fps[f, s] == "" ? "skipped" : sprintf("%.1f", fps[f, s]) }
+  # Milliseconds per frame of the filter alone; "" when it cannot be told.
   function own(f, s) {
     if (fps[f, s] == "" || fps["source_only", s] == "" || f == "source_only") return ""
-    return sprintf("%.2f", 1000 / fps[f, s] - 1000 / fps["source_only", s])
+    return 1000 / fps[f, s] - 1000 / fps["source_only", s]
+  }
+  # Below 0.1 ms a frame the difference is lost in the noise of the two runs.
+  function shown(ms) {
+    if (ms == "") return ""
+    return (ms < 0.1) ? "< 0.1" : sprintf("%.2f", ms)
   }
   function ratio(f,   p, q) {
     p = own(f, "pellix"); q = own(f, "ffmpeg")
-    return (p == "" || q == "" || p <= 0) ? "" : sprintf("%.2f", q / p)
+    if (p == "" || q == "") return ""
+    return (p < 0.1 || q < 0.1) ? "" : sprintf("%.2f", q / p)
   }
   END {
     print "| filter | pellix fps | ffmpeg fps | pellix ms per frame, filter only | ffmpeg ms per frame, filter only | filter speed, pellix / ffmpeg |"
     print "|---|---|---|---|---|---|"
     for (i = 1; i <= count; i++) {
       f = order[i]
-      printf "| %s | %s | %s | %s | %s | %s |\n", f, cell(f, "pellix"), cell(f, "ffmpeg"), own(f, "pellix"), own(f, "ffmpeg"), ratio(f)
+      printf "| %s | %s | %s | %s | %s | %s |\n", f, cell(f, "pellix"), cell(f, "ffmpeg"), shown(own(f, "pellix")), shown(own(f, "ffmpeg")), ratio(f)
     }
   }'

@@ -121,7 +121,8 @@ void addExtremeKernels(KernelList& list, Neighbourhood neighbourhood) {
     const int grow = std::is_same_v<Op, Grow> ? 1 : 0;
     for (size_t i = 0; i < kMorphologyVariantSetCount; ++i) {
         const MorphologyVariantSet& set = kMorphologyVariantSets[i];
-        list.add(set.kernels->extreme[grow][static_cast<int>(neighbourhood)], cpuLevel(set.flag), set.flag);
+        const MorphologyKernel k = set.kernels->extreme[grow][static_cast<int>(neighbourhood)];
+        if (k) list.add(k, cpuLevel(set.flag), set.flag);
     }
 }
 

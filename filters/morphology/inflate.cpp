@@ -43,7 +43,7 @@ void addMeanKernels(KernelList& list, int grow, MorphologyKernel plain) {
     list.add(plain, 0, 0);
     for (size_t i = 0; i < kMorphologyVariantSetCount; ++i) {
         const MorphologyVariantSet& set = kMorphologyVariantSets[i];
-        list.add(set.kernels->mean[grow], cpuLevel(set.flag), set.flag);
+        if (set.kernels->mean[grow]) list.add(set.kernels->mean[grow], cpuLevel(set.flag), set.flag);
     }
 }
 }  // namespace

@@ -3,9 +3,11 @@
 namespace Pellix {
 
 #if PELLIX_X86
-extern const MorphologyVariants kMorphologySse2, kMorphologyAvx2, kMorphologyAvx512;
-const MorphologyVariantSet kMorphologyVariantSets[] = {
-    {&kMorphologySse2, CpuSSE2}, {&kMorphologyAvx2, CpuAVX2}, {&kMorphologyAvx512, CpuAVX512}};
+extern const MorphologyVariants kMorphologySse2, kMorphologySsse3, kMorphologyAvx2, kMorphologyAvx512;
+const MorphologyVariantSet kMorphologyVariantSets[] = {{&kMorphologySse2, CpuSSE2},
+                                                       {&kMorphologySsse3, CpuSSSE3},
+                                                       {&kMorphologyAvx2, CpuAVX2},
+                                                       {&kMorphologyAvx512, CpuAVX512}};
 const size_t kMorphologyVariantSetCount = sizeof kMorphologyVariantSets / sizeof kMorphologyVariantSets[0];
 #else
 const MorphologyVariantSet kMorphologyVariantSets[1] = {};

@@ -41,7 +41,7 @@ struct Shrink {
 // The vector kernels of one instruction set, built by morphology_<set>.cpp from
 // morphology_simd.h: extreme[grow][neighbourhood] (Shrink 0, Grow 1; square, horizontal,
 // vertical, both, coordinate text) and mean[grow] (deflate, inflate). Each takes every width:
-// what it cannot do goes to the plain kernel.
+// what it cannot do goes to the plain kernel. A set leaves null the kernels it has no form of.
 struct MorphologyVariants {
     MorphologyKernel extreme[2][5];
     MorphologyKernel mean[2];

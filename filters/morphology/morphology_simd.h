@@ -5,6 +5,8 @@
 // through morphologyVariants<V>(); include this only there.
 #pragma once
 
+#include <type_traits>
+
 #include "filters/morphology/expand.h"
 #include "filters/morphology/inflate.h"
 #include "framework/window3x3_vector.h"
@@ -13,11 +15,11 @@ namespace Pellix {
 
 namespace morphology_simd {
 
-// Grow (expand, inflate) and Shrink (inpand, deflate) on bytes. `limit` is the threshold rule
-// for a target a on the side of the centre c it moves to, with t from 0 to 255: the saturating
-// c + t (c - t) is exact whenever the rule picks it, since a lies beyond it. `wrap` is the rule
-// for a negative t, where the target is always further than t (it never lies on the other side
-// of c) and the result is the low 8 bits of c + t (c - t).
+// Grow (expand, inflate) and Shrink (inpand, deflate) on bytes. For the extremes, `limit` is the
+// threshold rule for a target a on the side of the centre c it moves to, with t from 0 to 255:
+// the saturating c + t (c - t) is exact whenever the rule picks it, since a lies beyond it.
+// `wrap` is the rule for a negative t, where the target is always further than t (it never lies
+// on the other side of c) and the result is the low 8 bits of c + t (c - t).
 template <class V, class Op>
 struct Packed;
 template <class V>
@@ -26,10 +28,9 @@ struct Packed<V, Grow> {
     static T extreme(T a, T b) { return V::max_u8(a, b); }
     static T limit(T a, T c, T t) { return V::min_u8(a, V::adds_u8(c, t)); }
     static T wrap(T c, T t) { return V::add_8(c, t); }
-    // Not a member of the mean: v at or below c.
-    static typename V::M notBeyond(T v, T c) { return V::eq_8(V::max_u8(v, c), c); }
-    // The mean's target: with no member the mean reads 0, and every member's mean exceeds c.
-    static T target(T mean, T c, T) { return V::max_u8(mean, c); }
+    // For the means: how far v lies beyond c (0 unless it is a member), and c moved by d.
+    static T excess(T v, T c) { return V::subs_u8(v, c); }
+    static T moved(T c, T d) { return V::add_8(c, d); }
 };
 template <class V>
 struct Packed<V, Shrink> {
@@ -37,8 +38,8 @@ struct Packed<V, Shrink> {
     static T extreme(T a, T b) { return V::min_u8(a, b); }
     static T limit(T a, T c, T t) { return V::max_u8(a, V::subs_u8(c, t)); }
     static T wrap(T c, T t) { return V::sub_8(c, t); }
-    static typename V::M notBeyond(T v, T c) { return V::eq_8(V::min_u8(v, c), c); }
-    static T target(T mean, T c, T members) { return V::select(V::eq_8(members, V::zero()), c, mean); }
+    static T excess(T v, T c) { return V::subs_u8(c, v); }
+    static T moved(T c, T d) { return V::sub_8(c, d); }
 };
 
 // A threshold of 255 or more imposes no limit, so it acts as 255.
@@ -89,9 +90,9 @@ struct SquareOp {
 };
 
 template <class Neighbours>
-constexpr bool isSquare = false;
+inline constexpr bool isSquare = false;
 template <>
-constexpr bool isSquare<SquareWindow> = true;
+inline constexpr bool isSquare<SquareWindow> = true;
 
 template <class V, class Op, class Neighbours>
 void extremeVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
@@ -184,10 +185,14 @@ void extremeCoordinatesVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src
     }
 }
 
-// The mean of the members (the neighbours beyond the centre) by their count: sums of at most
-// eight samples in 16-bit lanes, kept as all lanes together and the odd bytes alone, so that the
-// even bytes' sums come out by subtraction without any unpacking; the count in bytes. Mean turns
-// even and odd sums and the counts (0 to 8) into the byte means, 0 where there is no member.
+// The mean of the members (the neighbours beyond the centre) by their count n, as the centre
+// moved by the members' mean distance from it: their sum is n * c plus (inflate) or minus
+// (deflate) the sum E of the distances, so the mean is c + floor(E / n) for inflate and
+// c - ceil(E / n) for deflate, and the threshold rule is c moved by at most t: c + min(q, t),
+// c - min(q, t). No member gives E = 0, q = 0 and the centre itself. E sums at most eight
+// distances in 16-bit lanes, kept as all lanes together and the odd bytes alone, so that the
+// even bytes' sums come out by subtraction without any unpacking; n is counted in bytes. Mean
+// divides even and odd sums by the counts (0 to 8), giving 0 where there is no member.
 template <class V, class Op, class Mean>
 struct MeanOp {
     typename V::V t;
@@ -198,22 +203,29 @@ struct MeanOp {
         using T = typename V::V;
         const T c = q[4];
         T all = V::zero(), odd = V::zero(), outside = V::zero();
-        auto add = [&](T v) __attribute__((always_inline)) {
-            const typename V::M no = P::notBeyond(v, c);
-            const T member = V::select(no, V::zero(), v);
-            all = V::add_16(all, member);
-            odd = V::add_16(odd, V::template srli_16<8>(member));
-            outside = V::sub_8(outside, V::maskToBytes(no));
-        };
-        add(q[0]), add(q[1]), add(q[2]), add(q[3]), add(q[5]), add(q[6]), add(q[7]), add(q[8]);
+        unrolled<9>([&](auto i) __attribute__((always_inline)) {
+            if constexpr (i != 4) {
+                const T e = P::excess(q[i], c);
+                all = V::add_16(all, e);
+                odd = V::add_16(odd, V::template srli_16<8>(e));
+                outside = V::sub_8(outside, V::maskToBytes(V::eq_8(e, V::zero())));
+            }
+        });
         const T members = V::sub_8(V::set1(8), outside);
-        const T even = V::sub_16(all, V::template slli_16<8>(odd));
-        V::store(out + x, P::limit(P::target(mean(even, odd, members), c, members), c, t));
+        T even = V::sub_16(all, V::template slli_16<8>(odd));
+        if constexpr (std::is_same_v<Op, Shrink>) {
+            // ceil(E / n) as floor((E + n - 1) / n); with no member E stays 0.
+            const T n = V::max_u8(members, V::set1(1));
+            const T one = V::set1_16(1);
+            even = V::add_16(even, V::sub_16(V::and_(n, V::set1_16(0x00FF)), one));
+            odd = V::add_16(odd, V::sub_16(V::template srli_16<8>(n), one));
+        }
+        V::store(out + x, P::moved(c, V::min_u8(mean(even, odd, members), t)));
     }
 };
 
 // The mean by a lookup of r = 2^15 / n rounded up, multiplied into the doubled sum. r exceeds
-// 2^15 / n by e / n with e < 7, which adds s * e / (2^15 * n) < 1 / n to s / n for s <= 2040:
+// 2^15 / n by e / n with e < 7, which adds s * e / (2^15 * n) < 1 / n to s / n for s <= 2047:
 // too little to reach the next integer, so the high half of 2s * r is s / n exactly.
 // Needs V::lookup16 (a byte shuffle).
 template <class V>
@@ -265,6 +277,13 @@ constexpr MorphologyVariants morphologyVariants() {
               &extremeVector<V, Grow, VerticalWindow>, &extremeVector<V, Grow, BothWindow>,
               &extremeCoordinatesVector<V, Grow>}},
             {&meanVector<V, Shrink, Mean>, &meanVector<V, Grow, Mean>}};
+}
+
+// The means alone, for a set that adds nothing to the others' extremes.
+template <class V, class Mean>
+constexpr MorphologyVariants meanVariants() {
+    using namespace morphology_simd;
+    return {{}, {&meanVector<V, Shrink, Mean>, &meanVector<V, Grow, Mean>}};
 }
 
 }  // namespace Pellix

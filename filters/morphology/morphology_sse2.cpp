@@ -1,5 +1,5 @@
 // The morphology kernels with 16-byte vectors. SSE2 has no byte shuffle for the table of
-// reciprocals, so the means divide in single precision instead: a sum of at most 2040 by a count
+// reciprocals, so the means divide in single precision instead: a sum of at most 2047 by a count
 // of at most 8 is exact as a float, and a quotient that is not an integer lies at least 1/8 below
 // the next one, far more than a float's rounding, so truncating it gives the integer mean.
 #include "framework/cpu_levels.h"

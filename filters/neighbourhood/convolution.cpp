@@ -7,118 +7,11 @@
 #include <limits>
 
 #include "expression/number_list.h"
+#include "filters/neighbourhood/convolution_rows.h"
 
 namespace Pellix {
 
 namespace {
-
-// Integer mode works in unsigned 32-bit arithmetic: the sums then wrap exactly as two's-complement
-// 32-bit sums would, without the undefined behaviour of signed overflow.
-struct IntegerMode {
-    using Coefficient = int32_t;
-    using Sum = uint32_t;
-    using RingValue = uint32_t;
-
-    static Sum horizontalTerm(Coefficient c, uint8_t sample) { return static_cast<uint32_t>(c) * sample; }
-    static Sum verticalTerm(Coefficient c, RingValue r) { return static_cast<uint32_t>(c) * r; }
-    static RingValue store(Sum s) { return s; }
-
-    struct Normaliser {
-        int32_t divisor;
-        Normaliser(const Coefficient* h, const Coefficient* v, int32_t hTaps, int32_t vTaps) {
-            uint32_t hSum = 0, vSum = 0;
-            for (int32_t k = 0; k < hTaps; ++k) hSum += static_cast<uint32_t>(h[k]);
-            for (int32_t n = 0; n < vTaps; ++n) vSum += static_cast<uint32_t>(v[n]);
-            divisor = static_cast<int32_t>(hSum * vSum);
-            if (divisor == 0) divisor = 1;
-        }
-        uint8_t operator()(Sum s) const {
-            const uint32_t rounded = s + static_cast<uint32_t>(divisor / 2);
-            // -1 is the one divisor whose quotient can overflow (of the lowest value); negating
-            // in unsigned arithmetic gives the wrapped quotient.
-            const int32_t q = divisor == -1 ? static_cast<int32_t>(0u - rounded)
-                                            : static_cast<int32_t>(rounded) / divisor;
-            return static_cast<uint8_t>(q < 0 ? 0 : q > 255 ? 255 : q);
-        }
-    };
-};
-
-struct RealMode {
-    using Coefficient = float;
-    using Sum = double;
-    using RingValue = float;
-
-    static Sum horizontalTerm(Coefficient c, uint8_t sample) { return static_cast<double>(c) * sample; }
-    static Sum verticalTerm(Coefficient c, RingValue r) { return static_cast<double>(c) * static_cast<double>(r); }
-    static RingValue store(Sum s) { return static_cast<float>(s); }
-
-    struct Normaliser {
-        double divisor;
-        Normaliser(const Coefficient* h, const Coefficient* v, int32_t hTaps, int32_t vTaps) {
-            double sum = 0.0;
-            for (int32_t n = 0; n < vTaps; ++n)
-                for (int32_t k = 0; k < hTaps; ++k) sum += static_cast<double>(v[n]) * static_cast<double>(h[k]);
-            float x = static_cast<float>(sum);
-            if (x == 0.0f) x = 1.0f;
-            divisor = x;
-        }
-        uint8_t operator()(Sum s) const {
-            const double q = s / divisor;
-            if (std::isnan(q) || q < 0.0) return 0;
-            if (q > 255.0) return 255;
-            return static_cast<uint8_t>(q + 0.5);
-        }
-    };
-};
-
-// The row ring: each source row is filtered horizontally once into the slot of its row number
-// modulo the ring size. A window of vertical taps covers at most min(vTaps, height) distinct
-// rows, all consecutive, so they never share a slot.
-template <class Mode>
-void convolve(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-              const typename Mode::Coefficient* horizontal, const typename Mode::Coefficient* vertical, int32_t hTaps,
-              int32_t vTaps, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0 || hTaps <= 0 || vTaps <= 0) return;
-    using Sum = typename Mode::Sum;
-    const size_t w = static_cast<size_t>(width);
-    const int32_t left = hTaps / 2, above = vTaps / 2;
-    const int32_t slots = std::min(vTaps, height);
-    const typename Mode::Normaliser normalise(horizontal, vertical, hTaps, vTaps);
-
-    std::vector<typename Mode::RingValue> ring(static_cast<size_t>(slots) * w);
-    std::vector<uint8_t> padded(w + static_cast<size_t>(hTaps) - 1);  // the row with its border repeated
-    std::vector<Sum> sums(w);
-
-    auto filterRow = [&](int32_t y) {
-        const uint8_t* row = src + static_cast<intptr_t>(y) * srcPitch;
-        std::memset(padded.data(), row[0], static_cast<size_t>(left));
-        std::memcpy(padded.data() + left, row, w);
-        std::memset(padded.data() + left + w, row[width - 1], static_cast<size_t>(hTaps - 1 - left));
-        std::fill(sums.begin(), sums.end(), Sum(0));
-        for (int32_t k = 0; k < hTaps; ++k) {
-            const typename Mode::Coefficient c = horizontal[k];
-            const uint8_t* p = padded.data() + k;
-            for (size_t x = 0; x < w; ++x) sums[x] += Mode::horizontalTerm(c, p[x]);
-        }
-        typename Mode::RingValue* slot = ring.data() + static_cast<size_t>(y % slots) * w;
-        for (size_t x = 0; x < w; ++x) slot[x] = Mode::store(sums[x]);
-    };
-
-    int32_t filtered = -1;  // the last source row in the ring
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t lowest = std::min(height - 1, std::max(0, y - above + vTaps - 1));
-        while (filtered < lowest) filterRow(++filtered);
-        std::fill(sums.begin(), sums.end(), Sum(0));
-        for (int32_t n = 0; n < vTaps; ++n) {
-            const int32_t r = std::min(height - 1, std::max(0, y + n - above));
-            const typename Mode::RingValue* slot = ring.data() + static_cast<size_t>(r % slots) * w;
-            const typename Mode::Coefficient c = vertical[n];
-            for (size_t x = 0; x < w; ++x) sums[x] += Mode::verticalTerm(c, slot[x]);
-        }
-        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
-        for (size_t x = 0; x < w; ++x) out[x] = normalise(sums[x]);
-    }
-}
 
 // IEEE conversion: beyond the float range a value becomes an infinity.
 float toFloat(double v) {
@@ -140,8 +33,24 @@ void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32
 }
 
 void addConvolutionKernels(KernelList& list, bool real) {
-    if (real) list.add(&convolutionReal_c, 0, 0);
-    else list.add(&convolutionInt_c, 0, 0);
+    if (real) {
+        list.add(&convolutionReal_c, 0, 0);
+#if PELLIX_X86
+        addVectorKernels(list, &convolutionReal_sse2, &convolutionReal_avx2, &convolutionReal_avx512);
+#endif
+        return;
+    }
+    list.add(&convolutionInt_c, 0, 0);
+#if PELLIX_X86
+    addVectorKernels(list, &convolutionInt_sse2, &convolutionInt_avx2, &convolutionInt_avx512);
+#endif
+}
+
+uint8_t* convolutionScratch(size_t bytes) {
+    thread_local std::vector<uint8_t> storage;
+    if (storage.size() < bytes + 64) storage.resize(bytes + 64);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(storage.data());
+    return storage.data() + ((64 - at % 64) % 64);
 }
 
 int32_t integerCoefficient(double value) {

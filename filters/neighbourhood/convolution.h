@@ -27,7 +27,31 @@ void convolutionInt_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_
 void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
                        const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
 
+#if PELLIX_X86
+// SSE2, AVX2 and AVX-512: integer mode (convolution_simd.h) and real mode (convolution_real.h).
+void convolutionInt_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                         const int32_t* horizontal, const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width,
+                         int32_t height);
+void convolutionInt_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                         const int32_t* horizontal, const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width,
+                         int32_t height);
+void convolutionInt_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                           const int32_t* horizontal, const int32_t* vertical, int32_t hTaps, int32_t vTaps,
+                           int32_t width, int32_t height);
+void convolutionReal_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
+                          const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
+void convolutionReal_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
+                          const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
+void convolutionReal_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+                            const float* horizontal, const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width,
+                            int32_t height);
+#endif
 void addConvolutionKernels(KernelList& list, bool real);
+
+// Working rows of the kernels: at least `bytes` bytes, 64-byte aligned, kept by the calling thread
+// and reused by its next call, so that frames allocate nothing once the first has run. One
+// kernel call uses it at a time.
+uint8_t* convolutionScratch(size_t bytes);
 
 // A kernel word in integer mode: nearest integer, halves away from zero, bounded to the 32-bit
 // range; NaN gives 0.

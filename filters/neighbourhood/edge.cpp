@@ -63,11 +63,22 @@ template void edge_c<EdgeDetector::Laplace>(uint8_t*, int32_t, const uint8_t*, i
 template void edge_c<EdgeDetector::Custom>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
                                            int32_t, int32_t, int32_t, int32_t);
 
+bool customVectorIsExact(const Coefficients3x3& coefficients) { return magnitudeSum(coefficients) * 255 <= 32767; }
+
 bool customMmxIsExact(const Coefficients3x3& coefficients) {
     const int16_t n = coefficients.n;
     const bool shiftable = n >= 1 && n <= 64 && (n & (n - 1)) == 0;
-    return shiftable && magnitudeSum(coefficients) * 255 <= 32767;
+    return shiftable && customVectorIsExact(coefficients);
 }
+
+#if PELLIX_X86
+extern const EdgeVariants kEdgeSse2, kEdgeAvx2, kEdgeAvx512;
+const EdgeVariantSet kEdgeVariantSets[] = {{&kEdgeSse2, CpuSSE2}, {&kEdgeAvx2, CpuAVX2}, {&kEdgeAvx512, CpuAVX512}};
+const size_t kEdgeVariantSetCount = sizeof kEdgeVariantSets / sizeof kEdgeVariantSets[0];
+#else
+const EdgeVariantSet kEdgeVariantSets[1] = {};
+const size_t kEdgeVariantSetCount = 0;
+#endif
 
 int16_t edgeDefaultNormalisation(int16_t magnitudeSum) {
     for (int16_t power = 1; power <= 128; power = static_cast<int16_t>(power * 2))
@@ -84,9 +95,12 @@ void addEdgeKernels(KernelList& list, EdgeDetector detector, const Coefficients3
     const EdgeKernel mmx[] = {&edge_mmx<EdgeDetector::Sobel>, &edge_mmx<EdgeDetector::Roberts>,
                               &edge_mmx<EdgeDetector::Laplace>, &edge_mmx<EdgeDetector::Custom>};
     if (detector != EdgeDetector::Custom || customMmxIsExact(coefficients)) list.add(mmx[index], 1, CpuMMX, 7);
-#else
-    (void)coefficients;
 #endif
+    if (detector == EdgeDetector::Custom && !customVectorIsExact(coefficients)) return;
+    for (size_t i = 0; i < kEdgeVariantSetCount; ++i) {
+        const EdgeVariantSet& set = kEdgeVariantSets[i];
+        list.add(set.kernels->detector[index], cpuLevel(set.flag), set.flag);
+    }
 }
 
 Signature EdgeFilter::signature() {

@@ -21,16 +21,31 @@ template <EdgeDetector D>
 void edge_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
             int32_t t1, int32_t t2, int32_t width, int32_t height);
 #if PELLIX_X86
-// Widths are multiples of 8; areas narrower than 16 or lower than 2 go to the plain kernel. The
-// custom form is exact only for the blocks customMmxIsExact accepts.
+// The vector kernel on MMX registers; widths are multiples of 8. The custom form is exact only
+// for the blocks customMmxIsExact accepts.
 template <EdgeDetector D>
 void edge_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
               int32_t t1, int32_t t2, int32_t width, int32_t height);
 #endif
 
-// The custom MMX kernel sums in 16-bit lanes and divides by shifting: it equals the plain kernel
-// for every input when n is a power of two up to 64 and no sum can leave -32768..32767, that is
-// when the coefficients' magnitudes times 255 stay within 32767.
+// The vector kernels of one instruction set, built by edge_<set>.cpp from edge_simd.h, by
+// detector (sobel, roberts, laplace, custom). They take every width; what they cannot do goes to
+// the plain kernel. The custom one is exact only for the blocks customVectorIsExact accepts.
+struct EdgeVariants {
+    EdgeKernel detector[4];
+};
+struct EdgeVariantSet {
+    const EdgeVariants* kernels;
+    CpuFlag flag;
+};
+extern const EdgeVariantSet kEdgeVariantSets[];  // in order of preference; empty off x86
+extern const size_t kEdgeVariantSetCount;
+
+// The vector custom kernels sum in 16-bit lanes: they equal the plain kernel for every input when
+// no sum can leave -32767..32767, that is when the coefficients' magnitudes times 255 stay within
+// 32767. They divide exactly by any n.
+bool customVectorIsExact(const Coefficients3x3& coefficients);
+// The MMX one, moreover, divides by shifting only: n must be a power of two up to 64.
 bool customMmxIsExact(const Coefficients3x3& coefficients);
 
 // The custom detector's normalisation when the text gives none: the smallest power of two up to

@@ -54,9 +54,7 @@ void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t s
 void addHysteresisKernels(KernelList& list) {
     list.add(&hysteresis_c, 0, 0);
 #if PELLIX_X86
-    list.add(&hysteresis_sse2, cpuLevel(CpuSSE2), CpuSSE2);
-    list.add(&hysteresis_avx2, cpuLevel(CpuAVX2), CpuAVX2);
-    list.add(&hysteresis_avx512, cpuLevel(CpuAVX512), CpuAVX512);
+    addVectorKernels(list, &hysteresis_sse2, &hysteresis_avx2, &hysteresis_avx512);
 #endif
 }
 

@@ -58,8 +58,32 @@ void mappedBlurDump_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_
     mappedBlurRows<DumpBlur>(dst, dstPitch, src, srcPitch, map, mapPitch, *k, width, height);
 }
 
-void addMappedBlurKernels(KernelList& list, MappedBlurMode mode) {
+#if PELLIX_X86
+extern const MappedBlurVariants kMappedBlurSse2, kMappedBlurSsse3, kMappedBlurAvx2, kMappedBlurAvx512;
+const MappedBlurVariantSet kMappedBlurVariantSets[] = {{&kMappedBlurSse2, CpuSSE2},
+                                                       {&kMappedBlurSsse3, CpuSSSE3},
+                                                       {&kMappedBlurAvx2, CpuAVX2},
+                                                       {&kMappedBlurAvx512, CpuAVX512}};
+const size_t kMappedBlurVariantSetCount = sizeof kMappedBlurVariantSets / sizeof kMappedBlurVariantSets[0];
+#else
+const MappedBlurVariantSet kMappedBlurVariantSets[1] = {};
+const size_t kMappedBlurVariantSetCount = 0;
+#endif
+
+bool mappedBlurVectorIsExact(const Coefficients3x3& coefficients, MappedBlurMode mode) {
+    const int32_t n = std::abs(int32_t(coefficients.n));
+    bool bytes = true;  // every weight a signed byte: only a lone weight of 128 is not
+    for (int16_t c : coefficients.c) bytes &= c <= 127;
+    return bytes && magnitudeSum(coefficients) <= 128 && (mode == MappedBlurMode::Dump || (n >= 1 && n <= 128));
+}
+
+void addMappedBlurKernels(KernelList& list, MappedBlurMode mode, const Coefficients3x3& coefficients) {
     list.add(mode == MappedBlurMode::Replace ? &mappedBlurReplace_c : &mappedBlurDump_c, 0, 0);
+    if (!mappedBlurVectorIsExact(coefficients, mode)) return;
+    for (size_t i = 0; i < kMappedBlurVariantSetCount; ++i) {
+        const MappedBlurVariantSet& set = kMappedBlurVariantSets[i];
+        list.add(set.kernels->mode[static_cast<int>(mode)], cpuLevel(set.flag), set.flag);
+    }
 }
 
 int16_t mappedBlurDefaultNormalisation(int16_t magnitudeSum) { return magnitudeSum; }
@@ -77,9 +101,9 @@ MappedBlurFilter::MappedBlurFilter(const ParamValues& params) : PerPlaneFilter(p
     }
     const std::string mode = params.get("mode").text;
     if (mode == "replace") {
-        addMappedBlurKernels(kernels, MappedBlurMode::Replace);
+        addMappedBlurKernels(kernels, MappedBlurMode::Replace, coefficients_);
     } else if (mode == "dump") {
-        addMappedBlurKernels(kernels, MappedBlurMode::Dump);
+        addMappedBlurKernels(kernels, MappedBlurMode::Dump, coefficients_);
     } else {
         error = "px_mappedblur : unvalid mode \"" + mode + "\" (use \"replace\" or \"dump\")";
     }

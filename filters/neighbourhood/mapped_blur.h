@@ -21,7 +21,27 @@ void mappedBlurDump_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_
                       int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height);
 
 enum class MappedBlurMode { Replace, Dump };
-void addMappedBlurKernels(KernelList& list, MappedBlurMode mode);
+
+// The vector kernels of one instruction set, built by mapped_blur_<set>.cpp from
+// mapped_blur_simd.h, by mode (replace, dump). They take every width; what they cannot do goes
+// to the plain kernel.
+struct MappedBlurVariants {
+    MappedBlurKernel mode[2];
+};
+struct MappedBlurVariantSet {
+    const MappedBlurVariants* kernels;
+    CpuFlag flag;
+};
+extern const MappedBlurVariantSet kMappedBlurVariantSets[];  // in order of preference; empty off x86
+extern const size_t kMappedBlurVariantSetCount;
+
+// The vector kernels sum in 16-bit lanes, weigh with signed bytes and divide replace's sums by
+// |n| with a multiply-shift: exact for every input when the coefficients' magnitudes add up to
+// at most 128, none is 128 itself, and, in replace, |n| is at most 128.
+bool mappedBlurVectorIsExact(const Coefficients3x3& coefficients, MappedBlurMode mode);
+
+// The plain kernel of the mode, and the vector ones where they are exact for the block.
+void addMappedBlurKernels(KernelList& list, MappedBlurMode mode, const Coefficients3x3& coefficients);
 
 // Without a tenth number the normalisation is the magnitude sum itself.
 int16_t mappedBlurDefaultNormalisation(int16_t magnitudeSum);

@@ -37,9 +37,7 @@ void addMotionKernels(KernelList& list) {
     list.add(&motion_isse, 2, CpuISSE, 7);
     // The 3DNow! level runs the integer-SSE instructions too, so it needs both.
     list.add(&motion_isse, 3, Cpu3DNow | CpuISSE, 7);
-    list.add(&motion_sse2, cpuLevel(CpuSSE2), CpuSSE2);
-    list.add(&motion_avx2, cpuLevel(CpuAVX2), CpuAVX2);
-    list.add(&motion_avx512, cpuLevel(CpuAVX512), CpuAVX512);
+    addVectorKernels(list, &motion_sse2, &motion_avx2, &motion_avx512);
 #endif
 }
 

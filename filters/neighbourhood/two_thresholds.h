@@ -15,6 +15,19 @@ inline uint8_t twoThresholds(int32_t v, int32_t t1, int32_t t2) {
     return static_cast<uint8_t>(v <= t1 ? 0 : capped);
 }
 
+// The same rule on byte magnitudes, with t1 and t2 in every byte; V is a vector struct of
+// framework/vec. Where comparisons give byte masks, one OR and one AND-NOT apply them; mask
+// registers blend.
+template <class V>
+inline __attribute__((always_inline)) typename V::V twoThresholds(typename V::V v, typename V::V t1,
+                                                                   typename V::V t2) {
+    if constexpr (sizeof(typename V::M) == sizeof(typename V::V)) {
+        return V::andnot(V::or_(v, V::gt_u8(v, t2)), V::le_u8(v, t1));
+    } else {
+        return V::select(V::le_u8(v, t1), V::zero(), V::select(V::gt_u8(v, t2), V::ones(), v));
+    }
+}
+
 #if PELLIX_X86
 
 // The same rule on eight magnitudes already saturated to bytes, with t1 and t2 in every byte.

@@ -147,3 +147,92 @@ static inline simde__m512i pellix_emulated_mm512_maskz_alignr_epi64(simde__mmask
     return Pellix::Avx512Emulation::vector(r);
 }
 #endif
+
+// Zero-extends the first 64 / sizeof(T) bytes of a to lanes of T.
+namespace Pellix {
+namespace {
+namespace Avx512Emulation {
+template <class T, class From>
+inline simde__m512i widenBytes(From a) {
+    uint8_t bytes[64 / sizeof(T)];
+    std::memcpy(bytes, &a, sizeof bytes);
+    Lanes<T> r;
+    for (size_t i = 0; i < sizeof bytes; ++i) r.v[i] = bytes[i];
+    return vector(r);
+}
+}  // namespace Avx512Emulation
+}  // namespace
+}  // namespace Pellix
+
+#ifndef _mm512_cvtepu8_epi16
+#define _mm512_cvtepu8_epi16 Pellix::Avx512Emulation::widenBytes<uint16_t, simde__m256i>
+#endif
+#ifndef _mm512_cvtepu8_epi32
+#define _mm512_cvtepu8_epi32 Pellix::Avx512Emulation::widenBytes<uint32_t, simde__m128i>
+#endif
+
+#ifndef _mm512_maskz_cvtepi32_ps
+#define _mm512_maskz_cvtepi32_ps pellix_emulated_mm512_maskz_cvtepi32_ps
+static inline simde__m512 pellix_emulated_mm512_maskz_cvtepi32_ps(simde__mmask16 k, simde__m512i a) {
+    const auto x = Pellix::Avx512Emulation::lanes<int32_t>(a);
+    float f[16];
+    for (int i = 0; i < 16; ++i) f[i] = ((k >> i) & 1) ? static_cast<float>(x.v[i]) : 0.0f;
+    simde__m512 r;
+    std::memcpy(&r, f, 64);
+    return r;
+}
+#endif
+
+#ifndef _mm512_maskz_cvttps_epi32
+#define _mm512_maskz_cvttps_epi32 pellix_emulated_mm512_maskz_cvttps_epi32
+// Toward zero; NaN and values outside the 32-bit range give 0x80000000, as the instruction does.
+static inline simde__m512i pellix_emulated_mm512_maskz_cvttps_epi32(simde__mmask16 k, simde__m512 a) {
+    float f[16];
+    std::memcpy(f, &a, 64);
+    Pellix::Avx512Emulation::Lanes<int32_t> x = {};
+    for (int i = 0; i < 16; ++i) {
+        if (!((k >> i) & 1)) continue;
+        const bool inRange = f[i] > -2147483904.0f && f[i] < 2147483648.0f;  // NaN fails both
+        x.v[i] = inRange ? static_cast<int32_t>(f[i]) : INT32_MIN;
+    }
+    return Pellix::Avx512Emulation::vector(x);
+}
+#endif
+
+// SIMDe adds and subtracts the lanes with C's signed arithmetic, whose overflow the sanitizer
+// build reports; the instructions wrap, and kernels rely on that (sums kept modulo 2^16, bytes
+// moved by a negative threshold). These wrap, in unsigned lanes.
+namespace Pellix {
+namespace {
+namespace Avx512Emulation {
+template <class T, int Sign>
+inline simde__m512i wrappingSum(simde__m512i a, simde__m512i b) {
+    auto x = lanes<T>(a);
+    const auto y = lanes<T>(b);
+    for (size_t i = 0; i < 64 / sizeof(T); ++i) x.v[i] = static_cast<T>(x.v[i] + Sign * y.v[i]);
+    return vector(x);
+}
+}  // namespace Avx512Emulation
+}  // namespace
+}  // namespace Pellix
+
+#undef _mm512_add_epi8
+#define _mm512_add_epi8 pellix_emulated_mm512_add_epi8
+static inline simde__m512i pellix_emulated_mm512_add_epi8(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::wrappingSum<uint8_t, 1>(a, b);
+}
+#undef _mm512_sub_epi8
+#define _mm512_sub_epi8 pellix_emulated_mm512_sub_epi8
+static inline simde__m512i pellix_emulated_mm512_sub_epi8(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::wrappingSum<uint8_t, -1>(a, b);
+}
+#undef _mm512_add_epi16
+#define _mm512_add_epi16 pellix_emulated_mm512_add_epi16
+static inline simde__m512i pellix_emulated_mm512_add_epi16(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::wrappingSum<uint16_t, 1>(a, b);
+}
+#undef _mm512_sub_epi16
+#define _mm512_sub_epi16 pellix_emulated_mm512_sub_epi16
+static inline simde__m512i pellix_emulated_mm512_sub_epi16(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::wrappingSum<uint16_t, -1>(a, b);
+}

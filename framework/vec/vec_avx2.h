@@ -75,7 +75,24 @@ struct Avx2 {
 
     static V widenLo(V a) { return _mm256_unpacklo_epi8(a, zero()); }
     static V widenHi(V a) { return _mm256_unpackhi_epi8(a, zero()); }
+    static V interleaveLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    static V interleaveHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
     static V pack16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+    static V load8to16(const uint8_t* p) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V load8to32(const uint8_t* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V packOrdered16(V lo, V hi) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8); }
+    static V packOrdered32(V a, V b, V c, V d) {
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+        return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
+    static V widenMaskLo(V m) { return _mm256_unpacklo_epi8(m, m); }
+    static V widenMaskHi(V m) { return _mm256_unpackhi_epi8(m, m); }
+    static V widenLo_i16(V a) { return _mm256_unpacklo_epi16(a, _mm256_srai_epi16(a, 15)); }
+    static V widenHi_i16(V a) { return _mm256_unpackhi_epi16(a, _mm256_srai_epi16(a, 15)); }
 
     static V add_16(V a, V b) { return _mm256_add_epi16(a, b); }
     static V sub_16(V a, V b) { return _mm256_sub_epi16(a, b); }
@@ -85,6 +102,9 @@ struct Avx2 {
     static V mulhi_u16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V mulhi_i16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
     static V madd_i16(V a, V b) { return _mm256_madd_epi16(a, b); }
+    // Unsigned bytes of a times signed bytes of b, adjacent pairs added into 16-bit lanes (with
+    // signed saturation).
+    static V maddubs_16(V a, V b) { return _mm256_maddubs_epi16(a, b); }
     static V max_i16(V a, V b) { return _mm256_max_epi16(a, b); }
     static V min_i16(V a, V b) { return _mm256_min_epi16(a, b); }
     static V abs_i16(V a) { return _mm256_abs_epi16(a); }
@@ -94,16 +114,27 @@ struct Avx2 {
     template <int N> static V srai_16(V a) { return _mm256_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm256_slli_epi16(a, N); }
     static V srl_16(V a, int n) { return _mm256_srl_epi16(a, _mm_cvtsi32_si128(n)); }
+    static V sll_16(V a, int n) { return _mm256_sll_epi16(a, _mm_cvtsi32_si128(n)); }
     static V packs_i32(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
 
     static V add_32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V widenLo_16(V a) { return _mm256_unpacklo_epi16(a, zero()); }
+    static V widenHi_16(V a) { return _mm256_unpackhi_epi16(a, zero()); }
+    static V mullo_32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    static V mulEven_u32(V a, V b) { return _mm256_mul_epu32(a, b); }
+    static V srl_64(V a, int n) { return _mm256_srl_epi64(a, _mm_cvtsi32_si128(n)); }
     static V add_64(V a, V b) { return _mm256_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm256_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm256_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm256_slli_epi32(a, N); }
     template <int N> static V srli_64(V a) { return _mm256_srli_epi64(a, N); }
     template <int N> static V slli_64(V a) { return _mm256_slli_epi64(a, N); }
+
+    using F = __m256;
+    static F toFloat(V a) { return _mm256_cvtepi32_ps(a); }
+    static V truncate(F a) { return _mm256_cvttps_epi32(a); }
+    static F div_f32(F a, F b) { return _mm256_div_ps(a, b); }
 
     static V sad_u8(V a, V b) { return _mm256_sad_epu8(a, b); }
     static uint64_t sumLanes64(V v) {

@@ -87,7 +87,28 @@ struct Avx512 {
 
     static V widenLo(V a) { return _mm512_unpacklo_epi8(a, zero()); }
     static V widenHi(V a) { return _mm512_unpackhi_epi8(a, zero()); }
+    static V interleaveLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+    static V interleaveHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
     static V pack16(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
+    // Through a masked 64-byte load and a cast, so that the emulated build needs no 256-bit type.
+    static V load8to16(const uint8_t* p) {
+        return _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_maskz_loadu_epi8(0xFFFFFFFFull, p)));
+    }
+    static V load8to32(const uint8_t* p) {
+        return _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_maskz_loadu_epi8(0xFFFFull, p)));
+    }
+    static V packOrdered16(V lo, V hi) {
+        return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), _mm512_packus_epi16(lo, hi));
+    }
+    static V packOrdered32(V a, V b, V c, V d) {
+        const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(a, b), _mm512_packs_epi32(c, d));
+        return _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15),
+                                        bytes);
+    }
+    static V widenMaskLo(V m) { return _mm512_unpacklo_epi8(m, m); }
+    static V widenMaskHi(V m) { return _mm512_unpackhi_epi8(m, m); }
+    static V widenLo_i16(V a) { return _mm512_unpacklo_epi16(a, _mm512_srai_epi16(a, 15)); }
+    static V widenHi_i16(V a) { return _mm512_unpackhi_epi16(a, _mm512_srai_epi16(a, 15)); }
 
     static V add_16(V a, V b) { return _mm512_add_epi16(a, b); }
     static V sub_16(V a, V b) { return _mm512_sub_epi16(a, b); }
@@ -97,6 +118,7 @@ struct Avx512 {
     static V mulhi_u16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
     static V mulhi_i16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
     static V madd_i16(V a, V b) { return _mm512_madd_epi16(a, b); }
+    static V maddubs_16(V a, V b) { return _mm512_maddubs_epi16(a, b); }
     static V max_i16(V a, V b) { return _mm512_max_epi16(a, b); }
     static V min_i16(V a, V b) { return _mm512_min_epi16(a, b); }
     static V abs_i16(V a) { return _mm512_abs_epi16(a); }
@@ -106,16 +128,28 @@ struct Avx512 {
     template <int N> static V srai_16(V a) { return _mm512_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm512_slli_epi16(a, N); }
     static V srl_16(V a, int n) { return _mm512_srl_epi16(a, _mm_cvtsi32_si128(n)); }
+    static V sll_16(V a, int n) { return _mm512_sll_epi16(a, _mm_cvtsi32_si128(n)); }
     static V packs_i32(V lo, V hi) { return _mm512_packs_epi32(lo, hi); }
 
     static V add_32(V a, V b) { return _mm512_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm512_sub_epi32(a, b); }
+    static V widenLo_16(V a) { return _mm512_unpacklo_epi16(a, zero()); }
+    static V widenHi_16(V a) { return _mm512_unpackhi_epi16(a, zero()); }
+    static V mullo_32(V a, V b) { return _mm512_mullo_epi32(a, b); }
+    static V mulEven_u32(V a, V b) { return _mm512_mul_epu32(a, b); }
+    static V srl_64(V a, int n) { return _mm512_srl_epi64(a, _mm_cvtsi32_si128(n)); }
     static V add_64(V a, V b) { return _mm512_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm512_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm512_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm512_slli_epi32(a, N); }
     template <int N> static V srli_64(V a) { return _mm512_srli_epi64(a, N); }
     template <int N> static V slli_64(V a) { return _mm512_slli_epi64(a, N); }
+
+    using F = __m512;
+    // The zero-masking forms, which GCC 12 does not report as reading an undefined vector.
+    static F toFloat(V a) { return _mm512_maskz_cvtepi32_ps(0xFFFF, a); }
+    static V truncate(F a) { return _mm512_maskz_cvttps_epi32(0xFFFF, a); }
+    static F div_f32(F a, F b) { return _mm512_div_ps(a, b); }
 
     static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
     // Through memory: GCC 12 reports the extracting and shuffling intrinsics (and so its own

@@ -77,7 +77,28 @@ struct Sse2 {
     // and pack16 puts them back in place, saturating to 0..255.
     static V widenLo(V a) { return _mm_unpacklo_epi8(a, zero()); }
     static V widenHi(V a) { return _mm_unpackhi_epi8(a, zero()); }
+    // The bytes of a and b alternating (a first), in the halves of widenLo/widenHi.
+    static V interleaveLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V interleaveHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
     static V pack16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+    // In sample order across the whole vector: the next kBytes / 2 (kBytes / 4) samples at p as
+    // 16-bit (32-bit) lanes, and lanes of 16 (32) bits back to bytes, saturating to 0..255.
+    static V load8to16(const uint8_t* p) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero());
+    }
+    static V load8to32(const uint8_t* p) {
+        int32_t four;
+        __builtin_memcpy(&four, p, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero()), zero());
+    }
+    static V packOrdered16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+    static V packOrdered32(V a, V b, V c, V d) { return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)); }
+    // A byte mask (0 or 0xFF per byte) as 16-bit lane masks, in the halves of widenLo/widenHi.
+    static V widenMaskLo(V m) { return _mm_unpacklo_epi8(m, m); }
+    static V widenMaskHi(V m) { return _mm_unpackhi_epi8(m, m); }
+    // Signed 16-bit lanes to 32-bit lanes, in the halves that packs_i32 puts back together.
+    static V widenLo_i16(V a) { return _mm_unpacklo_epi16(a, _mm_srai_epi16(a, 15)); }
+    static V widenHi_i16(V a) { return _mm_unpackhi_epi16(a, _mm_srai_epi16(a, 15)); }
 
     // 16-bit lanes.
     static V add_16(V a, V b) { return _mm_add_epi16(a, b); }
@@ -97,17 +118,37 @@ struct Sse2 {
     template <int N> static V srai_16(V a) { return _mm_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm_slli_epi16(a, N); }
     static V srl_16(V a, int n) { return _mm_srl_epi16(a, _mm_cvtsi32_si128(n)); }  // n known at run time
+    static V sll_16(V a, int n) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(n)); }
     static V packs_i32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
 
     // 32-bit lanes.
     static V add_32(V a, V b) { return _mm_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm_sub_epi32(a, b); }
+    // Low and high halves of the 16-bit lanes (within each 16-byte lane), zero-extended to 32 bits.
+    static V widenLo_16(V a) { return _mm_unpacklo_epi16(a, zero()); }
+    static V widenHi_16(V a) { return _mm_unpackhi_epi16(a, zero()); }
+    // The low 32 bits of each 32-bit product (SSE2 has no such instruction: two 64-bit ones).
+    static V mullo_32(V a, V b) {
+        const __m128i even = _mm_mul_epu32(a, b);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    }
+    // The 64-bit products of the even-numbered unsigned 32-bit lanes.
+    static V mulEven_u32(V a, V b) { return _mm_mul_epu32(a, b); }
+    static V srl_64(V a, int n) { return _mm_srl_epi64(a, _mm_cvtsi32_si128(n)); }  // n known at run time
     static V add_64(V a, V b) { return _mm_add_epi64(a, b); }
     template <int N> static V srai_32(V a) { return _mm_srai_epi32(a, N); }
     template <int N> static V srli_32(V a) { return _mm_srli_epi32(a, N); }
     template <int N> static V slli_32(V a) { return _mm_slli_epi32(a, N); }
     template <int N> static V srli_64(V a) { return _mm_srli_epi64(a, N); }
     template <int N> static V slli_64(V a) { return _mm_slli_epi64(a, N); }
+
+    // Single precision, on the 32-bit lanes.
+    using F = __m128;
+    static F toFloat(V a) { return _mm_cvtepi32_ps(a); }
+    static V truncate(F a) { return _mm_cvttps_epi32(a); }  // toward zero
+    static F div_f32(F a, F b) { return _mm_div_ps(a, b); }
 
     // Sums of absolute differences of each 8 bytes, in the low 16 bits of each 64-bit lane.
     static V sad_u8(V a, V b) { return _mm_sad_epu8(a, b); }

@@ -21,8 +21,7 @@ void checkCoordinateList(const uint8_t* data, size_t size) {
         finding("count %d for %zu offsets", list.count, list.offsets.size());
     if (list.offsets.size() != words.size()) finding("%zu offsets for %zu words", list.offsets.size(), words.size());
     for (size_t i = 0; i < words.size(); ++i) {
-        const Pellix::Symbol& op = Pellix::builtinOperator(words[i]);
-        const double v = op.kind != Pellix::SymbolKind::Unset ? op.apply(0.0, 0.0, 0.0) : referenceDecimal(words[i]);
+        const double v = referenceWordValue(words[i]);
         const double t = std::trunc(v);
         const int32_t expected = std::isnan(v) ? 0
                                  : t <= std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()

@@ -33,9 +33,7 @@ void checkNumberList(const uint8_t* data, size_t size) {
     const std::vector<std::string> words = referenceWords(text, separators);
     if (values.size() != words.size()) finding("%zu values for %zu words", values.size(), words.size());
     for (size_t i = 0; i < words.size(); ++i) {
-        const Pellix::Symbol& op = Pellix::builtinOperator(words[i]);
-        const double expected = op.kind != Pellix::SymbolKind::Unset ? op.apply(0.0, 0.0, 0.0)
-                                                                      : referenceDecimal(words[i]);
+        const double expected = referenceWordValue(words[i]);
         if (!sameValue(values[i], expected))
             finding("word %zu '%s' gives %.17g, expected %.17g", i, words[i].c_str(), values[i], expected);
     }

@@ -81,6 +81,11 @@ double referenceDecimal(std::string_view text) {
     return std::strtod(number.c_str(), nullptr);
 }
 
+double referenceWordValue(const std::string& word) {
+    const Symbol& op = Pellix::builtinOperator(word == "\xC2\xB0" ? "\xB0" : word);
+    return op.kind != SymbolKind::Unset ? op.apply(0.0, 0.0, 0.0) : referenceDecimal(word);
+}
+
 std::vector<std::string> referenceWords(const std::string& text, const std::string& separators) {
     std::vector<std::string> words;
     std::string word;

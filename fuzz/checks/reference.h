@@ -32,6 +32,10 @@ private:
 // converted by the C library; 0 when there is none.
 double referenceDecimal(std::string_view text);
 
+// The value of one word of a number list: an operator or function (the degree sign in UTF-8 is
+// the exclusive-or byte) applied to zeros, otherwise the word's decimal value.
+double referenceWordValue(const std::string& word);
+
 // The words of text between runs of separator characters.
 std::vector<std::string> referenceWords(const std::string& text, const std::string& separators);
 

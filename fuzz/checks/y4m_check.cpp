@@ -109,12 +109,12 @@ void checkY4m(const uint8_t* data, size_t size) {
     PellixHost::Y4MOpenResult file, pipe;
     MemoryInput fileInput(data, size, false), pipeInput(data, size, true);
     try {
-        file = PellixHost::openY4M(fileInput.path(), 4);
+        file = PellixHost::openY4M(fileInput.path());
     } catch (const HostError& e) {
         fileError = e.what();
     }
     try {
-        pipe = PellixHost::openY4M(pipeInput.path(), 4);
+        pipe = PellixHost::openY4M(pipeInput.path());
     } catch (const HostError& e) {
         pipeError = e.what();
     }
@@ -123,7 +123,7 @@ void checkY4m(const uint8_t* data, size_t size) {
         const ReferenceStream ref = readReference(input, PellixHost::y4mFrameBytes(pipe.clip->GetVideoInfo()));
         if (!ref.frameOffsets.empty() || ref.endsBadly)
             finding("the file reader refused a stream that has frames: %s", fileError.c_str());
-        if (pipe.stream->ensure(0)) finding("the pipe reader found a frame in a stream without frames");
+        if (pipe.stream->ensure(0, &env)) finding("the pipe reader found a frame in a stream without frames");
         return;
     }
     if (fileError.empty() != pipeError.empty())
@@ -150,7 +150,7 @@ void checkY4m(const uint8_t* data, size_t size) {
 
     for (int n = 0; n < complete; ++n) {
         checkFrame(file.clip->GetFrame(n, &env), vi, input, ref.frameOffsets[n], n, "file");
-        if (!pipe.stream->ensure(n)) finding("the pipe ended before frame %d", n);
+        if (!pipe.stream->ensure(n, &env)) finding("the pipe ended before frame %d", n);
         checkFrame(pipe.clip->GetFrame(n, &env), vi, input, ref.frameOffsets[n], n, "pipe");
         pipe.stream->setLowWater(n);
     }
@@ -165,12 +165,12 @@ void checkY4m(const uint8_t* data, size_t size) {
         if (!refused) finding("the file reader gave the bad frame %d", complete);
         refused = false;
         try {
-            pipe.stream->ensure(complete);
+            pipe.stream->ensure(complete, &env);
         } catch (const HostError&) {
             refused = true;
         }
         if (!refused) finding("the pipe reader gave the bad frame %d", complete);
-    } else if (pipe.stream->ensure(complete)) {
+    } else if (pipe.stream->ensure(complete, &env)) {
         finding("the pipe reader found a frame %d after the end", complete);
     }
 }

@@ -100,7 +100,7 @@ public:
         muxer_->pb = io_.get();
     }
 
-    void writeFrame(const VideoFrame& frame) override {
+    void writeFrame(int, const VideoFrame& frame) override {
         guarded([&] {
             if (!started_) start();
             fillPicture(frame);

@@ -6,10 +6,10 @@
 #include <set>
 #include <thread>
 
-#include "host/frame_cache.h"
 #include "host/host_error.h"
 #include "host/notices.h"
 #include "host/sources.h"
+#include "host/video/decoded_frames.h"
 #include "host/video/decoder_pool.h"
 #include "host/video/picture_format.h"
 #include "host/video/video_decoder.h"
@@ -113,7 +113,7 @@ public:
         const bool kept = keepsPictures(source, target);
         Decoding decoding{std::move(decoder), std::make_unique<PictureConverter>(vi_, target)};
         window_ = static_cast<int>(options.cacheFrames);
-        cache_ = std::make_unique<FrameCache>(options.cacheFrames, packedFrameBytes(vi_));
+        cache_ = std::make_unique<DecodedFrames>(options.cacheFrames, packedFrameBytes(vi_));
         cache_->insert(0, decoding.converter->convert(*first, env));
         // Keyframes only: more decoders for the workers, single-threaded unless told otherwise.
         const bool parallel = index_->intraOnly() && index_->orderedByTimestamps();
@@ -238,7 +238,7 @@ private:
     VideoInfo vi_;
     std::unique_ptr<VideoIndex> index_;
     std::unique_ptr<DecoderPool> pool_;
-    std::unique_ptr<FrameCache> cache_;
+    std::unique_ptr<DecodedFrames> cache_;
     std::mutex wantedLock_;
     std::multiset<int> wanted_;  // the frames the workers wait for
     int window_ = 4;

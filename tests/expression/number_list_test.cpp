@@ -24,6 +24,9 @@ TEST(NumberList, Cases) {
         {"   ", " ", {}},
         {"pi x y X", " ", {0, 0, 0, 0}},
         {"+ cos exp == <", " ", {0, 1, 1, 1, -1}},
+        // Operator words read as the operator applied to zeros; the degree sign in either spelling
+        // is exclusive or.
+        {"\xB0 \xC2\xB0 \xC2", " ", {-1, -1, 0}},
         {"1e2 .5 12ab", " ", {100, 0.5, 12}},
         {"1\t2", " ", {1}},
     };

@@ -1,5 +1,8 @@
-// The kernel families of px_motion and px_hysteresis.
+// The kernel families of px_motion, px_hysteresis and px_convolution.
+#include <limits>
 #include <vector>
+
+#include "filters/neighbourhood/convolution.h"
 
 #include "filters/neighbourhood/hysteresis.h"
 #include "filters/neighbourhood/motion.h"
@@ -66,6 +69,73 @@ uint64_t callHysteresis(AnyKernel k, const KernelCase& c) {
     return 0;
 }
 
+// Convolution: a horizontal and a vertical kernel of 1 to 9 taps (3 most often), from
+// pick(rng, kind, vertical) for one kind of coefficient drawn from `kinds`.
+template <class T, class Pick>
+struct ConvolutionKernels {
+    std::vector<T> h, v;
+    ConvolutionKernels(uint32_t seed, int kinds, Pick pick) {
+        std::mt19937 rng(seed);
+        const int kind = static_cast<int>(rng() % kinds);
+        auto taps = [&] { return rng() % 2 ? 3 : 1 + static_cast<int32_t>(rng() % 9); };
+        for (int32_t n = taps(); n > 0; --n) h.push_back(pick(rng, kind, false));
+        for (int32_t n = taps(); n > 0; --n) v.push_back(pick(rng, kind, true));
+    }
+};
+
+template <class Kernel, class T, class Pick>
+uint64_t callConvolution(AnyKernel k, const KernelCase& c, int kinds, Pick pick) {
+    const ConvolutionKernels<T, Pick> kernels(c.seed, kinds, pick);
+    kernelAs<Kernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, kernels.h.data(), kernels.v.data(),
+                        static_cast<int32_t>(kernels.h.size()), static_cast<int32_t>(kernels.v.size()), c.width,
+                        c.height);
+    return 0;
+}
+
+// Integer mode: all-1, small, large or extreme coefficients, so that sums fit 16 bits, need 32,
+// or wrap, and the divisor comes out positive, negative, 0 (then 1) or -1; and weights of one
+// sign each way whose sums need 32 bits without wrapping, so that the quotients are means and
+// not clamped.
+int32_t integerCoefficient(std::mt19937& rng, int kind, bool vertical) {
+    const int32_t weight = 20 + static_cast<int32_t>(rng() % 281);
+    switch (kind) {
+    case 0: return 1;
+    case 1: return static_cast<int32_t>(rng() % 9) - 3;
+    case 2: return static_cast<int32_t>(rng() % 2001) - 1000;
+    case 3: {
+        static const int32_t extremes[] = {std::numeric_limits<int32_t>::min(), -65536, -1, 0, 1, 65537,
+                                           std::numeric_limits<int32_t>::max()};
+        return extremes[rng() % 7];
+    }
+    case 4: return weight;
+    case 5: return vertical ? weight : -weight;
+    default: return static_cast<int32_t>(rng() % 5);
+    }
+}
+
+// Real mode: fractions, whole numbers, negative weights, sums of 0 (the divisor then 1), and
+// huge, infinite or NaN weights, whose sums overflow or are NaN.
+float realCoefficient(std::mt19937& rng, int kind, bool) {
+    switch (kind) {
+    case 0: return static_cast<float>(rng() % 8) * 0.25f;
+    case 1: return static_cast<float>(static_cast<int32_t>(rng() % 9) - 4) * 0.375f;
+    case 2: return static_cast<float>(static_cast<int32_t>(rng() % 2001) - 1000) / 7.0f;
+    case 3: {
+        static const float specials[] = {0.0f, -0.0f, 1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                                         std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.1f};
+        return specials[rng() % 8];
+    }
+    default: return static_cast<float>(rng() % 3);
+    }
+}
+
+uint64_t callConvolutionInt(AnyKernel k, const KernelCase& c) {
+    return callConvolution<ConvolutionIntKernel, int32_t>(k, c, 7, integerCoefficient);
+}
+uint64_t callConvolutionReal(AnyKernel k, const KernelCase& c) {
+    return callConvolution<ConvolutionRealKernel, float>(k, c, 5, realCoefficient);
+}
+
 const bool registered = [] {
     KernelFamily motion;
     motion.name = "motion";
@@ -82,6 +152,11 @@ const bool registered = [] {
     hysteresis.call = callHysteresis;
     hysteresis.prepare = masks;
     registerKernelFamily(hysteresis);
+
+    registerKernelFamily("convolution_int", 1, [](KernelList& l, uint32_t) { addConvolutionKernels(l, false); },
+                          callConvolutionInt);
+    registerKernelFamily("convolution_real", 1, [](KernelList& l, uint32_t) { addConvolutionKernels(l, true); },
+                          callConvolutionReal);
     return true;
 }();
 

@@ -199,27 +199,27 @@ TEST(Edge, RefusesCustomTextsOfFewerThanNineWords) {
     EXPECT_EQ(host.errorOf("px_edge", {in}, {{"mode", "0 0 0 0 sobel 0 0 0 0"}}), "");
 }
 
-// Which custom blocks get an MMX candidate: only those whose 16-bit sums cannot wrap and whose
-// normalisation is a shift.
-TEST(Edge, CustomNormalisationAndMmxCandidate) {
+// Which custom blocks get an MMX candidate (16-bit sums that cannot wrap, and a normalisation
+// that is a shift) and the vector ones (sums that cannot wrap, any normalisation).
+TEST(Edge, CustomNormalisationAndVariantCandidates) {
     struct Case {
         const char* mode;
         int n;
-        bool mmx;
+        bool mmx, vector;
     };
     const Case cases[] = {
-        {"1 2 1 0 0 0 -1 -2 -1", 16, true},
-        {"0 0 0 0 0 0 0 0 0", 1, true},
-        {"0 0 0 0 1 0 0 0 0", 2, true},
-        {"10 -10 5 0 8 -10 10 -5 5", 64, true},            // sum 63
-        {"20 -20 10 0 10 -10 10 -10 10", 128, false},      // sum 100
-        {"20 -20 20 20 20 -20 20 -20 20", 180, false},     // sum 180
-        {"1 2 1 0 0 0 -1 -2 -1 3", 3, false},
-        {"1 2 1 0 0 0 -1 -2 -1 -4", -4, false},
-        {"1 2 1 0 0 0 -1 -2 -1 128", 128, false},
-        {"64 -64 0 0 0 0 0 0 0 64", 64, true},              // sum 128: 128 * 255 still fits
-        {"65 -64 0 0 0 0 0 0 0 64", 64, false},             // sum 129 would wrap
-        {"1000 0 0 0 0 0 0 0 0 1", 1, false},
+        {"1 2 1 0 0 0 -1 -2 -1", 16, true, true},
+        {"0 0 0 0 0 0 0 0 0", 1, true, true},
+        {"0 0 0 0 1 0 0 0 0", 2, true, true},
+        {"10 -10 5 0 8 -10 10 -5 5", 64, true, true},          // sum 63
+        {"20 -20 10 0 10 -10 10 -10 10", 128, false, true},    // sum 100
+        {"20 -20 20 20 20 -20 20 -20 20", 180, false, false},  // sum 180
+        {"1 2 1 0 0 0 -1 -2 -1 3", 3, false, true},
+        {"1 2 1 0 0 0 -1 -2 -1 -4", -4, false, true},
+        {"1 2 1 0 0 0 -1 -2 -1 128", 128, false, true},
+        {"64 -64 0 0 0 0 0 0 0 64", 64, true, true},            // sum 128: 128 * 255 still fits
+        {"65 -64 0 0 0 0 0 0 0 64", 64, false, false},          // sum 129 would wrap
+        {"1000 0 0 0 0 0 0 0 0 1", 1, false, false},
     };
     for (const Case& c : cases) {
         Pellix::Coefficients3x3 k;
@@ -227,7 +227,13 @@ TEST(Edge, CustomNormalisationAndMmxCandidate) {
         EXPECT_EQ(k.n, c.n) << c.mode;
         Pellix::KernelList list;
         Pellix::addEdgeKernels(list, Pellix::EdgeDetector::Custom, k);
-        EXPECT_EQ(list.entries().size(), (PELLIX_X86 && c.mmx) ? 2u : 1u) << c.mode;
+        size_t mmx = 0, vector = 0;
+        for (const auto& e : list.entries()) {
+            mmx += e.requiredFlags == Pellix::CpuMMX;
+            vector += e.level >= Pellix::cpuLevel(Pellix::CpuSSE2);
+        }
+        EXPECT_EQ(mmx, (PELLIX_X86 && c.mmx) ? 1u : 0u) << c.mode;
+        EXPECT_EQ(vector, (PELLIX_X86 && c.vector) ? Pellix::kEdgeVariantSetCount : 0u) << c.mode;
     }
 }
 

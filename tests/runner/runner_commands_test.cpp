@@ -81,13 +81,43 @@ TEST(RunnerRun, WritesEveryFrameAndHonoursStartAndCount) {
 
 TEST(RunnerRun, CopiesAFileThroughWithItsHeaderKept) {
     const std::string dir = scratchDir();
-    const std::string input = makeY4M(36, 20, 5, "F30000:1001 It A16:15 C420mpeg2 XCOMMENT=dropped");
+    const std::string input = makeY4M(36, 20, 5, "F30000:1001 It A16:15 C420mpeg2 XCOMMENT=kept");
     writeFile(dir + "/in.y4m", input);
     const RunnerResult r = runPellix({"run", "-e", "Y4MSource(\"" + dir + "/in.y4m\")", "-o", dir + "/out.y4m"});
     ASSERT_EQ(r.status, 0) << r.err;
     const ParsedY4M in = parseY4M(input), out = parseY4M(readFile(dir + "/out.y4m"));
-    EXPECT_EQ(out.header, "YUV4MPEG2 W36 H20 F30000:1001 It A16:15 C420mpeg2");
+    EXPECT_EQ(out.header, "YUV4MPEG2 W36 H20 F30000:1001 It A16:15 C420mpeg2 XCOMMENT=kept");
     EXPECT_EQ(out.frames, in.frames);
+}
+
+// What a stream says beyond the picture reaches the output through filters, from a file or a
+// pipe: the colour range (as VideoInfo's range), other X tags, an unknown rate, and the
+// parameters of each FRAME line.
+TEST(RunnerRun, StreamMetadataSurvivesFilters) {
+    const std::string dir = scratchDir();
+    std::string input = makeY4M(16, 8, 3, "F0:0 Im A1:1 XCOLORRANGE=FULL XFOO=bar XCOMMENT=x=y");
+    const std::string frameParameters[] = {"Itpp", "", "Ibpp XA=1"};
+    size_t at = 0;
+    for (const std::string& p : frameParameters) {
+        at = input.find("FRAME\n", at);
+        if (!p.empty()) input.replace(at, 6, "FRAME " + p + "\n");
+        at += 6;
+    }
+    writeFile(dir + "/in.y4m", input);
+    const std::string header = "YUV4MPEG2 W16 H16 F0:0 Im A1:1 XCOLORRANGE=FULL XFOO=bar XCOMMENT=x=y\n";
+    for (const std::string& source : {dir + "/in.y4m", std::string("-")}) {
+        const std::string script = "a = Y4MSource(\"" + source + "\")\nStackVertical(a.px_invert(), a).px_motion()";
+        const RunnerResult r = runPellix({"run", "-e", script, "--threads", "2"}, source == "-" ? input : "");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string out = r.out;
+        EXPECT_EQ(out.substr(0, header.size()), header) << source;
+        std::vector<std::string> lines;
+        for (size_t pos = out.find("FRAME"); pos != std::string::npos; pos = out.find("FRAME", pos + 1))
+            lines.push_back(out.substr(pos, out.find('\n', pos) - pos));
+        EXPECT_EQ(lines, (std::vector<std::string>{"FRAME Itpp", "FRAME", "FRAME Ibpp XA=1"})) << source;
+    }
+    const RunnerResult summary = runPellix({"eval", "-e", "Y4MSource(\"" + dir + "/in.y4m\")"});
+    EXPECT_EQ(summary.out, "clip: 16x8 YUV 4:2:0 8-bit, 3 frames, unknown rate, mixed interlacing, pixel aspect 1:1, full range\n");
 }
 
 TEST(RunnerRun, ReadsStandardInputOnceWhateverTheThreads) {

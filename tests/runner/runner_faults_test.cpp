@@ -113,18 +113,21 @@ TEST(RunnerFaults, FilesAndPipesAgreeAndNothingIsLeftBehind) {
 // signal as the exit status, whether the output is a file or a pipe.
 TEST(RunnerFaults, ASignalEndsTheOutputAfterAWholeFrame) {
     const std::string dir = scratchDir();
-    const std::string script = "TestClip(width=320, height=240, length=100000).px_edge().px_inflate()";
-    const size_t frameBytes = 320 * 240 * 3 / 2;
+    // Milliseconds per frame, so that the signal comes while the run goes on however slowly the
+    // test reacts, yet a bounded output if the signal were lost.
+    std::string script = "TestClip(width=640, height=480, length=200)\n";
+    for (int i = 0; i < 100; ++i) script += "px_inflate()\n";
+    const size_t frameBytes = 640 * 480 * 3 / 2;
     for (int signal : {SIGINT, SIGTERM}) {
         for (bool toFile : {false, true}) {
             const std::string out = dir + "/sig" + std::to_string(signal) + (toFile ? "f" : "p") + ".y4m";
-            std::vector<std::string> args{"run", "-e", script, "--threads", "3"};
+            std::vector<std::string> args{"run", "-e", script, "--threads", "2"};
             if (toFile) args.insert(args.end(), {"-o", out});
             const RunnerResult r = runPellixSignalled(args, signal, [&](const RunnerResult& sofar) {
                 const size_t written = toFile ? readFile(out).size() : sofar.out.size();
                 return written > 3 * frameBytes;
             });
-            EXPECT_EQ(r.status, 128 + signal) << r.err;
+            ASSERT_EQ(r.status, 128 + signal) << r.err;
             EXPECT_NE(r.err.find(signal == SIGINT ? "stopped by SIGINT after " : "stopped by SIGTERM after "),
                       std::string::npos)
                 << r.err;
@@ -151,17 +154,19 @@ TEST(RunnerFaults, WorkersThatCannotStartAreAClearError) {
 }
 
 // The longest chain a script may make runs on workers and for a snapshot, whatever the stack
-// limit of the shell (the sanitizer build included, in its own CI run).
+// limit of the shell (the sanitizer build included, in its own CI run); with a temporal filter
+// at every other step, it costs its length, not two to the power of half of it.
 TEST(RunnerFaults, TheLongestChainRunsWithASmallSystemStack) {
     const std::string dir = scratchDir();
     std::string script = "BlankClip(width=16, height=8, length=3, y=7)\n";
-    for (int i = 0; i < 9999; ++i) script += "px_invert()\n";
+    // A still picture shows no motion: every px_motion gives 0, and the last px_invert 255.
+    for (int i = 0; i < 9999; ++i) script += i % 2 ? "px_motion()\n" : "px_invert()\n";
     writeFile(dir + "/chain.pxs", script);
     const RunnerResult run = runShell("ulimit -s 4096; $PELLIX run " + dir + "/chain.pxs --threads 2");
     ASSERT_EQ(run.status, 0) << run.err;
     const ParsedY4M frames = parseY4M(run.out);
     ASSERT_EQ(frames.frames.size(), 3u);
-    EXPECT_EQ(frames.frames[2].substr(0, 16), std::string(16, static_cast<char>(255 - 7)));
+    EXPECT_EQ(frames.frames[2].substr(0, 16), std::string(16, '\xff'));
     const RunnerResult snap =
         runShell("ulimit -s 4096; $PELLIX snapshot " + dir + "/chain.pxs --frame 1 -o " + dir + "/chain.png");
     EXPECT_EQ(snap.status, 0) << snap.err;

@@ -26,6 +26,12 @@ RunnerResult runProcess(const std::vector<std::string>& argv, const std::string&
     std::signal(SIGPIPE, SIG_IGN);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The runner starts as from a terminal, whatever this test program was started with: a
+        // test run in the background has SIGINT ignored, and the runner would keep it so.
+        for (int s : {SIGINT, SIGTERM, SIGPIPE}) std::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);

@@ -1,6 +1,6 @@
-// A small, thread-safe store of the frames a shared source made last, so that workers asking
-// for the same frame (the current one, and the previous one for temporal filters) read or
-// render it once.
+// The frames a video source's decoders made last: the one asked for, those decoded on the way to
+// it, and those made for other workers. Workers ask a little out of order, and a decoder hands
+// out pictures in runs, so these few save a seek back.
 #pragma once
 
 #include <algorithm>
@@ -9,16 +9,17 @@
 #include <utility>
 
 #include "host/frame.h"
+#include "host/frame_store.h"
 #include "host/plugin_interface.h"
 
 namespace PellixHost {
 
-class FrameCache {
+class DecodedFrames {
 public:
-    // Holds up to `capacity` frames of `frameBytes` each, but never much more than a fixed
-    // budget of memory (and never fewer than two frames: the current one and the one before).
-    FrameCache(size_t capacity, size_t frameBytes)
-        : capacity_(std::max<size_t>(2, std::min(capacity, kBudgetBytes / std::max<size_t>(frameBytes, 1)))) {}
+    // Holds up to `capacity` frames of `frameBytes` each, within the host's frame budget, and
+    // never fewer than two.
+    DecodedFrames(size_t capacity, size_t frameBytes)
+        : capacity_(std::max<size_t>(2, std::min(capacity, kFrameBudgetBytes / std::max<size_t>(frameBytes, 1)))) {}
 
     PVideoFrame find(int n) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -27,7 +28,7 @@ public:
         return PVideoFrame();
     }
 
-    // The frame becomes read-only: whoever wants to change it gets a copy through MakeWritable.
+    // The frame becomes read-only: a filter that would change it gets a copy through MakeWritable.
     void insert(int n, PVideoFrame frame) {
         if (auto* hf = dynamic_cast<HostFrame*>(frame.get())) hf->setWritable(false);
         std::lock_guard<std::mutex> guard(lock_);
@@ -38,7 +39,6 @@ public:
     }
 
 private:
-    static constexpr size_t kBudgetBytes = size_t(512) << 20;
     std::mutex lock_;
     size_t capacity_;
     std::deque<std::pair<int, PVideoFrame>> frames_;

@@ -1,0 +1,132 @@
+// The plain convolution kernels' row machinery, for convolution.cpp and for the files that
+// build the real kernel for an instruction set (convolution_real.h): each gets its own copy
+// (unnamed namespace), and nothing here calls a shared inline function of a library header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "filters/neighbourhood/convolution.h"
+
+namespace Pellix {
+namespace {
+
+inline int32_t clampRow(int32_t y, int32_t height) { return y < 0 ? 0 : y > height - 1 ? height - 1 : y; }
+
+// Integer mode works in unsigned 32-bit arithmetic: the sums then wrap exactly as two's-complement
+// 32-bit sums would, without the undefined behaviour of signed overflow.
+struct IntegerMode {
+    using Coefficient = int32_t;
+    using Sum = uint32_t;
+    using RingValue = uint32_t;
+
+    static Sum horizontalTerm(Coefficient c, uint8_t sample) { return static_cast<uint32_t>(c) * sample; }
+    static Sum verticalTerm(Coefficient c, RingValue r) { return static_cast<uint32_t>(c) * r; }
+    static RingValue store(Sum s) { return s; }
+
+    struct Normaliser {
+        int32_t divisor;
+        Normaliser(const Coefficient* h, const Coefficient* v, int32_t hTaps, int32_t vTaps) {
+            uint32_t hSum = 0, vSum = 0;
+            for (int32_t k = 0; k < hTaps; ++k) hSum += static_cast<uint32_t>(h[k]);
+            for (int32_t n = 0; n < vTaps; ++n) vSum += static_cast<uint32_t>(v[n]);
+            divisor = static_cast<int32_t>(hSum * vSum);
+            if (divisor == 0) divisor = 1;
+        }
+        uint8_t operator()(Sum s) const {
+            const uint32_t rounded = s + static_cast<uint32_t>(divisor / 2);
+            // -1 is the one divisor whose quotient can overflow (of the lowest value); negating
+            // in unsigned arithmetic gives the wrapped quotient.
+            const int32_t q = divisor == -1 ? static_cast<int32_t>(0u - rounded)
+                                            : static_cast<int32_t>(rounded) / divisor;
+            return static_cast<uint8_t>(q < 0 ? 0 : q > 255 ? 255 : q);
+        }
+    };
+};
+
+struct RealMode {
+    using Coefficient = float;
+    using Sum = double;
+    using RingValue = float;
+
+    static Sum horizontalTerm(Coefficient c, uint8_t sample) { return static_cast<double>(c) * sample; }
+    static Sum verticalTerm(Coefficient c, RingValue r) { return static_cast<double>(c) * static_cast<double>(r); }
+    static RingValue store(Sum s) { return static_cast<float>(s); }
+
+    struct Normaliser {
+        double divisor;
+        Normaliser(const Coefficient* h, const Coefficient* v, int32_t hTaps, int32_t vTaps) {
+            double sum = 0.0;
+            for (int32_t n = 0; n < vTaps; ++n)
+                for (int32_t k = 0; k < hTaps; ++k) sum += static_cast<double>(v[n]) * static_cast<double>(h[k]);
+            float x = static_cast<float>(sum);
+            if (x == 0.0f) x = 1.0f;
+            divisor = x;
+        }
+        uint8_t operator()(Sum s) const {
+            const double q = s / divisor;
+            if (q != q || q < 0.0) return 0;  // NaN too
+            if (q > 255.0) return 255;
+            return static_cast<uint8_t>(q + 0.5);
+        }
+    };
+};
+
+// The row ring: each source row is filtered horizontally once into the slot of its row number
+// modulo the ring size. A window of vertical taps covers at most min(vTaps, height) distinct
+// rows, all consecutive, so they never share a slot.
+template <class Mode>
+void convolve(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+              const typename Mode::Coefficient* horizontal, const typename Mode::Coefficient* vertical, int32_t hTaps,
+              int32_t vTaps, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || hTaps <= 0 || vTaps <= 0) return;
+    using Sum = typename Mode::Sum;
+    const size_t w = static_cast<size_t>(width);
+    const int32_t left = hTaps / 2, above = vTaps / 2;
+    const int32_t slots = vTaps < height ? vTaps : height;
+    const typename Mode::Normaliser normalise(horizontal, vertical, hTaps, vTaps);
+
+    // The ring, one row of sums, and the source row with its border repeated, in the thread's
+    // working rows.
+    using RingValue = typename Mode::RingValue;
+    const size_t ringBytes = (static_cast<size_t>(slots) * w * sizeof(RingValue) + 63) / 64 * 64;
+    const size_t sumBytes = (w * sizeof(Sum) + 63) / 64 * 64;
+    uint8_t* scratch = convolutionScratch(ringBytes + sumBytes + w + static_cast<size_t>(hTaps) - 1);
+    RingValue* const ring = reinterpret_cast<RingValue*>(scratch);
+    Sum* const sums = reinterpret_cast<Sum*>(scratch + ringBytes);
+    uint8_t* const padded = scratch + ringBytes + sumBytes;
+
+    auto filterRow = [&](int32_t y) {
+        const uint8_t* row = src + static_cast<intptr_t>(y) * srcPitch;
+        std::memset(padded, row[0], static_cast<size_t>(left));
+        std::memcpy(padded + left, row, w);
+        std::memset(padded + left + w, row[width - 1], static_cast<size_t>(hTaps - 1 - left));
+        for (size_t x = 0; x < w; ++x) sums[x] = Sum(0);
+        for (int32_t k = 0; k < hTaps; ++k) {
+            const typename Mode::Coefficient c = horizontal[k];
+            const uint8_t* p = padded + k;
+            for (size_t x = 0; x < w; ++x) sums[x] += Mode::horizontalTerm(c, p[x]);
+        }
+        RingValue* slot = ring + static_cast<size_t>(y % slots) * w;
+        for (size_t x = 0; x < w; ++x) slot[x] = Mode::store(sums[x]);
+    };
+
+    int32_t filtered = -1;  // the last source row in the ring
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t lowest = clampRow(y - above + vTaps - 1, height);
+        while (filtered < lowest) filterRow(++filtered);
+        for (size_t x = 0; x < w; ++x) sums[x] = Sum(0);
+        for (int32_t n = 0; n < vTaps; ++n) {
+            const int32_t r = clampRow(y + n - above, height);
+            const RingValue* slot = ring + static_cast<size_t>(r % slots) * w;
+            const typename Mode::Coefficient c = vertical[n];
+            for (size_t x = 0; x < w; ++x) sums[x] += Mode::verticalTerm(c, slot[x]);
+        }
+        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
+        for (size_t x = 0; x < w; ++x) out[x] = normalise(sums[x]);
+    }
+}
+
+}  // namespace
+}  // namespace Pellix

@@ -1,0 +1,233 @@
+// px_convolution's integer kernels for one register width, written against the vector structs
+// of framework/vec and instantiated once per instruction-set file.
+//
+// Integer sums wrap like the plain kernel's 32-bit ones, and wrapping sums do not depend on the
+// order of their terms, so any order of the taps gives the plain kernel's sum: here each output
+// row takes a vertical pass over the source rows of its taps into one row of sums, then a
+// horizontal pass over that row. Where no sum can leave -32767..32767 (255 x the sums of the
+// coefficients' magnitudes, with the rounding term), 16-bit lanes hold it exactly; wider sums
+// take 32-bit lanes. The division is a multiply and a shift, exact for every sum (see the
+// divisions below). Areas narrower than a vector go to the plain kernel.
+//
+// Everything here has internal linkage, so no code compiled for one instruction set is shared
+// with another file.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "filters/neighbourhood/convolution.h"
+
+namespace Pellix {
+namespace {
+
+// The plain kernel's divisor: the product of the two coefficient sums, wrapping; 0 becomes 1.
+inline int32_t convolutionDivisor(const int32_t* h, const int32_t* v, int32_t hTaps, int32_t vTaps) {
+    uint32_t hSum = 0, vSum = 0;
+    for (int32_t k = 0; k < hTaps; ++k) hSum += static_cast<uint32_t>(h[k]);
+    for (int32_t n = 0; n < vTaps; ++n) vSum += static_cast<uint32_t>(v[n]);
+    const int32_t d = static_cast<int32_t>(hSum * vSum);
+    return d == 0 ? 1 : d;
+}
+
+// Whether every sum, with the rounding term d / 2, fits in -32767..32767.
+inline bool convolutionFits16(const int32_t* h, const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t divisor) {
+    double hAbs = 0, vAbs = 0;
+    for (int32_t k = 0; k < hTaps; ++k) hAbs += h[k] < 0 ? -static_cast<double>(h[k]) : h[k];
+    for (int32_t n = 0; n < vTaps; ++n) vAbs += v[n] < 0 ? -static_cast<double>(v[n]) : v[n];
+    const double half = divisor / 2;
+    return 255.0 * hAbs * vAbs + (half < 0 ? -half : half) <= 32767.0;
+}
+
+// ceil(log2 d) for d >= 1.
+inline int ceilLog2(uint64_t d) { return d <= 1 ? 0 : 64 - __builtin_clzll(d - 1); }
+
+// The output of a sum s: q = (s + d/2) / d truncated toward zero, clamped to 0..255. With D = |d|
+// and t = s + d/2, q is 0 unless t has d's sign, and then |t| / D. That quotient is
+// (|t| * m) >> k with k = bits + ceil(log2 D) and m = ceil(2^k / D), exact for every
+// |t| <= 2^bits: m * D - 2^k < D, so the error |t| * (m * D - 2^k) / (D * 2^k) stays below 1 / D.
+//
+// 32-bit lanes, bits = 31: |t| goes up to 2^31 (t = -2^31 with a negative d), m < 2^32, and
+// the product fits 64 bits. With d = -1 and t = -2^31 the quotient 2^31 reads as a negative
+// lane and gives 0, as the plain kernel's wrapped quotient does.
+template <class Vec>
+struct Division32 {
+    using V = typename Vec::V;
+    V half, negative, positive, magic, low32;
+    int shift;
+
+    explicit Division32(int32_t d) {
+        const bool below = d < 0;
+        const uint64_t D = below ? uint64_t(0) - static_cast<int64_t>(d) : static_cast<uint64_t>(d);
+        shift = 31 + ceilLog2(D);
+        magic = Vec::set1_32(static_cast<int32_t>(static_cast<uint32_t>(((uint64_t(1) << shift) + D - 1) / D)));
+        half = Vec::set1_32(d / 2);
+        negative = below ? Vec::ones() : Vec::zero();
+        positive = below ? Vec::zero() : Vec::ones();
+        low32 = Vec::template srli_64<32>(Vec::ones());
+    }
+
+    // The quotients of one vector of sums, in 32-bit lanes (0 or more, or the one negative case).
+    V operator()(V s) const {
+        const V t = Vec::add_32(s, half);
+        const V magnitude = Vec::sub_32(Vec::xor_(t, negative), negative);  // t, or -t for a negative d
+        const V u = Vec::and_(magnitude, Vec::xor_(Vec::template srai_32<31>(t), positive));
+        const V even = Vec::srl_64(Vec::mulEven_u32(u, magic), shift);
+        const V odd = Vec::srl_64(Vec::mulEven_u32(Vec::template srli_64<32>(u), magic), shift);
+        return Vec::or_(Vec::and_(even, low32), Vec::template slli_64<32>(odd));
+    }
+};
+
+// 16-bit lanes, bits = 15 (|t| <= 32767 where convolutionFits16 holds). mulhi takes the top 16
+// bits of a product, so k >= 16; a divisor of 1 (k = 15) doubles u first instead. Without
+// kSigned the sums and the divisor are known not to be negative, and t is |t|.
+template <class Vec, bool kSigned>
+struct Division16 {
+    using V = typename Vec::V;
+    V half, negative, positive, magic;
+    int pre, post;
+
+    explicit Division16(int32_t d) {
+        const bool below = d < 0;
+        const uint32_t D = below ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
+        const int k = 15 + ceilLog2(D);
+        pre = k < 16 ? 16 - k : 0;
+        post = k < 16 ? 0 : k - 16;
+        magic = Vec::set1_16(static_cast<int16_t>(static_cast<uint16_t>(((uint32_t(1) << k) + D - 1) / D)));
+        half = Vec::set1_16(static_cast<int16_t>(d / 2));
+        negative = below ? Vec::ones() : Vec::zero();
+        positive = below ? Vec::zero() : Vec::ones();
+    }
+
+    V operator()(V s) const {
+        V u = Vec::add_16(s, half);
+        if constexpr (kSigned) {
+            const V magnitude = Vec::sub_16(Vec::xor_(u, negative), negative);
+            u = Vec::and_(magnitude, Vec::xor_(Vec::template srai_16<15>(u), positive));
+        }
+        if (pre) u = Vec::add_16(u, u);
+        return Vec::srl_16(Vec::mulhi_u16(u, magic), post);
+    }
+};
+
+// --- the passes ----------------------------------------------------------------------------------
+
+// Sums in 16-bit (Wide = false) or 32-bit lanes, in sample order across each vector.
+template <class Vec, bool Wide>
+struct ConvolutionLanes {
+    using V = typename Vec::V;
+    using T = typename std::conditional<Wide, int32_t, int16_t>::type;
+    static constexpr int32_t kLanes = Vec::kBytes / static_cast<int32_t>(sizeof(T));
+
+    static V samples(const uint8_t* p) { return Wide ? Vec::load8to32(p) : Vec::load8to16(p); }
+    static V load(const T* p) { return Vec::load(reinterpret_cast<const uint8_t*>(p)); }
+    static void store(T* p, V v) { Vec::store(reinterpret_cast<uint8_t*>(p), v); }
+    static V set1(int32_t c) { return Wide ? Vec::set1_32(c) : Vec::set1_16(static_cast<int16_t>(c)); }
+    static V add(V a, V b) { return Wide ? Vec::add_32(a, b) : Vec::add_16(a, b); }
+    static V mul(V a, V c) { return Wide ? Vec::mullo_32(a, c) : Vec::mullo_16(a, c); }
+    static constexpr int kPerGroup = Wide ? 4 : 2;  // vectors of sums per vector of output bytes
+
+    // f(x) for the groups of kBytes columns of a row at least kBytes wide: from column 0 on, the
+    // last one at width - kBytes (overlapping the one before it unless the width is a multiple).
+    template <class F>
+    static void forGroups(int32_t width, F&& f) {
+        const int32_t last = width - Vec::kBytes;
+        for (int32_t x = 0; x < last; x += Vec::kBytes) f(x);
+        f(last);
+    }
+};
+
+// Each output row: the vertical pass combines the source rows of its taps (the area's first and
+// last rows repeated beyond it) into one row of sums, whose ends are then repeated for the
+// horizontal taps beyond the area, and the horizontal pass combines those and divides. kTaps 3
+// fixes both lengths at 3 (0: any, as given); kUnit: every coefficient is 1; kSigned: sums and
+// divisor may be negative.
+template <class Vec, bool Wide, int kTaps, bool kUnit, bool kSigned>
+void convolveRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const int32_t* h,
+                  const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height, int32_t d) {
+    using L = ConvolutionLanes<Vec, Wide>;
+    using V = typename Vec::V;
+    using T = typename L::T;
+    using Division = typename std::conditional<Wide, Division32<Vec>, Division16<Vec, kSigned>>::type;
+    const int32_t hn = kTaps ? kTaps : hTaps, vn = kTaps ? kTaps : vTaps;
+    const int32_t left = hn / 2, above = vn / 2;
+    // The row of sums with its repeated ends; then, for lengths known only now, the coefficients
+    // in vectors and the source rows of the taps (fixed lengths keep them in registers).
+    const size_t rowBytes = (static_cast<size_t>(width + hn - 1) * sizeof(T) + 63) / 64 * 64;
+    uint8_t* scratch = convolutionScratch(
+        rowBytes + (kTaps ? 0 : static_cast<size_t>(hn + vn) * sizeof(V) + static_cast<size_t>(vn) * sizeof(void*)));
+    T* const sums = reinterpret_cast<T*>(scratch);
+    V hFixed[kTaps ? kTaps : 1], vFixed[kTaps ? kTaps : 1];
+    const uint8_t* rowsFixed[kTaps ? kTaps : 1];
+    V* const hc = kTaps ? hFixed : reinterpret_cast<V*>(scratch + rowBytes);
+    V* const vc = kTaps ? vFixed : hc + hn;
+    const uint8_t** const rows = kTaps ? rowsFixed : reinterpret_cast<const uint8_t**>(vc + vn);
+    for (int32_t k = 0; k < hn; ++k) hc[k] = L::set1(h[k]);
+    for (int32_t n = 0; n < vn; ++n) vc[n] = L::set1(v[n]);
+    auto times = [](V a, V c) { return kUnit ? a : L::mul(a, c); };
+    const Division divide(d);
+
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t n = 0; n < vn; ++n) {
+            int32_t r = y + n - above;
+            r = r < 0 ? 0 : r > height - 1 ? height - 1 : r;
+            rows[n] = src + static_cast<intptr_t>(r) * srcPitch;
+        }
+        L::forGroups(width, [&](int32_t x) __attribute__((always_inline)) {
+            for (int32_t i = 0; i < L::kPerGroup; ++i) {
+                const int32_t at = x + i * L::kLanes;
+                V acc = times(L::samples(rows[0] + at), vc[0]);
+                for (int32_t n = 1; n < vn; ++n) acc = L::add(acc, times(L::samples(rows[n] + at), vc[n]));
+                L::store(sums + left + at, acc);
+            }
+        });
+        for (int32_t i = 0; i < left; ++i) sums[i] = sums[left];
+        for (int32_t i = left + width; i < width + hn - 1; ++i) sums[i] = sums[left + width - 1];
+
+        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
+        L::forGroups(width, [&](int32_t x) __attribute__((always_inline)) {
+            auto quotients = [&](int g) __attribute__((always_inline)) {
+                const T* p = sums + x + g * L::kLanes;
+                V acc = times(L::load(p), hc[0]);
+                for (int32_t k = 1; k < hn; ++k) acc = L::add(acc, times(L::load(p + k), hc[k]));
+                return divide(acc);
+            };
+            if constexpr (Wide)
+                Vec::store(out + x, Vec::packOrdered32(quotients(0), quotients(1), quotients(2), quotients(3)));
+            else
+                Vec::store(out + x, Vec::packOrdered16(quotients(0), quotients(1)));
+        });
+    }
+}
+
+// The kernel of every SIMD level from SSE2 up (ConvolutionIntKernel's contract).
+template <class Vec>
+void convolutionIntKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const int32_t* h,
+                          const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || hTaps <= 0 || vTaps <= 0) return;
+    if (width < Vec::kBytes) {
+        convolutionInt_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height);
+        return;
+    }
+    const int32_t d = convolutionDivisor(h, v, hTaps, vTaps);
+    if (!convolutionFits16(h, v, hTaps, vTaps, d)) {
+        convolveRows<Vec, true, 0, false, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d);
+        return;
+    }
+    bool unit = true, nonNegative = true;
+    for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1, nonNegative &= h[k] >= 0;
+    for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1, nonNegative &= v[n] >= 0;
+    auto run = [&](auto rows) { rows(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d); };
+    if (hTaps == 3 && vTaps == 3) {
+        if (unit) run(&convolveRows<Vec, false, 3, true, false>);
+        else if (nonNegative) run(&convolveRows<Vec, false, 3, false, false>);
+        else run(&convolveRows<Vec, false, 3, false, true>);
+    } else {
+        if (nonNegative) run(&convolveRows<Vec, false, 0, false, false>);
+        else run(&convolveRows<Vec, false, 0, false, true>);
+    }
+}
+
+}  // namespace
+}  // namespace Pellix
