@@ -1,5 +1,7 @@
 // `pellix run` on a 1920x1080 TestClip pipeline, with 1, 2, 4 and 8 workers: frames per second
-// of the whole runner (rendering the source, the filters, writing YUV4MPEG2 to /dev/null).
+// of the whole runner (rendering the source, the filters, writing YUV4MPEG2 to /dev/null). And
+// chains of px_motion of growing length over a small clip: the time of a run grows with the
+// chain's length (each clip keeps the frames its readers ask for again), not with two to its power.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,7 +24,7 @@ const char* const kPipeline =
     "bright = src.px_lut(expr=px_polish(\"255*(x/255)^0.5\"))\n"
     "px_merge(bright, px_merge(src, moving, halo), halo)\n";
 
-bool runOnce(const char* script, int threads) {
+bool runOnce(const std::string& script, int threads) {
     return PellixBench::runProgram({PELLIX_RUNNER_PATH, "run", "--plugin", PELLIX_MODULE_PATH, "-e", script, "-o",
                                     "/dev/null", "--quiet", "--threads", std::to_string(threads)});
 }
@@ -38,6 +40,19 @@ void runner(benchmark::State& state, const char* script) {
                                                benchmark::Counter::kIsRate);
 }
 
+void runnerChain(benchmark::State& state) {
+    std::string script = "TestClip(width=64, height=48, length=10)\n";
+    for (int64_t i = 0; i < state.range(0); ++i) script += "px_motion()\n";
+    for (auto _ : state)
+        if (!runOnce(script, 1)) {
+            state.SkipWithError("pellix run failed");
+            break;
+        }
+    state.counters["filters"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(runnerChain)->Name("runner_chain/motion")->ArgName("length")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)
+    ->Arg(9999)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runner, source_only, kSourceOnly)
     ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runner, pipeline, kPipeline)

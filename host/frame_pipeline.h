@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "host/host_functions.h"
+#include "host/source_registry.h"
 #include "host/plugin_interface.h"
 
 namespace PellixHost {

@@ -52,10 +52,4 @@ void FramePool::give(size_t size, std::unique_ptr<uint8_t[]> buffer) {
     s->idleBytes += size;
 }
 
-size_t FramePool::idleBytes() {
-    State* s = state_;
-    std::lock_guard<std::mutex> guard(s->lock);
-    return s->idleBytes;
-}
-
 }  // namespace PellixHost

@@ -22,9 +22,6 @@ public:
     // its budget of idle buffers.
     void give(size_t size, std::unique_ptr<uint8_t[]> buffer);
 
-    // Idle bytes held, for tests.
-    size_t idleBytes();
-
     FramePool();
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;

@@ -28,7 +28,6 @@ PVideoFrame FrameStore::get(int n, int length, IClip& producer, IScriptEnvironme
     if (reads_ == 1) {
         // One read of every frame: nothing to keep, and the reader may write into the frame.
         lock.unlock();
-        made_.fetch_add(1, std::memory_order_relaxed);
         return producer.GetFrame(n, env);
     }
     // The last frame stands in for the numbers beyond the clip's end (a longer clip beside it),
@@ -38,7 +37,7 @@ PVideoFrame FrameStore::get(int n, int length, IClip& producer, IScriptEnvironme
     for (auto it = entries_.find(n); it != entries_.end(); it = entries_.find(n)) {
         Entry& e = it->second;
         if (!e.frame) {
-            made_cv_.wait(lock);  // another worker is making it
+            made_.wait(lock);  // another worker is making it
             continue;
         }
         ++e.served;
@@ -60,10 +59,9 @@ PVideoFrame FrameStore::get(int n, int length, IClip& producer, IScriptEnvironme
     } catch (...) {
         lock.lock();
         entries_.erase(n);
-        made_cv_.notify_all();
+        made_.notify_all();
         throw;
     }
-    made_.fetch_add(1, std::memory_order_relaxed);
     lock.lock();
     if (!frame) {
         entries_.erase(n);
@@ -76,7 +74,7 @@ PVideoFrame FrameStore::get(int n, int length, IClip& producer, IScriptEnvironme
         if (!frameBytes_) frameBytes_ = frameBytesOf(producer.GetVideoInfo());
         trim();
     }
-    made_cv_.notify_all();
+    made_.notify_all();
     return frame;
 }
 

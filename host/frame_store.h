@@ -10,7 +10,6 @@
 // A clip no reader announced itself to keeps its most recent frames.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <map>
@@ -39,24 +38,19 @@ public:
     // (1: the same frame). Every graph announces the same; the largest counts.
     void noteDemand(int reads, int reach);
 
-    // Frames the producer was asked for, for tests and benchmarks.
-    long framesMade() const { return made_.load(std::memory_order_relaxed); }
-
 private:
     struct Entry {
         PVideoFrame frame;  // empty while it is being made
         int served = 0;
     };
-    bool passThrough() const { return reads_ == 1 && reach_ <= 1; }
     void trim();
 
     const size_t spareFrames_;
     std::mutex lock_;
-    std::condition_variable made_cv_;
+    std::condition_variable made_;  // a frame being made is done (or failed)
     std::map<int, Entry> entries_;
     int reads_ = 0, reach_ = 0;
     size_t frameBytes_ = 0;
-    std::atomic<long> made_{0};
 };
 
 // One graph's view of a store: the clip its readers hold. It clamps frame numbers to the clip,
@@ -72,9 +66,6 @@ public:
     }
     void SetCacheHints(int hints, int frameRange) override;
     const VideoInfo& GetVideoInfo() override { return producer_->GetVideoInfo(); }
-
-    const PClip& producer() const { return producer_; }
-    const FrameStore& store() const { return *store_; }
 
 private:
     PClip producer_;

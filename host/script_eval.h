@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/environment.h"
-#include "host/host_functions.h"
+#include "host/source_registry.h"
 #include "host/script_parser.h"
 
 namespace PellixHost {

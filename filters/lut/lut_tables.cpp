@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "expression/polish.h"
+#include "filters/lut/table_cache.h"
 #include "expression/polish_converter.h"
 
 namespace Pellix {
@@ -77,7 +78,7 @@ std::string buildPlaneTables(const char* filterName, const ParamValues& params, 
                 std::memcpy(tables[plane], tables[earlier], size);
                 shared = true;
             }
-        if (shared) continue;
+        if (shared || findTable(texts[plane], size, tables[plane])) continue;
 
         PolishExpression expression(parser.tokenize(texts[plane], " "));
         if (!expression.complete()) return incompleteMessage(filterName, params, plane, expression);
@@ -85,6 +86,7 @@ std::string buildPlaneTables(const char* filterName, const ParamValues& params, 
             fillTwoDimensional(expression, tables[plane]);
         else
             for (int v = 0; v < 256; ++v) tables[plane][v] = expression.tableValue(v, 0.0);
+        keepTable(texts[plane], size, tables[plane]);
     }
     return {};
 }

@@ -2,6 +2,7 @@
 // plane's expression, rectangles, and the expressions they refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -225,6 +226,32 @@ TEST(Lutxy, TablesSeenInFrames) {
     }
 }
 
+// The module keeps evaluated tables by their text, so that the graphs of several workers build
+// them once: the same text in px_lut and px_lutxy, in either order, gives each its own table.
+TEST(Lutxy, TablesKeptByTextServeOnlyFiltersOfTheirSize) {
+    struct Case {
+        const char* expr;
+        int factor;
+        bool lutFirst;
+    };
+    ModuleHost host;
+    const PairFrames f;
+    const PClip xs = host.clip(f.xs), ys = host.clip(f.ys), values = host.clip(everyValue());
+    for (const Case& c : {Case{"x 3 *", 3, true}, Case{"x 5 *", 5, false}}) {
+        for (bool lut : {c.lutFirst, !c.lutFirst}) {
+            if (lut) {
+                const Image out = host.run("px_lut", {values}, {{"expr", AVSValue(c.expr)}});
+                for (int x = 0; x < 256; ++x) ASSERT_EQ(out.at(0, x, 0), std::min(x * c.factor, 255)) << c.expr << " " << x;
+            } else {
+                const Image out = host.run("px_lutxy", {xs, ys}, {{"expr", AVSValue(c.expr)}});
+                for (int r = 0; r < 256; ++r)
+                    for (int col = 0; col < 256; col += 17)
+                        ASSERT_EQ(out.at(0, col, r), std::min(r * c.factor, 255)) << c.expr << " " << r << "," << col;
+            }
+        }
+    }
+}
+
 TEST(Lutxy, PlaneExpressionsRectanglesAndRefusals) {
     ModuleHost host;
     const Image a = randomImage(48, 16, 31), b = randomImage(48, 16, 32);
@@ -265,7 +292,9 @@ TEST(Lutxy, HundredThousandWordsNeitherCrashNorHang) {
 }
 
 TEST(Lutxy, SameBytesOnEveryLevel) {
-    compareLevels("px_lutxy", {}, {{"expr", AVSValue("x y - abs 3 *")}, {"U", 3}, {"V", 3}});
+    // Both variables, and a table of the second clip's sample alone (looked up as 256 entries).
+    for (const char* expr : {"x y - abs 3 *", "y 3 * 7 %"})
+        compareLevels("px_lutxy", {}, {{"expr", AVSValue(expr)}, {"U", 3}, {"V", 3}});
 }
 
 }  // namespace

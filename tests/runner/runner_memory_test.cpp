@@ -1,0 +1,84 @@
+// Frame memory: buffers reused from the pool come back blank with their guards whole, and a
+// stream takes memory for a frame only as its bytes arrive.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "host/environment.h"
+#include "host/host_error.h"
+#include "host/y4m.h"
+
+namespace PellixTest {
+namespace {
+
+using namespace PellixHost;
+
+TEST(RunnerMemory, PooledBuffersComeBackBlankWithWholeGuards) {
+    Environment env;
+    VideoInfo vi;
+    vi.width = 40;
+    vi.height = 6;
+    const uint8_t* reused[3];
+    {
+        PVideoFrame f = env.NewVideoFrame(vi, 16);
+        auto* hf = static_cast<HostFrame*>(f.get());
+        for (int p = 0; p < 3; ++p) {
+            reused[p] = f->GetReadPtr(p);
+            // Samples, padding and both guard zones scribbled over.
+            std::memset(hf->data(p) - 16, 0x5C, hf->planeBytes(p) + 32);
+        }
+    }
+    const PVideoFrame again = env.NewVideoFrame(vi, 16);
+    auto* hf = static_cast<HostFrame*>(again.get());
+    EXPECT_TRUE(hf->guardsIntact());
+    for (int p = 0; p < 3; ++p) {
+        const uint8_t* plane = again->GetReadPtr(p);
+        EXPECT_TRUE(plane == reused[0] || plane == reused[1] || plane == reused[2]) << "plane " << p << " is not from the pool";
+        for (size_t i = 0; i < hf->planeBytes(p); ++i) ASSERT_EQ(hf->data(p)[i], p == 0 ? 0 : 128) << p << " " << i;
+    }
+}
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A 16384x16384 frame is 402 MB; a stream that declares one and then gives a few bytes must not
+// cost that much before it is found short.
+TEST(RunnerMemory, AStreamTakesMemoryOnlyAsFrameBytesArrive) {
+    for (size_t body : {size_t(0), size_t(100000)}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const std::string data = "YUV4MPEG2 W16384 H16384 F25:1\nFRAME\n" + std::string(body, '\x40');
+        ::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+        ASSERT_EQ(::write(ends[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+        ::close(ends[1]);
+        Environment env;
+        Y4MOpenResult opened = openY4M("/proc/self/fd/" + std::to_string(ends[0]));
+        const long before = residentKilobytes();
+        std::string error;
+        try {
+            opened.stream->ensure(0, &env);
+        } catch (const HostError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("frame 0 is truncated: the input ends after " + std::to_string(body) + " of its 402653184 bytes"),
+                  std::string::npos)
+            << error;
+        // The sanitizers' shadow of the untouched frame is counted too: well under a quarter of it.
+        EXPECT_LT(residentKilobytes() - before, 64 * 1024) << body << " bytes of body";
+        opened = Y4MOpenResult();
+        ::close(ends[0]);
+    }
+}
+
+}  // namespace
+}  // namespace PellixTest
