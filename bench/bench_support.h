@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,23 @@ namespace PellixBench {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
+// Bytes on a 64-byte boundary, where the rows of a 1920-wide frame start, so that no vector
+// width pays for loads split across cache lines that frames would not have.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    bool operator==(const CacheLineAllocator&) const { return true; }
+    bool operator!=(const CacheLineAllocator&) const { return false; }
+};
+
 struct BenchPlane {
     int width = kWidth, height = kHeight, pitch = kWidth;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t, CacheLineAllocator<uint8_t>> bytes;
     uint8_t* data() { return bytes.data(); }
 };
 

@@ -1,5 +1,6 @@
-// px_lut and px_lutxy: the table lookups over a 1920x1080 plane, and the building of the
-// px_lutxy tables from a ten-word expression.
+// px_lut and px_lutxy: the table lookups over a 1920x1080 plane (px_lutxy's for tables of both
+// variables and of the second alone), and the building of the px_lutxy tables from a ten-word
+// expression.
 #include "bench_support.h"
 #include "filters/lut/lut.h"
 #include "filters/lut/lut_tables.h"
@@ -45,6 +46,12 @@ const bool registered = [] {
     // The inverting table maps the plane back and forth, so its contents stay random.
     registerKernelBenchmarks("lut", lut, [](AnyKernel k) {
         kernelAs<LutKernel>(k)(a.data(), a.pitch, a.width, a.height, lutTable);
+    });
+    // px_lutxy's route for a table of the second clip's sample alone.
+    static KernelList fromSource;
+    addLutFromSourceKernels(fromSource);
+    registerKernelBenchmarks("lut_from_source", fromSource, [](AnyKernel k) {
+        kernelAs<LutFromSourceKernel>(k)(a.data(), a.pitch, b.data(), b.pitch, a.width, a.height, lutTable);
     });
     registerKernelBenchmarks("lutxy", lutxy, [](AnyKernel k) {
         kernelAs<LutxyKernel>(k)(a.data(), a.pitch, b.data(), b.pitch, a.width, a.height, lutxyTable.data());

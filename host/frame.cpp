@@ -7,6 +7,10 @@
 
 namespace PellixHost {
 
+namespace {
+constexpr size_t kPlaneStartAlign = 64;
+}  // namespace
+
 Ref<HostFrame> HostFrame::allocate(const VideoInfo& vi, int align, const FrameLayout& layout, Fill fill) {
     PlaneSizes sizes;
     sizes.count = vi.planeCount();
@@ -27,11 +31,14 @@ Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const Fra
         const size_t guard = ((static_cast<size_t>(layout.guardBytes) + align - 1) / align) * align;
         Buffer& b = f->buffers_[p];
         b.guard = guard;
-        b.size = static_cast<size_t>(pitch) * height + 2 * guard + align;
+        // Planes start on a cache line whatever the alignment asked for, so that the rows of the
+        // usual widths (multiples of 64) never split a 32- or 64-byte vector across two lines.
+        const size_t start = std::max<size_t>(static_cast<size_t>(align), kPlaneStartAlign);
+        b.size = static_cast<size_t>(pitch) * height + 2 * guard + start;
         b.memory = FramePool::shared().take(b.size);
         uint8_t* base = b.memory.get();
-        const uintptr_t misalign = reinterpret_cast<uintptr_t>(base + guard) % align;
-        uint8_t* plane = base + guard + (misalign ? align - misalign : 0);
+        const uintptr_t misalign = reinterpret_cast<uintptr_t>(base + guard) % start;
+        uint8_t* plane = base + guard + (misalign ? start - misalign : 0);
         const size_t planeBytes = static_cast<size_t>(pitch) * height;
         // Each byte is written once: the guards around the plane, then the plane (a reused
         // buffer holds an earlier frame, and its guards may have been broken by it).

@@ -1,5 +1,6 @@
 #include "filters/lut/lutxy.h"
 
+#include "filters/lut/lut.h"
 #include "filters/lut/lut_tables.h"
 
 namespace Pellix {
@@ -10,7 +11,29 @@ void lutxyPlane(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
         for (int32_t c = 0; c < width; ++c) dst[c] = table[dst[c] * 256 + src[c]];
 }
 
-void addLutxyKernels(KernelList& list) { list.add(&lutxyPlane, 0, 0); }
+void addLutxyKernels(KernelList& list) {
+    list.add(&lutxyPlane, 0, 0);
+#if PELLIX_X86
+    list.add(&lutxy_sse41, cpuLevel(CpuSSE41), CpuSSE41);
+#endif
+}
+
+namespace {
+
+// Entry x * 256 + y: the first clip's sample alone decides when every row is one value, the
+// second's alone when every row equals the first.
+LutxyFilter::Reads readsOf(const uint8_t* table) {
+    bool first = true, second = true;
+    for (int x = 0; x < 256 && (first || second); ++x)
+        for (int y = 0; y < 256; ++y) {
+            first = first && table[x * 256 + y] == table[x * 256];
+            second = second && table[x * 256 + y] == table[y];
+        }
+    return first ? LutxyFilter::Reads::FirstOnly
+                 : second ? LutxyFilter::Reads::SecondOnly : LutxyFilter::Reads::Both;
+}
+
+}  // namespace
 
 Signature LutxyFilter::signature() {
     Signature s{clipParam(), clipParam(), stringParam("expr", "x"), stringParam("yExpr", "x"),
@@ -24,11 +47,31 @@ LutxyFilter::LutxyFilter(const ParamValues& params) : PerPlaneFilter(params), ta
     uint8_t* const planes[3] = {&tables[0], &tables[kTableSize], &tables[2 * kTableSize]};
     error = buildPlaneTables(name, params, true, planes);
     addLutxyKernels(kernels);
+    addLutKernels(byFirst);
+    addLutFromSourceKernels(bySecond);
+    for (int p = 0; p < 3; ++p) {
+        planeReads[p] = readsOf(table(p));
+        for (int v = 0; v < 256; ++v)
+            oneVariable[p][v] = planeReads[p] == Reads::FirstOnly ? table(p)[v * 256] : table(p)[v];
+    }
 }
 
 void LutxyFilter::processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane&,
                                const Plane&, int32_t width, int32_t height) {
-    kernelAs<LutxyKernel>(kernel)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height, table(plane));
+    // The one-variable lookups are chosen by the same rule as `kernel` was.
+    const KernelQuery q = makeQuery(cpuFlags, width, height, dst.ptr, dst.pitch);
+    switch (planeReads[plane]) {
+        case Reads::FirstOnly:
+            kernelAs<LutKernel>(byFirst.select(q))(dst.ptr, dst.pitch, width, height, oneVariable[plane]);
+            break;
+        case Reads::SecondOnly:
+            kernelAs<LutFromSourceKernel>(bySecond.select(q))(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height,
+                                                              oneVariable[plane]);
+            break;
+        case Reads::Both:
+            kernelAs<LutxyKernel>(kernel)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height, table(plane));
+            break;
+    }
 }
 
 }  // namespace Pellix

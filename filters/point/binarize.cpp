@@ -18,6 +18,8 @@ void addBinarizeKernels(KernelList& list, bool upper) {
     list.add(upper ? &binarize_mmx<true> : &binarize_mmx<false>, 1, CpuMMX, 7);
     list.add(upper ? &binarize_isse<true> : &binarize_isse<false>, 2, CpuISSE, 7);
     list.add(upper ? &binarize_3dnow<true> : &binarize_3dnow<false>, 3, Cpu3DNow, 7);
+    if (upper) addVectorKernels(list, &binarize_sse2<true>, &binarize_avx2<true>, &binarize_avx512<true>);
+    else addVectorKernels(list, &binarize_sse2<false>, &binarize_avx2<false>, &binarize_avx512<false>);
 #endif
 }
 

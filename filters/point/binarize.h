@@ -19,6 +19,13 @@ template <bool Upper>
 void binarize_isse(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
 template <bool Upper>
 void binarize_3dnow(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
+// Any width.
+template <bool Upper>
+void binarize_sse2(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
+template <bool Upper>
+void binarize_avx2(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
+template <bool Upper>
+void binarize_avx512(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height);
 #endif
 void addBinarizeKernels(KernelList& list, bool upper);
 

@@ -13,6 +13,7 @@ void addInvertKernels(KernelList& list) {
     list.add(&invert_mmx, 1, CpuMMX, 7);
     list.add(&invert_isse, 2, CpuISSE, 7);
     list.add(&invert_3dnow, 3, Cpu3DNow, 7);
+    addVectorKernels(list, &invert_sse2, &invert_avx2, &invert_avx512);
 #endif
 }
 

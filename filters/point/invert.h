@@ -13,6 +13,10 @@ void invert_c(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height);
 void invert_mmx(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height);
 void invert_isse(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height);
 void invert_3dnow(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height);
+// Any width.
+void invert_sse2(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height);
+void invert_avx2(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height);
+void invert_avx512(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height);
 #endif
 void addInvertKernels(KernelList& list);
 

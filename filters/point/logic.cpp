@@ -18,6 +18,7 @@ void addOperatorKernels(KernelList& list) {
     if constexpr (!Op::needsIsse) list.add(&logic_mmx<Op>, level++, CpuMMX, 7);
     list.add(&logic_isse<Op>, level++, CpuISSE, 7);
     list.add(&logic_3dnow<Op>, level, Cpu3DNow | CpuISSE, 7);
+    addVectorKernels(list, &logic_sse2<Op>, &logic_avx2<Op>, &logic_avx512<Op>);
 #endif
 }
 

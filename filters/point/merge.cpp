@@ -18,6 +18,7 @@ void addMergeKernels(KernelList& list) {
     list.add(&merge_mmx, 2, CpuMMX, 7);
     list.add(&merge_isse, 3, CpuISSE, 7);
     list.add(&merge_3dnow, 4, Cpu3DNow | CpuISSE, 7);
+    addVectorKernels(list, &merge_sse2, &merge_avx2, &merge_avx512);
 #endif
 }
 

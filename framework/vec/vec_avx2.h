@@ -101,6 +101,8 @@ struct Avx2 {
     static V mullo_16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V mulhi_u16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V mulhi_i16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    // (a * b + 2^14) >> 15 in 16-bit lanes (SSSE3 and up; Sse2 has no such instruction).
+    static V mulhrs_i16(V a, V b) { return _mm256_mulhrs_epi16(a, b); }
     static V madd_i16(V a, V b) { return _mm256_madd_epi16(a, b); }
     // Unsigned bytes of a times signed bytes of b, adjacent pairs added into 16-bit lanes (with
     // signed saturation).

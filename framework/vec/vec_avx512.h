@@ -117,6 +117,7 @@ struct Avx512 {
     static V mullo_16(V a, V b) { return _mm512_mullo_epi16(a, b); }
     static V mulhi_u16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
     static V mulhi_i16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
+    static V mulhrs_i16(V a, V b) { return _mm512_mulhrs_epi16(a, b); }
     static V madd_i16(V a, V b) { return _mm512_madd_epi16(a, b); }
     static V maddubs_16(V a, V b) { return _mm512_maddubs_epi16(a, b); }
     static V max_i16(V a, V b) { return _mm512_max_epi16(a, b); }

@@ -25,6 +25,13 @@ const bool registered = [] {
                               kernelAs<LutKernel>(k)(c.dst.ptr, c.dst.pitch, c.width, c.height, table.data());
                               return uint64_t(0);
                           });
+    registerKernelFamily("lut_from_source", 1, [](KernelList& l, uint32_t) { addLutFromSourceKernels(l); },
+                         [](AnyKernel k, const KernelCase& c) {
+                             const std::vector<uint8_t> table = randomTable(c.seed, 256);
+                             kernelAs<LutFromSourceKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch,
+                                                              c.width, c.height, table.data());
+                             return uint64_t(0);
+                         });
     registerKernelFamily("lutxy", 1, [](KernelList& l, uint32_t) { addLutxyKernels(l); },
                           [](AnyKernel k, const KernelCase& c) {
                               const std::vector<uint8_t> table = randomTable(c.seed, 65536);

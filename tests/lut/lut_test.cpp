@@ -292,7 +292,9 @@ TEST(Lutxy, HundredThousandWordsNeitherCrashNorHang) {
 }
 
 TEST(Lutxy, SameBytesOnEveryLevel) {
-    compareLevels("px_lutxy", {}, {{"expr", AVSValue("x y - abs 3 *")}, {"U", 3}, {"V", 3}});
+    // Both variables, and a table of the second clip's sample alone (looked up as 256 entries).
+    for (const char* expr : {"x y - abs 3 *", "y 3 * 7 %"})
+        compareLevels("px_lutxy", {}, {{"expr", AVSValue(expr)}, {"U", 3}, {"V", 3}});
 }
 
 }  // namespace

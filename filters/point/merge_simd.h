@@ -1,0 +1,58 @@
+// px_merge in vectors of any register width. The even and the odd bytes of each 16-bit lane are
+// blended apart, without shuffles, and put back together. Two exact forms of
+// (a * m + b * (256 - m) + 128) >> 8, with d = a - b:
+// - WrappedBlend (SSE2): b * 256 + 128 + d * m lies in 0..65408, so wrapping 16-bit arithmetic
+//   gives it exactly; its high byte is the result.
+// - RoundedBlend (vectors with mulhrs_i16): the same is b + floor((d * m + 128) / 256), and
+//   mulhrs(d * 128, m) = floor((d * 128 * m + 2^14) / 2^15) is exactly that quotient (d * 128
+//   fits in 16 signed bits).
+// Include this only from instruction-set files, after the vector header.
+#pragma once
+
+#include "filters/point/merge.h"
+#include "framework/vec/point_rows.h"
+
+namespace Pellix {
+namespace {
+
+struct WrappedBlend {
+    template <class V>
+    static typename V::V bytes(typename V::V a, typename V::V b, typename V::V m) {
+        using Vec = typename V::V;
+        const Vec low = V::set1_16(0x00FF), high = V::set1_16(static_cast<int16_t>(0xFF00)), half = V::set1_16(0x0080);
+        // Even bytes: a, b and m in the low byte of their lanes, b * 256 + 128 from b shifted up.
+        const Vec aE = V::and_(a, low), bE = V::and_(b, low), mE = V::and_(m, low);
+        const Vec even = V::add_16(V::or_(V::template slli_16<8>(b), half), V::mullo_16(V::sub_16(aE, bE), mE));
+        // Odd bytes: shifted down, b * 256 + 128 from b's high byte where it is.
+        const Vec aO = V::template srli_16<8>(a), bO = V::template srli_16<8>(b), mO = V::template srli_16<8>(m);
+        const Vec odd = V::add_16(V::or_(V::and_(b, high), half), V::mullo_16(V::sub_16(aO, bO), mO));
+        return V::or_(V::template srli_16<8>(even), V::and_(odd, high));
+    }
+};
+
+struct RoundedBlend {
+    template <class V>
+    static typename V::V lanes(typename V::V a, typename V::V b, typename V::V m) {
+        return V::add_16(b, V::mulhrs_i16(V::template slli_16<7>(V::sub_16(a, b)), m));
+    }
+    template <class V>
+    static typename V::V bytes(typename V::V a, typename V::V b, typename V::V m) {
+        using Vec = typename V::V;
+        const Vec low = V::set1_16(0x00FF);
+        const Vec even = lanes<V>(V::and_(a, low), V::and_(b, low), V::and_(m, low));
+        const Vec odd = lanes<V>(V::template srli_16<8>(a), V::template srli_16<8>(b), V::template srli_16<8>(m));
+        return V::or_(even, V::template slli_16<8>(odd));
+    }
+};
+
+template <class V, class Blend>
+inline void mergeSimd(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
+                      int32_t maskPitch, int32_t width, int32_t height) {
+    using Vec = typename V::V;
+    auto op = [](Vec a, Vec b, Vec m) { return Blend::template bytes<V>(a, b, m); };
+    if (!pointRows<V, true>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}, SourceRows{mask, maskPitch}))
+        merge_c(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height);
+}
+
+}  // namespace
+}  // namespace Pellix
