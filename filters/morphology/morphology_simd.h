@@ -42,8 +42,9 @@ struct Packed<V, Shrink> {
     static T moved(T c, T d) { return V::sub_8(c, d); }
 };
 
-// A threshold of 255 or more imposes no limit, so it acts as 255.
-inline __attribute__((always_inline)) uint8_t thresholdByte(int32_t threshold) {
+// A threshold of 255 or more imposes no limit, so it acts as 255. (Static: each instruction-set
+// file keeps its own copy.)
+static inline __attribute__((always_inline)) uint8_t thresholdByte(int32_t threshold) {
     return static_cast<uint8_t>(threshold > 255 ? 255 : threshold);
 }
 
@@ -191,8 +192,9 @@ void extremeCoordinatesVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src
 // c - ceil(E / n) for deflate, and the threshold rule is c moved by at most t: c + min(q, t),
 // c - min(q, t). No member gives E = 0, q = 0 and the centre itself. E sums at most eight
 // distances in 16-bit lanes, kept as all lanes together and the odd bytes alone, so that the
-// even bytes' sums come out by subtraction without any unpacking; n is counted in bytes. Mean
-// divides even and odd sums by the counts (0 to 8), giving 0 where there is no member.
+// even bytes' sums come out by subtraction without any unpacking; the neighbours that are not
+// members are counted in bytes (n is 8 less that count). Mean divides even and odd sums by n
+// (0 to 8), given the count of the others, and gives 0 where there is no member.
 template <class V, class Op, class Mean>
 struct MeanOp {
     typename V::V t;
@@ -211,16 +213,15 @@ struct MeanOp {
                 outside = V::sub_8(outside, V::maskToBytes(V::eq_8(e, V::zero())));
             }
         });
-        const T members = V::sub_8(V::set1(8), outside);
-        T even = V::sub_16(all, V::template slli_16<8>(odd));
         if constexpr (std::is_same_v<Op, Shrink>) {
-            // ceil(E / n) as floor((E + n - 1) / n); with no member E stays 0.
-            const T n = V::max_u8(members, V::set1(1));
-            const T one = V::set1_16(1);
-            even = V::add_16(even, V::sub_16(V::and_(n, V::set1_16(0x00FF)), one));
-            odd = V::add_16(odd, V::sub_16(V::template srli_16<8>(n), one));
+            // ceil(E / n) as floor((E + n - 1) / n): n - 1 is 7 less the outsiders, and 0 (E
+            // stays 0) where there is no member. Added to both sums as the bytes it is.
+            const T less = V::subs_u8(V::set1(7), outside);
+            all = V::add_16(all, less);
+            odd = V::add_16(odd, V::template srli_16<8>(less));
         }
-        V::store(out + x, P::moved(c, V::min_u8(mean(even, odd, members), t)));
+        const T even = V::sub_16(all, V::template slli_16<8>(odd));
+        V::store(out + x, P::moved(c, V::min_u8(mean(even, odd, outside), t)));
     }
 };
 
@@ -230,17 +231,17 @@ struct MeanOp {
 // Needs V::lookup16 (a byte shuffle).
 template <class V>
 struct TableMean {
-    typename V::V low, high;  // the reciprocals' low and high bytes by count
+    typename V::V low, high;  // the reciprocals' low and high bytes, by 8 - n (8 for no member)
     TableMean() {
-        static const uint8_t lows[16] = {0, 0x00, 0x00, 0xAB, 0x00, 0x9A, 0x56, 0x4A, 0x00};
-        static const uint8_t highs[16] = {0, 0x80, 0x40, 0x2A, 0x20, 0x19, 0x15, 0x12, 0x10};
+        static const uint8_t lows[16] = {0x00, 0x4A, 0x56, 0x9A, 0x00, 0xAB, 0x00, 0x00, 0};
+        static const uint8_t highs[16] = {0x10, 0x12, 0x15, 0x19, 0x20, 0x2A, 0x40, 0x80, 0};
         low = V::broadcast16(lows);
         high = V::broadcast16(highs);
     }
     __attribute__((always_inline)) typename V::V operator()(typename V::V even, typename V::V odd,
-                                                           typename V::V members) const {
+                                                           typename V::V others) const {
         using T = typename V::V;
-        const T lo = V::lookup16(low, members), hi = V::lookup16(high, members);
+        const T lo = V::lookup16(low, others), hi = V::lookup16(high, others);
         const T lowBytes = V::set1_16(0x00FF);
         const T evenR = V::or_(V::and_(lo, lowBytes), V::template slli_16<8>(hi));
         const T oddR = V::or_(V::template srli_16<8>(lo), V::andnot(hi, lowBytes));

@@ -13,8 +13,9 @@ namespace Pellix {
 namespace {
 
 struct FloatMean {
-    __m128i operator()(__m128i even, __m128i odd, __m128i members) const {
-        const __m128i n = _mm_max_epu8(members, _mm_set1_epi8(1));  // no member: a sum of 0 by 1
+    __m128i operator()(__m128i even, __m128i odd, __m128i others) const {
+        // n = 8 - others; no member: a sum of 0 by 1.
+        const __m128i n = _mm_max_epu8(_mm_sub_epi8(_mm_set1_epi8(8), others), _mm_set1_epi8(1));
         const __m128i evenMean = divide(even, _mm_and_si128(n, _mm_set1_epi16(0x00FF)));
         const __m128i oddMean = divide(odd, _mm_srli_epi16(n, 8));
         return _mm_or_si128(evenMean, _mm_slli_epi16(oddMean, 8));

@@ -19,6 +19,7 @@ void addMergeKernels(KernelList& list) {
     list.add(&merge_isse, 3, CpuISSE, 7);
     list.add(&merge_3dnow, 4, Cpu3DNow | CpuISSE, 7);
     addVectorKernels(list, &merge_sse2, &merge_avx2, &merge_avx512);
+    list.add(&merge_ssse3, cpuLevel(CpuSSSE3), CpuSSSE3);
 #endif
 }
 

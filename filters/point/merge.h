@@ -26,6 +26,8 @@ void merge_3dnow(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t src
 // Any width.
 void merge_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
                 int32_t maskPitch, int32_t width, int32_t height);
+void merge_ssse3(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
+                 int32_t maskPitch, int32_t width, int32_t height);
 void merge_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
                 int32_t maskPitch, int32_t width, int32_t height);
 void merge_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
