@@ -106,8 +106,9 @@ void VideoDecoder::position(int k) {
     outputs_ = 0;
     const auto& packets = index_.packets();
     bool placed = false;
-    if (fresh_) {
-        // A file just opened reads from its first packet.
+    if (fresh_ && index_.keyBefore(k) < 0) {
+        // A file just opened reads on from its first packet to the first keyframe; to any
+        // other, a seek is quicker.
         next_ = 0;
         held_ = false;
         placed = true;
