@@ -26,6 +26,8 @@ const std::vector<Recipe>& recipes() {
         {"mpeg4.mp4", std::string(kPattern) + " -frames:v 40 -c:v mpeg4 -bf 2 -g 12"},
         {"h264.mp4", std::string(kPattern) + " -frames:v 48 -c:v libx264 -bf 3 -g 12 -keyint_min 12"},
         {"h264-open-gop.mkv", std::string(kPattern) + " -frames:v 48 -c:v libx264 -bf 3 -g 12 -keyint_min 12 -x264-params open-gop=1"},
+        // A raw H.264 stream has no timestamps at all.
+        {"raw.h264", std::string(kPattern) + " -frames:v 30 -c:v libx264 -bf 3 -g 12"},
         // AVI leaves the presentation times of reordered pictures out.
         {"mpeg4.avi", std::string(kPattern) + " -frames:v 30 -c:v mpeg4 -bf 2 -g 10"},
         // Three frames of every six kept, at their times: 40 ms apart, then a gap of 160 ms.
