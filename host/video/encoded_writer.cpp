@@ -238,6 +238,9 @@ private:
     void start() {
         Av::forgetLogged();
         const int r = avformat_write_header(muxer_.get(), nullptr);
+        if (r < 0 && !io_->seekable && ioError_.empty())
+            throw HostError("cannot start " + name_ + ": " + Av::errorText(r) + "; this container goes back to fill " +
+                            "in its index, so it needs a file, not a pipe (.mkv and .nut can be written to a pipe)");
         if (r < 0) fail("cannot start", r);
         started_ = true;
     }

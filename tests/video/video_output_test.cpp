@@ -150,6 +150,27 @@ TEST(VideoOutput, NamesAndSettingsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
     }
 }
 
+TEST(VideoOutput, APipeTakesMatroskaButNotMp4) {
+    NEED_FFMPEG();
+    const std::string dir = scratchDir();
+    for (const char* name : {"pipe.mkv", "pipe.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string pipe = dir + "/" + name, copy = pipe + ".copy";
+        const RunnerResult r = runShell("mkfifo '" + pipe + "' && { timeout 20 cat '" + pipe + "' > '" + copy +
+                                        "' & }; $PELLIX run -e 'TestClip(width=64, height=48, length=5)' -o '" + pipe +
+                                        "'; status=$?; wait; exit $status");
+        if (std::string(name) == "pipe.mkv") {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(ffmpegFrames(copy).size(), 5u);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("this container goes back to fill in its index, so it needs a file, not a pipe"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 TEST(VideoOutput, ARunThatStopsEarlyLeavesAClosedFileOrNone) {
     NEED_FFMPEG();
     const std::string dir = scratchDir();
