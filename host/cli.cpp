@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +22,6 @@
 #include "host/module_loader.h"
 #include "host/notices.h"
 #include "host/png_writer.h"
-#include "host/script_error.h"
 #include "host/session.h"
 #include "host/trace.h"
 #include "host/video_summary.h"
