@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -262,12 +263,14 @@ void hysteresisKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32
     using Bits = HysteresisBits<Vec>;
     const size_t words = Bits::scratchWords(width, height);
     const uintptr_t aligned = (reinterpret_cast<uintptr_t>(visited) + 63) & ~uintptr_t(63);
-    std::vector<uint64_t> own;
+    // Not a std::vector: its resize is a shared function, and the copy this file would build for
+    // its instruction set could be the one every caller gets.
+    std::unique_ptr<uint64_t[]> own;
     uint64_t* scratch = reinterpret_cast<uint64_t*>(aligned);
     if (aligned - reinterpret_cast<uintptr_t>(visited) + words * sizeof(uint64_t) >
         static_cast<size_t>(width) * static_cast<size_t>(height)) {
-        own.resize(words);
-        scratch = own.data();
+        own.reset(new uint64_t[words]());
+        scratch = own.get();
     }
     Bits bits(scratch, width, height);
     bits.readMasks(seed, seedPitch, growth, growthPitch);
