@@ -69,7 +69,9 @@ public:
         AVFormatContext* raw = nullptr;
         avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str());
         if (!raw)
-            throw HostError(name_ + ": no container is known by the extension ." + ext + "; name the output .mkv, .nut or .avi (FFV1), .mp4 or .mov (H.264), or .y4m or - (YUV4MPEG2)");
+            throw HostError(name_ + ": no container is known by the extension ." + ext +
+                            "; name the output .mkv, .nut or .avi (FFV1), .mp4 or .mov (H.264), or .y4m or - "
+                            "(YUV4MPEG2)");
         muxer_.reset(raw);
         const AVOutputFormat& muxer = *muxer_->oformat;
         if (muxer.flags & AVFMT_NOFILE)
@@ -107,7 +109,9 @@ public:
             picture_->pts = frames_;
             Av::forgetLogged();
             const int r = avcodec_send_frame(codec_.get(), picture_.get());
-            if (r < 0) throw HostError("cannot encode frame " + std::to_string(frames_) + " into " + name_ + ": " + Av::errorText(r));
+            if (r < 0)
+                throw HostError("cannot encode frame " + std::to_string(frames_) + " into " + name_ + ": " +
+                                Av::errorText(r));
             ++frames_;
             drain();
         });
@@ -145,8 +149,10 @@ private:
         const std::string container = std::string("the ") + muxer.long_name + " container (." + ext + ")";
         if (!settings.codec.empty()) {
             const AVCodec* named = avcodec_find_encoder_by_name(settings.codec.c_str());
-            if (!named) throw HostError("--codec: FFmpeg's libraries here have no encoder named '" + settings.codec + "'");
-            if (named->type != AVMEDIA_TYPE_VIDEO) throw HostError("--codec: '" + settings.codec + "' does not encode video");
+            if (!named)
+                throw HostError("--codec: FFmpeg's libraries here have no encoder named '" + settings.codec + "'");
+            if (named->type != AVMEDIA_TYPE_VIDEO)
+                throw HostError("--codec: '" + settings.codec + "' does not encode video");
             if (avformat_query_codec(&muxer, named->id, FF_COMPLIANCE_NORMAL) == 0)
                 throw HostError("--codec: " + container + " cannot hold " + avcodec_get_name(named->id) + " video");
             return named;
@@ -160,8 +166,8 @@ private:
                        " at its highest quality");
             return codec;
         }
-        throw HostError(name_ + ": FFmpeg's libraries here have no encoder for " + container + " (tried " + wanted.front() +
-                        "); name one with --codec");
+        throw HostError(name_ + ": FFmpeg's libraries here have no encoder for " + container + " (tried " +
+                        wanted.front() + "); name one with --codec");
     }
 
     void openEncoder(const AVCodec& encoder, const EncoderSettings& settings) {
@@ -232,6 +238,9 @@ private:
     void start() {
         Av::forgetLogged();
         const int r = avformat_write_header(muxer_.get(), nullptr);
+        if (r < 0 && !io_->seekable && ioError_.empty())
+            throw HostError("cannot start " + name_ + ": " + Av::errorText(r) + "; this container goes back to fill " +
+                            "in its index, so it needs a file, not a pipe (.mkv and .nut can be written to a pipe)");
         if (r < 0) fail("cannot start", r);
         started_ = true;
     }

@@ -92,8 +92,8 @@ PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment
         const int w = vi_.planeWidth(p), h = vi_.planeHeight(p);
         uint8_t* dst = frame->GetWritePtr(p);
         for (int y = 0; y < h; ++y)
-            std::memcpy(dst + static_cast<ptrdiff_t>(y) * frame->GetPitch(p), planes[p] + static_cast<ptrdiff_t>(y) * pitches[p],
-                        static_cast<size_t>(w));
+            std::memcpy(dst + static_cast<ptrdiff_t>(y) * frame->GetPitch(p),
+                        planes[p] + static_cast<ptrdiff_t>(y) * pitches[p], static_cast<size_t>(w));
     }
     return frame;
 }

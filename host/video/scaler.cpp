@@ -16,8 +16,8 @@ const AVFrame& Scaler::convert(const uint8_t* const planes[], const int pitches[
     context_.reset(sws_getCachedContext(context_.release(), srcW, srcH, source, w, h, target, SWS_BICUBIC, nullptr,
                                         nullptr, nullptr));
     if (!context_)
-        throw HostError("libswscale cannot convert " + Av::pixelFormatName(source) + " pictures of " + std::to_string(srcW) +
-                        "x" + std::to_string(srcH) + " to " + Av::pixelFormatName(target));
+        throw HostError("libswscale cannot convert " + Av::pixelFormatName(source) + " pictures of " +
+                        std::to_string(srcW) + "x" + std::to_string(srcH) + " to " + Av::pixelFormatName(target));
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source);
     const bool rgb = d && (d->flags & AV_PIX_FMT_FLAG_RGB);
     int* inverse = nullptr;
@@ -25,8 +25,8 @@ const AVFrame& Scaler::convert(const uint8_t* const planes[], const int pitches[
     int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
     if (sws_getColorspaceDetails(context_.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
                                  &saturation) >= 0)
-        sws_setColorspaceDetails(context_.get(), inverse, rgb || fullRange, table, !rgb && fullRange, brightness, contrast,
-                                 saturation);
+        sws_setColorspaceDetails(context_.get(), inverse, rgb || fullRange, table, !rgb && fullRange, brightness,
+                                 contrast, saturation);
     // libswscale's vector code may write past the last sample of a row: the scaler's own padded
     // picture takes that, and callers copy out the samples alone.
     if (!out_ || out_->width != w || out_->height != h || out_->format != target) {

@@ -35,7 +35,8 @@ VideoDecoder::VideoDecoder(Av::InputPtr input, std::string path, int stream, con
     const AVStream& st = *input_->streams[stream_];
     const AVCodec* codec = avcodec_find_decoder(st.codecpar->codec_id);
     if (!codec)
-        throw HostError(what_ + ": track " + std::to_string(stream_) + " is video in a format that FFmpeg's libraries here cannot decode (" +
+        throw HostError(what_ + ": track " + std::to_string(stream_) +
+                        " is video in a format that FFmpeg's libraries here cannot decode (" +
                         codecDescription(*st.codecpar) + ")");
     codec_.reset(avcodec_alloc_context3(codec));
     if (!codec_) throw std::bad_alloc();
@@ -44,7 +45,8 @@ VideoDecoder::VideoDecoder(Av::InputPtr input, std::string path, int stream, con
     codec_->pkt_timebase = st.time_base;
     // The library would take a thread per processor (16 here); measured on a busy machine, 4 to
     // 8 decode H.264 fastest, and the workers need the rest for the filters.
-    codec_->thread_count = threads > 0 ? threads : static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    codec_->thread_count = threads > 0 ? threads : static_cast<int>(std::min(8u, processors));
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // A picture whose references are missing is held back rather than given out grey: after a
     // seek it is one of the pictures we skip, and elsewhere it is damage to report.
@@ -106,8 +108,9 @@ void VideoDecoder::position(int k) {
     outputs_ = 0;
     const auto& packets = index_.packets();
     bool placed = false;
-    if (fresh_) {
-        // A file just opened reads from its first packet.
+    if (fresh_ && index_.keyBefore(k) < 0) {
+        // A file just opened reads on from its first packet to the first keyframe; to any
+        // other, a seek is quicker.
         next_ = 0;
         held_ = false;
         placed = true;

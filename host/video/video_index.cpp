@@ -43,7 +43,8 @@ VideoIndex::VideoIndex(AVFormatContext& input, int stream, const std::string& wh
         if (entry.pos >= 0) byPos_.emplace(entry.pos, static_cast<int>(packets_.size()));
         packets_.push_back(entry);
         av_packet_unref(packet.get());
-        if (packets_.size() >= static_cast<size_t>(1) << 30) throw HostError(what + ": more frames than this host can count");
+        if (packets_.size() >= static_cast<size_t>(1) << 30)
+            throw HostError(what + ": more frames than this host can count");
     }
     if (lastDamaged) {
         if (packets_.back().pos >= 0) byPos_.erase(packets_.back().pos);
@@ -56,7 +57,8 @@ VideoIndex::VideoIndex(AVFormatContext& input, int stream, const std::string& wh
     if (damage_.empty()) damage_ = endsEarly(st);
     const auto firstKey = std::find_if(packets_.begin(), packets_.end(), [](const IndexedPacket& p) { return p.key; });
     if (firstKey == packets_.end()) {
-        if (!damage_.empty()) throw HostError(what + ": the file is damaged or truncated before its first frame: " + damage_);
+        if (!damage_.empty())
+            throw HostError(what + ": the file is damaged or truncated before its first frame: " + damage_);
         throw HostError(what + ": the video track has no frames");
     }
     const size_t first = static_cast<size_t>(firstKey - packets_.begin());
@@ -135,7 +137,8 @@ std::string VideoIndex::endsEarly(const AVStream& st) const {
     const double read = static_cast<double>(end - first) * av_q2d(st.time_base);
     if (read + std::max(1.5 * interval, 0.002) >= declared) return "";
     char text[160];
-    std::snprintf(text, sizeof text, "the pictures read last %.3f s of the %.3f s the file's header gives", read, declared);
+    std::snprintf(text, sizeof text, "the pictures read last %.3f s of the %.3f s the file's header gives", read,
+                  declared);
     return text;
 }
 

@@ -129,8 +129,8 @@ public:
             options.maxDecoders ? options.maxDecoders : parallel ? std::min(cores, kMostDecoders) : 1);
 
         if (!kept)
-            notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " + describeClipFormat(target) +
-                   " with libswscale");
+            notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " +
+                   describeClipFormat(target) + " with libswscale");
         const PlanarLayout layout = planarLayout(target.format);
         if (vi_.width != first->width || vi_.height != first->height)
             notice(what_ + ": " + layout.sampling + " needs " + layout.sizeRule + "; the pictures of " +

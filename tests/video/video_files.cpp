@@ -21,11 +21,14 @@ struct Recipe {
 const std::vector<Recipe>& recipes() {
     static const std::vector<Recipe> all = {
         {"ffv1.mkv", std::string(kPattern) + " -frames:v 30 -c:v ffv1"},
+        // Every picture a keyframe: VideoSource gives the workers decoders of their own.
         {"ffv1-intra.mkv", std::string(kPattern) + " -frames:v 30 -c:v ffv1 -g 1"},
         // Open groups: the B-frames after each keyframe are shown before it.
         {"mpeg4.mp4", std::string(kPattern) + " -frames:v 40 -c:v mpeg4 -bf 2 -g 12"},
         {"h264.mp4", std::string(kPattern) + " -frames:v 48 -c:v libx264 -bf 3 -g 12 -keyint_min 12"},
         {"h264-open-gop.mkv", std::string(kPattern) + " -frames:v 48 -c:v libx264 -bf 3 -g 12 -keyint_min 12 -x264-params open-gop=1"},
+        // A raw H.264 stream has no timestamps at all.
+        {"raw.h264", std::string(kPattern) + " -frames:v 30 -c:v libx264 -bf 3 -g 12"},
         // AVI leaves the presentation times of reordered pictures out.
         {"mpeg4.avi", std::string(kPattern) + " -frames:v 30 -c:v mpeg4 -bf 2 -g 10"},
         // Three frames of every six kept, at their times: 40 ms apart, then a gap of 160 ms.
@@ -35,11 +38,13 @@ const std::vector<Recipe>& recipes() {
         {"444.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt yuv444p -c:v ffv1"},
         {"rgb.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt bgr0 -c:v ffv1"},
         {"grey.mkv", std::string(kPattern) + " -frames:v 10 -pix_fmt gray -c:v ffv1"},
+        // 4:2:0 at an odd size.
         {"odd.mkv", std::string(kPattern) + " -frames:v 10 -vf scale=65:49,format=yuv420p -c:v ffv1"},
         {"audio-first.mkv", "-f lavfi -i sine=d=1 -f lavfi -i testsrc2=size=64x48:rate=25:d=0.8 -map 0:a -map 1:v "
                             "-c:a pcm_s16le -c:v ffv1"},
         {"audio.wav", "-f lavfi -i sine=d=0.2"},
         {"long.mkv", std::string(kPattern) + " -frames:v 60 -c:v ffv1"},
+        // The index in front, so that a cut file still opens and ends inside a picture.
         {"long.mp4", std::string(kPattern) + " -frames:v 60 -c:v libx264 -bf 3 -g 12 -movflags +faststart"},
     };
     return all;

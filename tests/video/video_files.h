@@ -10,10 +10,11 @@ namespace PellixTest {
 // The reason the tests that need the ffmpeg tool cannot run, or "" when it is there.
 std::string missingFfmpeg();
 
-// The path of the named test file, made on first use (ASSERTs in the caller check for ""):
-// "ffv1.mkv", "ffv1-intra.mkv" (every picture a keyframe), "mpeg4.mp4", "h264.mp4", "h264-open-gop.mkv", "mpeg4.avi", "vfr.mkv",
-// "10bit.mkv", "422-10bit.mkv", "444.mkv", "rgb.mkv", "grey.mkv", "odd.mkv" (4:2:0 at 65x49), "audio-first.mkv", "audio.wav", "long.mkv" (ffv1, 60 frames), "long.mp4" (H.264 with
-// B-frames and its index in front, 60 frames).
+// The path of the named test file, made on first use ("" when ffmpeg could not make it; the
+// recipes in video_files.cpp say what each one is): "ffv1.mkv", "ffv1-intra.mkv", "mpeg4.mp4",
+// "h264.mp4", "h264-open-gop.mkv", "raw.h264", "mpeg4.avi", "vfr.mkv", "10bit.mkv",
+// "422-10bit.mkv", "444.mkv", "rgb.mkv", "grey.mkv", "odd.mkv", "audio-first.mkv", "audio.wav",
+// "long.mkv" and "long.mp4" (60 frames each, the MP4 with its index in front).
 std::string videoFile(const std::string& name);
 
 // The frames of ffmpeg's decode of path (every picture the decoder gives, none dropped or

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include "runner/runner_process.h"
 #include "video/video_files.h"
 
@@ -100,6 +102,19 @@ TEST(VideoOutput, EncodedFilesCarryTheClipsRateAspectRangeAndFieldOrder) {
     }
 }
 
+TEST(VideoOutput, AnEncoderThatDoesNotTakeTheFormatGetsTheNearestOneItTakes) {
+    NEED_FFMPEG();
+    const std::string file = scratchDir() + "/444.avi";
+    const RunnerResult r = runPellix({"run", "-e", "TestClip(width=64, height=48, length=5, format=\"444\")", "-o",
+                                      file, "--codec", "mpeg4", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("mpeg4 does not take 8-bit 4:4:4; '" + file + "' gets the frames converted to yuv420p"),
+              std::string::npos)
+        << r.err;
+    const std::string p = probe(file, "pix_fmt,nb_read_frames");
+    EXPECT_NE(p.find("pix_fmt=yuv420p\nnb_read_frames=5\n"), std::string::npos) << p;
+}
+
 TEST(VideoOutput, NamesAndSettingsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
     NEED_FFMPEG();
     const std::string dir = scratchDir();
@@ -135,6 +150,27 @@ TEST(VideoOutput, NamesAndSettingsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
     }
 }
 
+TEST(VideoOutput, APipeTakesMatroskaButNotMp4) {
+    NEED_FFMPEG();
+    const std::string dir = scratchDir();
+    for (const char* name : {"pipe.mkv", "pipe.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string pipe = dir + "/" + name, copy = pipe + ".copy";
+        const RunnerResult r = runShell("mkfifo '" + pipe + "' && { timeout 20 cat '" + pipe + "' > '" + copy +
+                                        "' & }; $PELLIX run -e 'TestClip(width=64, height=48, length=5)' -o '" + pipe +
+                                        "'; status=$?; wait; exit $status");
+        if (std::string(name) == "pipe.mkv") {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(ffmpegFrames(copy).size(), 5u);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("this container goes back to fill in its index, so it needs a file, not a pipe"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 TEST(VideoOutput, ARunThatStopsEarlyLeavesAClosedFileOrNone) {
     NEED_FFMPEG();
     const std::string dir = scratchDir();
@@ -154,6 +190,21 @@ TEST(VideoOutput, ARunThatStopsEarlyLeavesAClosedFileOrNone) {
     EXPECT_NE(r.err.find("'" + out + "' is closed with the " + std::to_string(kept.size()) + " frames made before the stop"),
               std::string::npos) << r.err;
     for (size_t n = 0; n < kept.size(); ++n) EXPECT_TRUE(kept[n] == expected[n]) << "frame " << n;
+
+    // SIGTERM ends the run after a whole frame, and the file is closed with the frames so far.
+    const std::string stopped = dir + "/stopped.mkv";
+    const RunnerResult term = runPellixSignalled(
+        {"run", "-e", "TestClip(width=64, height=48, length=100000)", "-o", stopped, "--threads", "2"}, SIGTERM,
+        [&](const RunnerResult&) {
+            struct stat st {};
+            return ::stat(stopped.c_str(), &st) == 0 && st.st_size > 100000;
+        });
+    EXPECT_EQ(term.status, 128 + SIGTERM) << term.err;
+    const size_t frames = ffmpegFrames(stopped).size();
+    EXPECT_GT(frames, 0u);
+    for (const std::string& said : {"is closed with the " + std::to_string(frames) + " frames made before the stop",
+                                    "stopped by SIGTERM after " + std::to_string(frames) + " whole frames"})
+        EXPECT_NE(term.err.find(said), std::string::npos) << term.err;
 
     // A write that fails (the file may not grow past 20 KiB) leaves no half file behind.
     const std::string big = dir + "/big.mkv";

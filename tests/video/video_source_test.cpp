@@ -52,6 +52,7 @@ TEST(VideoSource, DecodesEveryFrameAsFfmpegDoes) {
         {"h264.mp4", "", "-pix_fmt yuv420p", "W64 H48 F25:1 Ip A1:1 C420mpeg2"},
         {"h264-open-gop.mkv", "", "-pix_fmt yuv420p", "F25:1"},
         {"mpeg4.avi", "", "-pix_fmt yuv420p", "F25:1"},
+        {"raw.h264", "", "-pix_fmt yuv420p", "W64 H48"},
         {"audio-first.mkv", "", "-pix_fmt yuv420p", "W64 H48 F25:1"},
         // 30 frames over 2.28 s in the file: read at the rate that keeps that length.
         {"vfr.mkv", "", "-pix_fmt yuv420p", "F250:19"},
@@ -84,7 +85,7 @@ TEST(VideoSource, DecodesEveryFrameAsFfmpegDoes) {
 
 TEST(VideoSource, AnyFrameInAnyOrderIsTheFrameOfTheFullDecode) {
     NEED_FFMPEG();
-    for (const char* file : {"mpeg4.mp4", "h264.mp4", "h264-open-gop.mkv", "mpeg4.avi", "ffv1-intra.mkv"}) {
+    for (const char* file : {"mpeg4.mp4", "h264.mp4", "h264-open-gop.mkv", "mpeg4.avi", "raw.h264", "ffv1-intra.mkv"}) {
         const std::string path = videoFile(file);
         ASSERT_FALSE(path.empty());
         const std::vector<std::string> expected = ffmpegFrames(path);
@@ -150,6 +151,8 @@ TEST(VideoSource, SaysOnceWhatItConvertsAndAssumes) {
         {"vfr.mkv", "the frame rate varies; its 30 frames are read one after another at their average rate, 250/19 fps (13.158)"},
         {"rgb.mkv", "bgr0 pictures are converted to 8-bit 4:4:4 with libswscale"},
         {"odd.mkv", "4:2:0 needs an even width and height; the pictures of 65x49 are cropped to 64x48"},
+        {"raw.h264", "the file's timestamps do not give the order of its pictures; frames are found by decoding from "
+                     "the start, so going back is slow"},
         {"ffv1.mkv", ""},
     };
     for (const Case& c : cases) {
