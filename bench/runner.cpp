@@ -10,14 +10,15 @@
 
 namespace {
 
-constexpr int kFrames = 60;
+// Long enough that start-up and the first touch of the frames' memory are a small part.
+constexpr int kFrames = 300;
 
-const char* const kSourceOnly = "TestClip(width=1920, height=1080, length=60)";
+const char* const kSourceOnly = "TestClip(width=1920, height=1080, length=300)";
 
 // Edges with hysteresis, grown twice, motion, and a lookup table applied through the masks: the
 // families of the demo at full HD (px_inflate, plain only, is left out: it alone would set the pace).
 const char* const kPipeline =
-    "src = TestClip(width=1920, height=1080, length=60)\n"
+    "src = TestClip(width=1920, height=1080, length=300)\n"
     "edges = px_hysteresis(src.px_edge(thY1=40, thY2=40), src.px_edge(thY1=8, thY2=8))\n"
     "halo = edges.px_expand().px_expand(mode=\"both\")\n"
     "moving = src.px_motion()\n"

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,11 +20,12 @@
 #include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/module_loader.h"
+#include "host/notices.h"
 #include "host/png_writer.h"
-#include "host/script_error.h"
 #include "host/session.h"
 #include "host/trace.h"
 #include "host/video_summary.h"
+#include "host/video_writer.h"
 #include "host/worker_thread.h"
 #include "host/y4m.h"
 
@@ -56,9 +56,17 @@ const CommandHelp kCommands[] = {
     {"eval", "pellix eval (-e TEXT | SCRIPT)",
      "Evaluates the script and prints its value: a string as it is, a number, a bool,\n"
      "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"},
-    {"run", "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [--start N] [--count N] [--threads N] [--progress|--quiet]",
-     "Writes the script's clip as YUV4MPEG2 to FILE, or to standard output (-, the default).\n"
-     "  -o FILE       the output file; - for standard output\n"
+    {"run",
+     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [--start N] [--count N] [--threads N] [--progress|--quiet]\n"
+     "           [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
+     "Writes the script's clip to FILE, or as YUV4MPEG2 to standard output (-, the default).\n"
+     "  -o FILE       the output file; - for standard output. Its extension says what it is:\n"
+     "                .y4m YUV4MPEG2; .mkv, .nut, .avi lossless FFV1; .mp4, .mov H.264\n"
+     "                (libx264, CRF 18, preset medium); another container's, its usual codec\n"
+     "  --codec NAME  the encoder, by FFmpeg's name for it (ffv1, libx264, mpeg4, ...)\n"
+     "  --crf N       the encoder's constant rate factor (quality: lower is better)\n"
+     "  --encoder-option KEY=VALUE\n"
+     "                an option of the encoder (preset=slow, g=50, ...); may be repeated\n"
      "  --start N     the first frame to write (default 0)\n"
      "  --count N     how many frames to write (default: to the end)\n"
      "  --threads N   workers making frames, each with its own filter graph (default: the\n"
@@ -98,6 +106,7 @@ struct Options {
     bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false;
     PngView plane = PngView::Y;
     bool havePlane = false;
+    EncoderSettings encoder;
 };
 
 int parseNumber(const std::string& option, const std::string& text, int lowest, int highest) {
@@ -128,6 +137,7 @@ struct OptionSpec {
     const char* commands;
     bool takesValue;
     void (*apply)(Options& o, const std::string& name, const std::string& value);
+    bool repeatable = false;  // given any number of times, each value taken in order
 };
 
 const char* const kScriptCommands = "eval run snapshot";
@@ -170,6 +180,17 @@ const OptionSpec kOptions[] = {
          o.havePlane = true;
      }},
     {"--rgb", nullptr, "snapshot", false, [](Options& o, const std::string&, const std::string&) { o.rgb = true; }},
+    {"--codec", nullptr, "run", true,
+     [](Options& o, const std::string&, const std::string& v) { o.encoder.codec = v; }},
+    {"--crf", nullptr, "run", true,
+     [](Options& o, const std::string& n, const std::string& v) { o.encoder.crf = parseNumber(n, v, 0, 63); }},
+    {"--encoder-option", nullptr, "run", true,
+     [](Options& o, const std::string& n, const std::string& v) {
+         const size_t eq = v.find('=');
+         if (eq == std::string::npos || eq == 0) throw UsageError(n + " needs KEY=VALUE, not '" + v + "'");
+         o.encoder.options.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+     },
+     true},
 };
 
 const OptionSpec* findOption(const std::string& a) {
@@ -213,7 +234,7 @@ void parseOptions(int argc, char** argv, Options& o) {
             continue;
         }
         for (const auto& earlier : given)
-            if (earlier.first == spec) throw UsageError(spelling(*spec) + " is given twice");
+            if (earlier.first == spec && !spec->repeatable) throw UsageError(spelling(*spec) + " is given twice");
         if (!spec->takesValue && hasInline) throw UsageError(a + " takes no value");
         if (spec->takesValue && !hasInline) {
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
@@ -323,18 +344,29 @@ int commandEval(Session& s) {
 
 // The one place where video output is opened: an input of the run is refused before anything
 // is opened for writing, and the file appears only once a frame is ready for it.
-PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path, const PipelineSettings& settings) {
+// The writer, chosen by the output's name, refuses a name or encoder settings it cannot take
+// before any frame is made. A run that stops early leaves what the writer can make of it.
+PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path, const PipelineSettings& settings,
+                          const EncoderSettings& encoder = {}) {
     const VideoInfo& vi = clip->GetVideoInfo();
     checkRange(vi, settings.start, settings.count);
     if (path == "-" && ::isatty(STDOUT_FILENO))
         throw HostError("standard output is a terminal: write the video to a file with -o FILE or into a pipe");
     s.refuseOverwritingInput(path);
     OutputFile out(path);
-    Y4MWriter writer(out, vi);
+    const std::unique_ptr<VideoWriter> writer = makeVideoWriter(out, path, vi, encoder);
     const InterruptGuard interrupts;
-    const PipelineResult result = runPipeline(
-        clip, [&s] { return s.evaluateClip(); }, s.registry(), s.env(), settings,
-        [&writer](int n, const VideoFrame& frame) { writer.writeFrame(n, frame); });
+    PipelineResult result;
+    try {
+        result = runPipeline(
+            clip, [&s] { return s.evaluateClip(); }, s.registry(), s.env(), settings,
+            [&writer](int n, const VideoFrame& frame) { writer->writeFrame(n, frame); });
+    } catch (...) {
+        const std::string what = writer->stopEarly();
+        if (!what.empty()) notice(what);
+        throw;
+    }
+    writer->finish();
     out.finish();
     return result;
 }
@@ -346,7 +378,7 @@ int commandRun(Session& s, const Options& o, int threads) {
     settings.count = o.count;
     settings.threads = threads;
     settings.progress = o.progress || (!o.quiet && ::isatty(STDERR_FILENO));
-    writeVideo(s, clip, o.haveOutput ? o.output : "-", settings);
+    writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.encoder);
     return 0;
 }
 

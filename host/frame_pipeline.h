@@ -28,9 +28,11 @@ struct PipelineResult {
 };
 
 // Makes frames start .. start+count-1 of `first`'s graph (worker 0; the others call makeGraph)
-// and hands them to sink in order. At most 2 x threads frames are in flight or waiting. The
-// first error (a source's, a filter's, the sink's) stops everything; the frames before the
-// failing one have all reached the sink. Throws HostError.
+// and hands them to sink in order. At most 2 x threads frames are in flight or waiting, fewer
+// when a stream's frames read ahead for them would pass the frame budget. The first error (a
+// source's, a filter's, the sink's, a worker that cannot start) stops everything, and every
+// worker is joined; the frames before the failing one have all reached the sink. Throws
+// HostError, or Interrupted after SIGINT or SIGTERM (while an InterruptGuard lives).
 PipelineResult runPipeline(const PClip& first, const GraphFactory& makeGraph, SourceRegistry& registry,
                            IScriptEnvironment& env, const PipelineSettings& settings, const FrameSink& sink);
 

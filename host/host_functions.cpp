@@ -4,6 +4,9 @@
 #include "host/sources.h"
 #include "host/stack.h"
 #include "host/test_clip.h"
+#ifdef PELLIX_HAVE_FFMPEG
+#include "host/video/video_source.h"
+#endif
 
 namespace PellixHost {
 
@@ -23,6 +26,23 @@ ColorFormat formatArg(const char* what, const AVSValue& args, int index) {
 AVSValue y4mSource(AVSValue args, void* userData, IScriptEnvironment*) {
     return AVSValue(registryOf(userData).y4m(args[0].AsString("")));
 }
+
+#ifdef PELLIX_HAVE_FFMPEG
+AVSValue videoSource(AVSValue args, void* userData, IScriptEnvironment* env) {
+    SourceRegistry& registry = registryOf(userData);
+    const std::string path = args[0].AsString("");
+    VideoSourceOptions o;
+    o.track = intArg(args, 1, -1);
+    o.format = args.ArraySize() > 2 ? args[2].AsString("") : "";
+    o.threads = intArg(args, 3, 0);
+    o.cacheFrames = registry.cacheFrames();
+    const std::string key = "VideoSource\n" + path + "\n" + std::to_string(o.track) + " " + o.format + " " +
+                            std::to_string(o.threads);
+    const PClip clip = registry.shared(key, [&] { return openVideoSource(path, o, env); });
+    registry.addInputFile(path, "the input of VideoSource(\"" + path + "\")");
+    return AVSValue(clip);
+}
+#endif
 
 AVSValue testClip(AVSValue args, void* userData, IScriptEnvironment*) {
     TestClipSettings s;
@@ -81,6 +101,9 @@ AVSValue stackVertical(AVSValue args, void*, IScriptEnvironment*) {
 
 void registerHostFunctions(Environment& env, SourceRegistry& registry) {
     env.AddFunction("Y4MSource", "s", &y4mSource, &registry);
+#ifdef PELLIX_HAVE_FFMPEG
+    env.AddFunction("VideoSource", "s[track]i[format]s[threads]i", &videoSource, &registry);
+#endif
     env.AddFunction("TestClip", "[width]i[height]i[length]i[fps]i[fpsDen]i[cut]i[format]s", &testClip, &registry);
     env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i[format]s", &blankClip, &registry);
     env.AddFunction("StackHorizontal", "c+", &stackHorizontal, &registry);

@@ -77,6 +77,24 @@ void OutputFile::write(const iovec* pieces, size_t count) {
     }
 }
 
+int64_t OutputFile::seek(int64_t offset, int whence) {
+    beginWriting();
+    return ::lseek(fd_, static_cast<off_t>(offset), whence);
+}
+
+bool OutputFile::seekable() const { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_CUR) >= 0; }
+
+bool OutputFile::discard() {
+    if (!ownsFd_ || fd_ < 0) return false;
+    const auto mine = identityOfDescriptor(fd_);
+    struct stat st {};
+    const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    const bool removed = regular && mine && identityOfPath(path_) == mine && ::unlink(path_.c_str()) == 0;
+    ::close(fd_);
+    fd_ = -1;
+    return removed;
+}
+
 void OutputFile::finish() {
     if (!ownsFd_) return;
     beginWriting();

@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace PellixHost {
@@ -27,6 +28,13 @@ public:
     // Closes the file and reports a failure the last writes left behind (some file systems say
     // "disk full" only here). Output that was never written becomes empty.
     void finish();
+    // Moves the write position, as lseek does (a muxer going back to fill in sizes); -1 with
+    // errno set when the output cannot seek (a pipe).
+    int64_t seek(int64_t offset, int whence);
+    bool seekable() const;
+    // Gives up an output that cannot be finished: closes it and removes the regular file while
+    // the path still names it. Returns true when it was removed.
+    bool discard();
     // Whether anything has been written.
     bool written() const { return written_; }
     const std::string& name() const { return name_; }

@@ -53,6 +53,15 @@ void SourceRegistry::claimStandardInput(const std::string& user) {
     stdinUser_ = user;
 }
 
+void SourceRegistry::addInputFile(const std::string& path, const std::string& name) {
+    const auto identity = identityOfPath(path);
+    if (!identity) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& known : inputFiles_)
+        if (known.first == *identity) return;
+    inputFiles_.push_back({*identity, name});
+}
+
 std::vector<std::pair<FileIdentity, std::string>> SourceRegistry::inputFiles() {
     std::lock_guard<std::mutex> guard(lock_);
     return inputFiles_;

@@ -53,6 +53,8 @@ public:
     void claimStandardInput(const std::string& user);
     // The regular files the sources read, with a name for messages ("Y4MSource: 'a.y4m'").
     std::vector<std::pair<FileIdentity, std::string>> inputFiles();
+    // Adds one (once) for a source opened through shared().
+    void addInputFile(const std::string& path, const std::string& name);
 
 private:
     std::mutex lock_;

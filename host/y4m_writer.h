@@ -10,10 +10,11 @@
 #include "host/output_file.h"
 #include "host/plugin_interface.h"
 #include "host/stream_metadata.h"
+#include "host/video_writer.h"
 
 namespace PellixHost {
 
-class Y4MWriter {
+class Y4MWriter : public VideoWriter {
 public:
     // The stream header goes out with the first frame, so a run that fails before it leaves
     // no header-only file. A source's other header tags and frame parameters (VideoInfo's
@@ -21,7 +22,7 @@ public:
     Y4MWriter(OutputFile& out, const VideoInfo& vi);
     // Writes frame n: its FRAME line, then its planes straight from the frame, in one
     // gathering write.
-    void writeFrame(int n, const VideoFrame& frame);
+    void writeFrame(int n, const VideoFrame& frame) override;
 
 private:
     OutputFile& out_;

@@ -1,10 +1,11 @@
 // A portable stand-in for the AVX-512 instructions, for the emulated test build only
 // (PELLIX_EMULATE_AVX512): SIMDe's emulation under the native names (its aliases are macros
 // naming its own functions), with the few instructions its Debian 12 version lacks written here
-// over the vector's bytes and aliased the same way. Each of them is defined only where SIMDe has
-// not defined the alias, so a newer SIMDe takes over by itself. The masked loads
-// and stores touch exactly the bytes of the mask, as the instructions do, so a read past a plane
-// still faults in the harness.
+// over the vector's bytes and aliased the same way. These aliases replace whatever the name meant
+// before: the compilers' own headers define some intrinsics as macros (Clang those that take an
+// immediate, GCC more of them without optimisation), and those would expand to the native
+// instruction. The masked loads and stores touch exactly the bytes of the mask, as the
+// instructions do, so a read past a plane still faults in the harness.
 #pragma once
 
 #if !defined(PELLIX_EMULATE_AVX512)
@@ -54,7 +55,7 @@ inline simde__m512i vector(const Lanes<T>& l) {
 }  // namespace
 }  // namespace Pellix
 
-#ifndef _mm512_maskz_loadu_epi8
+#undef _mm512_maskz_loadu_epi8
 #define _mm512_maskz_loadu_epi8 pellix_emulated_mm512_maskz_loadu_epi8
 static inline simde__m512i pellix_emulated_mm512_maskz_loadu_epi8(simde__mmask64 k, const void* p) {
     Pellix::Avx512Emulation::Lanes<uint8_t> l = {};
@@ -63,9 +64,8 @@ static inline simde__m512i pellix_emulated_mm512_maskz_loadu_epi8(simde__mmask64
         if ((k >> i) & 1) l.v[i] = s[i];
     return Pellix::Avx512Emulation::vector(l);
 }
-#endif
 
-#ifndef _mm512_mask_storeu_epi8
+#undef _mm512_mask_storeu_epi8
 #define _mm512_mask_storeu_epi8 pellix_emulated_mm512_mask_storeu_epi8
 static inline void pellix_emulated_mm512_mask_storeu_epi8(void* p, simde__mmask64 k, simde__m512i a) {
     const auto l = Pellix::Avx512Emulation::lanes<uint8_t>(a);
@@ -73,9 +73,8 @@ static inline void pellix_emulated_mm512_mask_storeu_epi8(void* p, simde__mmask6
     for (int i = 0; i < 64; ++i)
         if ((k >> i) & 1) d[i] = l.v[i];
 }
-#endif
 
-#ifndef _mm512_mulhi_epu16
+#undef _mm512_mulhi_epu16
 #define _mm512_mulhi_epu16 pellix_emulated_mm512_mulhi_epu16
 static inline simde__m512i pellix_emulated_mm512_mulhi_epu16(simde__m512i a, simde__m512i b) {
     auto x = Pellix::Avx512Emulation::lanes<uint16_t>(a);
@@ -83,9 +82,8 @@ static inline simde__m512i pellix_emulated_mm512_mulhi_epu16(simde__m512i a, sim
     for (int i = 0; i < 32; ++i) x.v[i] = static_cast<uint16_t>((uint32_t(x.v[i]) * y.v[i]) >> 16);
     return Pellix::Avx512Emulation::vector(x);
 }
-#endif
 
-#ifndef _mm512_cmpgt_epi16_mask
+#undef _mm512_cmpgt_epi16_mask
 #define _mm512_cmpgt_epi16_mask pellix_emulated_mm512_cmpgt_epi16_mask
 static inline simde__mmask32 pellix_emulated_mm512_cmpgt_epi16_mask(simde__m512i a, simde__m512i b) {
     const auto x = Pellix::Avx512Emulation::lanes<int16_t>(a);
@@ -95,18 +93,16 @@ static inline simde__mmask32 pellix_emulated_mm512_cmpgt_epi16_mask(simde__m512i
         if (x.v[i] > y.v[i]) m |= simde__mmask32(1) << i;
     return m;
 }
-#endif
 
-#ifndef _mm512_srai_epi32
+#undef _mm512_srai_epi32
 #define _mm512_srai_epi32 pellix_emulated_mm512_srai_epi32
 static inline simde__m512i pellix_emulated_mm512_srai_epi32(simde__m512i a, unsigned int n) {
     auto x = Pellix::Avx512Emulation::lanes<int32_t>(a);
     for (int i = 0; i < 16; ++i) x.v[i] = n > 31 ? (x.v[i] < 0 ? -1 : 0) : (x.v[i] >> n);
     return Pellix::Avx512Emulation::vector(x);
 }
-#endif
 
-#ifndef _mm512_reduce_add_epi64
+#undef _mm512_reduce_add_epi64
 #define _mm512_reduce_add_epi64 pellix_emulated_mm512_reduce_add_epi64
 static inline int64_t pellix_emulated_mm512_reduce_add_epi64(simde__m512i a) {
     const auto x = Pellix::Avx512Emulation::lanes<uint64_t>(a);
@@ -114,9 +110,8 @@ static inline int64_t pellix_emulated_mm512_reduce_add_epi64(simde__m512i a) {
     for (int i = 0; i < 8; ++i) s += x.v[i];
     return static_cast<int64_t>(s);
 }
-#endif
 
-#ifndef _mm512_alignr_epi8
+#undef _mm512_alignr_epi8
 #define _mm512_alignr_epi8 pellix_emulated_mm512_alignr_epi8
 // In each 16-byte lane: the lane of a above the lane of b, shifted right by n bytes.
 static inline simde__m512i pellix_emulated_mm512_alignr_epi8(simde__m512i a, simde__m512i b, int n) {
@@ -130,9 +125,8 @@ static inline simde__m512i pellix_emulated_mm512_alignr_epi8(simde__m512i a, sim
         }
     return Pellix::Avx512Emulation::vector(r);
 }
-#endif
 
-#ifndef _mm512_maskz_alignr_epi64
+#undef _mm512_maskz_alignr_epi64
 #define _mm512_maskz_alignr_epi64 pellix_emulated_mm512_maskz_alignr_epi64
 // a above b as sixteen 64-bit lanes, shifted right by n lanes; lanes outside k are zero.
 static inline simde__m512i pellix_emulated_mm512_maskz_alignr_epi64(simde__mmask8 k, simde__m512i a, simde__m512i b,
@@ -146,7 +140,6 @@ static inline simde__m512i pellix_emulated_mm512_maskz_alignr_epi64(simde__mmask
     }
     return Pellix::Avx512Emulation::vector(r);
 }
-#endif
 
 // Zero-extends the first 64 / sizeof(T) bytes of a to lanes of T.
 namespace Pellix {
@@ -164,14 +157,12 @@ inline simde__m512i widenBytes(From a) {
 }  // namespace
 }  // namespace Pellix
 
-#ifndef _mm512_cvtepu8_epi16
+#undef _mm512_cvtepu8_epi16
 #define _mm512_cvtepu8_epi16 Pellix::Avx512Emulation::widenBytes<uint16_t, simde__m256i>
-#endif
-#ifndef _mm512_cvtepu8_epi32
+#undef _mm512_cvtepu8_epi32
 #define _mm512_cvtepu8_epi32 Pellix::Avx512Emulation::widenBytes<uint32_t, simde__m128i>
-#endif
 
-#ifndef _mm512_maskz_cvtepi32_ps
+#undef _mm512_maskz_cvtepi32_ps
 #define _mm512_maskz_cvtepi32_ps pellix_emulated_mm512_maskz_cvtepi32_ps
 static inline simde__m512 pellix_emulated_mm512_maskz_cvtepi32_ps(simde__mmask16 k, simde__m512i a) {
     const auto x = Pellix::Avx512Emulation::lanes<int32_t>(a);
@@ -181,9 +172,8 @@ static inline simde__m512 pellix_emulated_mm512_maskz_cvtepi32_ps(simde__mmask16
     std::memcpy(&r, f, 64);
     return r;
 }
-#endif
 
-#ifndef _mm512_maskz_cvttps_epi32
+#undef _mm512_maskz_cvttps_epi32
 #define _mm512_maskz_cvttps_epi32 pellix_emulated_mm512_maskz_cvttps_epi32
 // Toward zero; NaN and values outside the 32-bit range give 0x80000000, as the instruction does.
 static inline simde__m512i pellix_emulated_mm512_maskz_cvttps_epi32(simde__mmask16 k, simde__m512 a) {
@@ -197,7 +187,6 @@ static inline simde__m512i pellix_emulated_mm512_maskz_cvttps_epi32(simde__mmask
     }
     return Pellix::Avx512Emulation::vector(x);
 }
-#endif
 
 // SIMDe adds and subtracts the lanes with C's signed arithmetic, whose overflow the sanitizer
 // build reports; the instructions wrap, and kernels rely on that (sums kept modulo 2^16, bytes

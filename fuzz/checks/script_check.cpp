@@ -1,7 +1,7 @@
 // The script language: any text is parsed and evaluated against the module's functions and the
-// host's own, in a fresh environment for every input. No file is opened: Y4MSource is replaced
-// by a stub that refuses every name, and the synthetic sources and the shape generators are held
-// to small sizes so that an input cannot spend its time filling memory. A clip result gives its first and last frames,
+// host's own, in a fresh environment for every input. No file is opened: Y4MSource and
+// VideoSource are replaced by a stub that refuses every name, and the synthetic sources and the
+// shape generators are held to small sizes so that an input cannot spend its time filling memory. A clip result gives its first and last frames,
 // which must come out with their guard bytes intact.
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +26,9 @@ namespace {
 constexpr int kMaxSourceSamples = 512 * 512;
 constexpr int kMaxShapeRadius = 16;
 
-AVSValue noSourceFiles(AVSValue args, void*, IScriptEnvironment*) {
-    throw HostError(std::string("Y4MSource: this host has no source files, not even '") + args[0].AsString("") + "'");
+AVSValue noSourceFiles(AVSValue args, void* name, IScriptEnvironment*) {
+    throw HostError(std::string(static_cast<const char*>(name)) + ": this host has no source files, not even '" +
+                    args[0].AsString("") + "'");
 }
 
 // The original entry of a function held to small arguments.
@@ -71,7 +72,11 @@ void checkScript(PellixHost::Environment& moduleEnv, const uint8_t* data, size_t
         env.AddFunction(f.name.c_str(), f.params.c_str(), f.apply, f.userData);
     PellixHost::SourceRegistry registry(4);
     PellixHost::registerHostFunctions(env, registry);
-    env.AddFunction("Y4MSource", "s", &noSourceFiles, nullptr);
+    for (const char* name : {"Y4MSource", "VideoSource"})
+        if (const PellixHost::FunctionEntry* f = env.find(name)) {
+            const std::string params = f->params;
+            env.AddFunction(name, params.c_str(), &noSourceFiles, const_cast<char*>(name));
+        }
     std::deque<HeldFunction> held;  // the wrappers' user data, at fixed addresses
     for (const PellixHost::FunctionEntry& f : std::vector<PellixHost::FunctionEntry>(env.functions())) {
         const bool source = f.name == "TestClip" || f.name == "BlankClip";

@@ -110,7 +110,8 @@ TEST(RunnerFaults, FilesAndPipesAgreeAndNothingIsLeftBehind) {
 }
 
 // SIGINT and SIGTERM end the output after the last whole frame, with a message and 128 + the
-// signal as the exit status, whether the output is a file or a pipe.
+// signal as the exit status, whether the output is a file or a pipe; the progress line ends
+// before the message.
 TEST(RunnerFaults, ASignalEndsTheOutputAfterAWholeFrame) {
     const std::string dir = scratchDir();
     // Milliseconds per frame, so that the signal comes while the run goes on however slowly the
@@ -121,14 +122,15 @@ TEST(RunnerFaults, ASignalEndsTheOutputAfterAWholeFrame) {
     for (int signal : {SIGINT, SIGTERM}) {
         for (bool toFile : {false, true}) {
             const std::string out = dir + "/sig" + std::to_string(signal) + (toFile ? "f" : "p") + ".y4m";
-            std::vector<std::string> args{"run", "-e", script, "--threads", "2"};
+            std::vector<std::string> args{"run", "-e", script, "--threads", "2", "--progress"};
             if (toFile) args.insert(args.end(), {"-o", out});
             const RunnerResult r = runPellixSignalled(args, signal, [&](const RunnerResult& sofar) {
                 const size_t written = toFile ? readFile(out).size() : sofar.out.size();
                 return written > 3 * frameBytes;
             });
             ASSERT_EQ(r.status, 128 + signal) << r.err;
-            EXPECT_NE(r.err.find(signal == SIGINT ? "stopped by SIGINT after " : "stopped by SIGTERM after "),
+            EXPECT_NE(r.err.find(" fps"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(signal == SIGINT ? "\npellix: stopped by SIGINT after " : "\npellix: stopped by SIGTERM after "),
                       std::string::npos)
                 << r.err;
             const std::string bytes = toFile ? readFile(out) : r.out;

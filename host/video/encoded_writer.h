@@ -1,0 +1,19 @@
+// Writing a clip as an encoded video file through libavcodec and libavformat: the container
+// from the file's extension, the encoder from it too unless --codec names one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/output_file.h"
+#include "host/plugin_interface.h"
+#include "host/video_writer.h"
+
+namespace PellixHost {
+
+// Opens the encoder at once, so that a bad name, codec or option fails before any frame is
+// made; the file is written from the first frame on, through `out`. Throws HostError.
+std::unique_ptr<VideoWriter> makeEncodedWriter(OutputFile& out, const std::string& path, const VideoInfo& vi,
+                                               const EncoderSettings& settings);
+
+}  // namespace PellixHost

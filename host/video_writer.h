@@ -1,0 +1,45 @@
+// Where a run's frames go, chosen by the output's name in one place: "-", .y4m and a name
+// without an extension (/dev/null, a named pipe) are YUV4MPEG2; any other name is a video file
+// of the container its extension names, encoded through FFmpeg's libraries.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/output_file.h"
+#include "host/plugin_interface.h"
+
+namespace PellixHost {
+
+class VideoWriter {
+public:
+    virtual ~VideoWriter() = default;
+    // Frame n of the clip, in order. Throws HostError when it cannot be written or encoded.
+    virtual void writeFrame(int n, const VideoFrame& frame) = 0;
+    // After the last frame: an encoder gives out what it holds and the container is closed.
+    virtual void finish() {}
+    // The run stopped before its end. Leaves the output usable where it can (the frames so far
+    // in a closed container) or removes it, and returns what it did, for the user; "" when the
+    // output is simply the frames written so far.
+    virtual std::string stopEarly() { return ""; }
+};
+
+// The encoder a run's --codec, --crf and --encoder-option ask for.
+struct EncoderSettings {
+    std::string codec;  // an encoder's name; "" for the one the container's name implies
+    int crf = -1;       // -1: the encoder's default (18 for libx264)
+    std::vector<std::pair<std::string, std::string>> options;  // in the order given
+    bool given() const { return !codec.empty() || crf >= 0 || !options.empty(); }
+};
+
+// The extension of a path's last component in lower case ("mkv"); "" when it has none.
+std::string outputExtension(const std::string& path);
+
+// Picks the writer for `path`. Throws HostError, before anything is written, for a name no
+// container is known by, or settings the writer cannot take (any of them, for YUV4MPEG2).
+std::unique_ptr<VideoWriter> makeVideoWriter(OutputFile& out, const std::string& path, const VideoInfo& vi,
+                                             const EncoderSettings& settings);
+
+}  // namespace PellixHost
