@@ -6,9 +6,13 @@
 // end in the file's instruction set (lut_avx2, kEdgeAvx2, binarize_avx2<true>).
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,11 +47,25 @@ std::string entityName(std::string name) {
 }
 
 bool isEntryPoint(const std::string& demangled, const std::string& isa) {
+    // AddressSanitizer's indicator of a global's definition, named after the global's mangled name.
+    for (const char* prefix : {"__odr_asan.", "__odr_asan_gen_"}) {
+        const size_t length = std::strlen(prefix);
+        if (demangled.compare(0, length, prefix) != 0) continue;
+        int status = 0;
+        char* global = abi::__cxa_demangle(demangled.c_str() + length, nullptr, nullptr, &status);
+        const bool entry = status == 0 && isEntryPoint(global, isa);
+        std::free(global);
+        return entry;
+    }
     std::string entity = entityName(demangled);
     std::transform(entity.begin(), entity.end(), entity.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return entity.size() > isa.size() && entity.compare(entity.size() - isa.size(), isa.size(), isa) == 0;
 }
+
+// The word through which the unwinder finds the personality routine of the file's exception
+// tables: data the compiler emits wherever code has cleanups, holding an address and no code.
+bool isPersonalityReference(const std::string& name) { return name.compare(0, 7, "DW.ref.") == 0; }
 
 // nm's symbol types that other objects can bind to: the upper-case ones (global, weak "W"/"V")
 // and GNU's unique globals ("u", static locals of inline functions).
@@ -89,7 +107,9 @@ TEST(IsaSymbols, NamesCarryingTheInstructionSetAreEntryPoints) {
         {"void std::fill<Pellix::avx2Thing*, int>(Pellix::avx2Thing*, Pellix::avx2Thing*, int const&)", "avx2",
          false},
         {"Pellix::twoThresholds(int, int, int)", "avx2", false},
-        {"DW.ref.__gxx_personality_v0", "avx512", false},
+        {"__odr_asan._ZN6Pellix15kMorphologyAvx2E", "avx2", true},
+        {"__odr_asan_gen__ZN6Pellix15kMorphologyAvx2E", "avx2", true},
+        {"__odr_asan._ZN6Pellix11kEdgeAvx512E", "avx2", false},
         // The instruction set must end the name: a wider file's entry point is not this file's.
         {"Pellix::lut_avx512vbmi(unsigned char*, int, int, int, unsigned char const*)", "avx512", false},
         {"Pellix::avx2", "avx2", false},
@@ -134,7 +154,7 @@ TEST(IsaSymbols, InstructionSetFilesShareNoCode) {
                 continue;
             }
             const std::string name = line.substr(nameAt);
-            if (!isShared(type)) continue;
+            if (!isShared(type) || isPersonalityReference(name)) continue;
             if (isEntryPoint(name, isa)) {
                 entryFound = true;
                 continue;
