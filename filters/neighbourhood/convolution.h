@@ -28,7 +28,7 @@ void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32
                        const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
 
 #if PELLIX_X86
-// SSE2, AVX2 and AVX-512: integer mode (convolution_simd.h) and real mode (convolution_real.h).
+// SSE2, AVX2 and AVX-512: integer mode (convolution_simd.h) and real mode (convolution_real_simd.h).
 void convolutionInt_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
                          const int32_t* horizontal, const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width,
                          int32_t height);

@@ -1,6 +1,6 @@
-// The plain convolution kernels' row machinery, for convolution.cpp and for the files that
-// build the real kernel for an instruction set (convolution_real.h): each gets its own copy
-// (unnamed namespace), and nothing here calls a shared inline function of a library header.
+// The plain convolution kernels' row machinery, for convolution.cpp; the vector real kernels
+// (convolution_real_simd.h) take its row clamp and divisor. Each file gets its own copy (unnamed
+// namespace), and nothing here calls a shared inline function of a library header.
 #pragma once
 
 #include <cstddef>

@@ -188,6 +188,47 @@ static inline simde__m512i pellix_emulated_mm512_maskz_cvttps_epi32(simde__mmask
     return Pellix::Avx512Emulation::vector(x);
 }
 
+// Conversions between doubles and 32-bit integers or floats, lane by lane as the instructions do
+// (float rounding to nearest, as the default rounding mode of the C conversion).
+namespace Pellix {
+namespace {
+namespace Avx512Emulation {
+template <class To, class From>
+inline To convertLane(From x) {
+    return static_cast<To>(x);
+}
+// Toward zero; NaN and values outside the 32-bit range give 0x80000000, as the instruction does.
+template <>
+inline int32_t convertLane<int32_t, double>(double x) {
+    const bool inRange = x > -2147483649.0 && x < 2147483648.0;  // NaN fails both
+    return inRange ? static_cast<int32_t>(x) : INT32_MIN;
+}
+// Every lane of a, of type From, converted into a lane of type To of the result.
+template <class To, class From, class Out, class In>
+inline Out convertLanes(In a) {
+    constexpr int n = sizeof(In) / sizeof(From);
+    static_assert(sizeof(Out) == n * sizeof(To), "one result lane per lane of a");
+    From x[n];
+    To y[n];
+    std::memcpy(x, &a, sizeof x);
+    for (int i = 0; i < n; ++i) y[i] = convertLane<To, From>(x[i]);
+    Out r;
+    std::memcpy(&r, y, sizeof y);
+    return r;
+}
+}  // namespace Avx512Emulation
+}  // namespace
+}  // namespace Pellix
+
+#undef _mm512_cvtepi32_pd
+#define _mm512_cvtepi32_pd Pellix::Avx512Emulation::convertLanes<double, int32_t, simde__m512d, simde__m256i>
+#undef _mm512_cvtps_pd
+#define _mm512_cvtps_pd Pellix::Avx512Emulation::convertLanes<double, float, simde__m512d, simde__m256>
+#undef _mm512_cvtpd_ps
+#define _mm512_cvtpd_ps Pellix::Avx512Emulation::convertLanes<float, double, simde__m256, simde__m512d>
+#undef _mm512_cvttpd_epi32
+#define _mm512_cvttpd_epi32 Pellix::Avx512Emulation::convertLanes<int32_t, double, simde__m256i, simde__m512d>
+
 // SIMDe adds and subtracts the lanes with C's signed arithmetic, whose overflow the sanitizer
 // build reports; the instructions wrap, and kernels rely on that (sums kept modulo 2^16, bytes
 // moved by a negative threshold). These wrap, in unsigned lanes.

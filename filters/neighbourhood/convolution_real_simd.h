@@ -1,0 +1,134 @@
+// px_convolution's real kernel in vectors of doubles, for one register width. D is a small
+// struct of the instruction-set file (kLanes doubles per vector D::D) with
+//
+//     set1, zero, load, store, add, mul, div, max, min   (max and min as the instructions: the
+//                                                         second operand where either is NaN)
+//     bytes4(p, out):         4 * kLanes bytes from p as doubles at out
+//     toFloat(a):             a rounded to float and back to double
+//     store4(p, a, b, c, d):  4 * kLanes values, each 0 to 255.5, truncated into bytes at p
+//
+// The kernel computes what the plain one does (convolution_rows.h), operation for operation: each
+// source row is filtered horizontally into a ring of rows, each sample's sum starting from 0 and
+// adding the taps' products in their order, rounded to float; each output row sums its vertical
+// taps the same way over the ring and divides. Only the loops differ: four vectors of samples
+// keep their sums in registers across the taps, where the plain rows go over the whole row once
+// per tap. The products (a float and a byte, or two floats) are exact in a double, so a fused
+// multiply-add would round the same. Areas narrower than four vectors go to the plain kernel.
+//
+// Everything here has internal linkage, so no code compiled for one instruction set is shared
+// with another file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "filters/neighbourhood/convolution.h"
+#include "filters/neighbourhood/convolution_rows.h"
+#include "framework/scratch.h"
+
+namespace Pellix {
+namespace {
+
+template <class D>
+struct RealRows {
+    using T = typename D::D;
+    static constexpr int32_t kGroup = 4 * D::kLanes;
+
+    // f(x) for groups of kGroup samples from 0 on, the last one ending at `length`
+    // (overlapping the one before it unless the length is a multiple); length >= kGroup.
+    template <class F>
+    static void forGroups(int32_t length, F&& f) {
+        const int32_t last = length - kGroup;
+        for (int32_t x = 0; x < last; x += kGroup) f(x);
+        f(last);
+    }
+
+    // The sums over the taps t of c[t] * tap(t)[x + i * kLanes], i = 0 .. 3, from 0, in tap order.
+    // Four named sums rather than an array, which the compiler would keep in memory.
+    struct Sums {
+        T s0, s1, s2, s3;
+    };
+    template <class Tap>
+    static __attribute__((always_inline)) Sums sumTaps(const double* c, int32_t taps, Tap&& tap, int32_t x) {
+        Sums a{D::zero(), D::zero(), D::zero(), D::zero()};
+        for (int32_t t = 0; t < taps; ++t) {
+            const T k = D::set1(c[t]);
+            const double* p = tap(t) + x;
+            a.s0 = D::add(a.s0, D::mul(k, D::load(p)));
+            a.s1 = D::add(a.s1, D::mul(k, D::load(p + D::kLanes)));
+            a.s2 = D::add(a.s2, D::mul(k, D::load(p + 2 * D::kLanes)));
+            a.s3 = D::add(a.s3, D::mul(k, D::load(p + 3 * D::kLanes)));
+        }
+        return a;
+    }
+};
+
+template <class D>
+void convolutionRealVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* h,
+                           const float* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height) {
+    using R = RealRows<D>;
+    using T = typename D::D;
+    if (width <= 0 || height <= 0 || hTaps <= 0 || vTaps <= 0) return;
+    if (width < R::kGroup) {
+        convolutionReal_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height);
+        return;
+    }
+    const size_t w = static_cast<size_t>(width), padded = w + static_cast<size_t>(hTaps) - 1;
+    const int32_t left = hTaps / 2, above = vTaps / 2;
+    const int32_t slots = vTaps < height ? vTaps : height;
+
+
+    // Working memory: the ring of filtered rows, the source row as doubles with its border
+    // repeated, the same row in bytes, the coefficients as doubles and the ring rows of a tap.
+    const size_t ringDoubles = static_cast<size_t>(slots) * w;
+    const size_t doubles = ringDoubles + padded + static_cast<size_t>(hTaps + vTaps);
+    uint8_t* scratch = threadScratch(doubles * sizeof(double) + static_cast<size_t>(vTaps) * sizeof(double*) +
+                                     (padded + 7) / 8 * 8);
+    double* const ring = reinterpret_cast<double*>(scratch);
+    double* const row = ring + ringDoubles;
+    double* const hc = row + padded;
+    double* const vc = hc + hTaps;
+    const double** const taps = reinterpret_cast<const double**>(vc + vTaps);
+    uint8_t* const bytes = reinterpret_cast<uint8_t*>(taps + vTaps);
+    for (int32_t k = 0; k < hTaps; ++k) hc[k] = h[k];
+    for (int32_t n = 0; n < vTaps; ++n) vc[n] = v[n];
+
+    auto filterRow = [&](int32_t y) {
+        const uint8_t* line = src + static_cast<intptr_t>(y) * srcPitch;
+        std::memset(bytes, line[0], static_cast<size_t>(left));
+        std::memcpy(bytes + left, line, w);
+        std::memset(bytes + left + w, line[width - 1], static_cast<size_t>(hTaps - 1 - left));
+        R::forGroups(static_cast<int32_t>(padded),
+                     [&](int32_t x) __attribute__((always_inline)) { D::bytes4(bytes + x, row + x); });
+        double* slot = ring + static_cast<size_t>(y % slots) * w;
+        R::forGroups(width, [&](int32_t x) __attribute__((always_inline)) {
+            const auto a = R::sumTaps(hc, hTaps, [row](int32_t k) { return row + k; }, x);
+            D::store(slot + x, D::toFloat(a.s0));
+            D::store(slot + x + D::kLanes, D::toFloat(a.s1));
+            D::store(slot + x + 2 * D::kLanes, D::toFloat(a.s2));
+            D::store(slot + x + 3 * D::kLanes, D::toFloat(a.s3));
+        });
+    };
+
+    const T divisor = D::set1(RealMode::Normaliser(h, v, hTaps, vTaps).divisor);
+    const T zero = D::zero(), top = D::set1(255.0), half = D::set1(0.5);
+    auto toByte = [&](T s) __attribute__((always_inline)) {
+        return D::add(D::min(D::max(D::div(s, divisor), zero), top), half);
+    };
+    int32_t filtered = -1;  // the last source row in the ring
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t lowest = clampRow(y - above + vTaps - 1, height);
+        while (filtered < lowest) filterRow(++filtered);
+        for (int32_t n = 0; n < vTaps; ++n)
+            taps[n] = ring + static_cast<size_t>(clampRow(y + n - above, height) % slots) * w;
+        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
+        R::forGroups(width, [&](int32_t x) __attribute__((always_inline)) {
+            const auto a = R::sumTaps(vc, vTaps, [taps](int32_t n) { return taps[n]; }, x);
+            D::store4(out + x, toByte(a.s0), toByte(a.s1), toByte(a.s2), toByte(a.s3));
+        });
+    }
+}
+
+}  // namespace
+}  // namespace Pellix
