@@ -23,10 +23,17 @@ ParamValues expressions(const char* y, const char* u, const char* v) {
     return p;
 }
 
-void benchTables(benchmark::State& st, const ParamValues& params) {
+// The module keeps evaluated tables by their text, so every run gives each expression a leading
+// word of its own: a number in front of the last complete expression is never read, the table
+// stays the same, and every run evaluates it as a first creation does.
+void benchTables(benchmark::State& st, const char* y, const char* u, const char* v) {
     static std::vector<uint8_t> storage(3 * LutxyFilter::kTableSize);
     uint8_t* const tables[3] = {&storage[0], &storage[LutxyFilter::kTableSize], &storage[2 * LutxyFilter::kTableSize]};
+    int64_t run = 0;
     for (auto _ : st) {
+        const std::string prefix = std::to_string(++run) + " ";
+        const std::string texts[3] = {prefix + y, prefix + u, prefix + v};
+        const ParamValues params = expressions(texts[0].c_str(), texts[1].c_str(), texts[2].c_str());
         const std::string error = buildPlaneTables("px_lutxy", params, true, tables);
         benchmark::DoNotOptimize(storage.data());
         if (!error.empty()) st.SkipWithError(error.c_str());
@@ -59,11 +66,11 @@ const bool registered = [] {
 
     // Three different ten-word expressions: 196,608 evaluations; one shared by the planes: 65,536.
     benchmark::RegisterBenchmark("lutxy_tables/three_expressions", [](benchmark::State& st) {
-        benchTables(st, expressions("x y - abs 3 * y 2 / +", "x y - abs 3 * x 2 / +", "x y + abs 3 * y 2 / -"));
+        benchTables(st, "x y - abs 3 * y 2 / +", "x y - abs 3 * x 2 / +", "x y + abs 3 * y 2 / -");
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("lutxy_tables/one_expression", [](benchmark::State& st) {
         const char* e = "x y - abs 3 * y 2 / +";
-        benchTables(st, expressions(e, e, e));
+        benchTables(st, e, e, e);
     })->Unit(benchmark::kMillisecond);
     return true;
 }();

@@ -16,7 +16,8 @@ constexpr int kFrames = 300;
 const char* const kSourceOnly = "TestClip(width=1920, height=1080, length=300)";
 
 // Edges with hysteresis, grown twice, motion, and a lookup table applied through the masks: the
-// families of the demo at full HD (px_inflate, plain only, is left out: it alone would set the pace).
+// families of the demo at full HD. px_inflate stays out, so that the figures compare with those
+// taken before it had vector forms.
 const char* const kPipeline =
     "src = TestClip(width=1920, height=1080, length=300)\n"
     "edges = px_hysteresis(src.px_edge(thY1=40, thY2=40), src.px_edge(thY1=8, thY2=8))\n"

@@ -132,8 +132,7 @@ TEST(MappedBlur, RefusesShortKernelsAndUnknownModes) {
     EXPECT_EQ(host.errorOf("px_mappedblur", {a, b}, {{"kernel", "1 1 1 1 1 1 1 1 1 1 1 1"}, {"mode", "dump"}}), "");
 }
 
-// There is only the plain kernel, but the harness's guard bytes and odd rectangles still hold it
-// to the plane.
+// A block within the vector kernels' bounds, so every level runs its own form.
 TEST(MappedBlur, EveryLevelMatchesPlain) {
     for (const char* mode : {"replace", "dump"})
         compareLevels("px_mappedblur", {}, {{"kernel", "1 2 1 2 -3 2 1 2 1"}, {"mode", mode}, {"U", 3}, {"V", 3}});

@@ -11,8 +11,7 @@ namespace {
 #ifdef PELLIX_HAVE_FFMPEG
 
 TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
-    const std::string why = missingFfmpeg();
-    if (!why.empty()) GTEST_SKIP() << why;
+    NEED_FFMPEG();
     const std::string dir = scratchDir();
     const std::string ffv1 = videoFile("ffv1.mkv"), audioFirst = videoFile("audio-first.mkv"), wav = videoFile("audio.wav");
     ASSERT_FALSE(ffv1.empty() || audioFirst.empty() || wav.empty());
@@ -62,8 +61,7 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
 }
 
 TEST(VideoSourceErrors, ATruncatedFileGivesTheFramesBeforeTheDamageThenNamesTheFrame) {
-    const std::string why = missingFfmpeg();
-    if (!why.empty()) GTEST_SKIP() << why;
+    NEED_FFMPEG();
     // Matroska knows the length from its header; MP4 lists every picture in its index, and the
     // file then ends inside one.
     for (const char* name : {"long.mkv", "long.mp4"}) {

@@ -10,6 +10,13 @@ namespace PellixTest {
 // The reason the tests that need the ffmpeg tool cannot run, or "" when it is there.
 std::string missingFfmpeg();
 
+// Skips the test, with that reason, when the ffmpeg tool is missing.
+#define NEED_FFMPEG()                            \
+    do {                                         \
+        const std::string why = missingFfmpeg(); \
+        if (!why.empty()) GTEST_SKIP() << why;   \
+    } while (0)
+
 // The path of the named test file, made on first use ("" when ffmpeg could not make it; the
 // recipes in video_files.cpp say what each one is): "ffv1.mkv", "ffv1-intra.mkv", "mpeg4.mp4",
 // "h264.mp4", "h264-open-gop.mkv", "raw.h264", "mpeg4.avi", "vfr.mkv", "10bit.mkv",

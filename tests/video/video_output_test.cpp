@@ -20,12 +20,6 @@ bool exists(const std::string& path) {
 
 #ifdef PELLIX_HAVE_FFMPEG
 
-#define NEED_FFMPEG()                            \
-    do {                                         \
-        const std::string why = missingFfmpeg(); \
-        if (!why.empty()) GTEST_SKIP() << why;   \
-    } while (0)
-
 // ffprobe's entries for the video track, "key=value" lines.
 std::string probe(const std::string& path, const std::string& entries) {
     const RunnerResult r = runShell("ffprobe -v error -select_streams v -count_frames -show_entries stream=" + entries +

@@ -19,12 +19,6 @@ namespace {
 
 #ifdef PELLIX_HAVE_FFMPEG
 
-#define NEED_FFMPEG()                                      \
-    do {                                                   \
-        const std::string why = missingFfmpeg();           \
-        if (!why.empty()) GTEST_SKIP() << why;             \
-    } while (0)
-
 std::string source(const std::string& path, const std::string& arguments = "") {
     return "VideoSource(\"" + path + "\"" + arguments + ")";
 }
