@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #if defined(__x86_64__)
-// The SIMD variants are written for the x86-64 baseline (MMX, SSE and SSE2 always present) plus
-// per-function target attributes for anything beyond it. Other targets build the plain kernels.
+// The SIMD variants are written for the x86-64 baseline (MMX, SSE and SSE2 always present);
+// anything beyond it comes from per-file flags (the files named *_ssse3.cpp, *_sse41.cpp,
+// *_avx2.cpp, *_avx512.cpp and *_avx512vbmi.cpp) or per-function target attributes (the
+// MMX-era forms). Other targets build the plain kernels.
 #define PELLIX_X86 1
 #else
 #define PELLIX_X86 0
