@@ -57,6 +57,14 @@ struct CpuLevelInfo {
 extern const CpuLevelInfo kCpuLevels[];
 extern const size_t kCpuLevelCount;
 
+// One instruction set's table of vector kernels for a family, with the flag it needs. Families
+// list theirs in order of preference (empty off x86).
+template <class Variants>
+struct VariantSet {
+    const Variants* kernels;
+    CpuFlag flag;
+};
+
 // The row of a flag; null for a combination or an unknown bit.
 const CpuLevelInfo* cpuLevelInfo(CpuFlag flag);
 // The kernel level of variants that need `flag` (its row's level).

@@ -48,10 +48,7 @@ struct MorphologyVariants {
 };
 
 // The vector sets in order of preference, with the flag each needs; empty off x86.
-struct MorphologyVariantSet {
-    const MorphologyVariants* kernels;
-    CpuFlag flag;
-};
+using MorphologyVariantSet = VariantSet<MorphologyVariants>;
 extern const MorphologyVariantSet kMorphologyVariantSets[];
 extern const size_t kMorphologyVariantSetCount;
 

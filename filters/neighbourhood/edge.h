@@ -34,10 +34,7 @@ void edge_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPit
 struct EdgeVariants {
     EdgeKernel detector[4];
 };
-struct EdgeVariantSet {
-    const EdgeVariants* kernels;
-    CpuFlag flag;
-};
+using EdgeVariantSet = VariantSet<EdgeVariants>;
 extern const EdgeVariantSet kEdgeVariantSets[];  // in order of preference; empty off x86
 extern const size_t kEdgeVariantSetCount;
 

@@ -28,10 +28,7 @@ enum class MappedBlurMode { Replace, Dump };
 struct MappedBlurVariants {
     MappedBlurKernel mode[2];
 };
-struct MappedBlurVariantSet {
-    const MappedBlurVariants* kernels;
-    CpuFlag flag;
-};
+using MappedBlurVariantSet = VariantSet<MappedBlurVariants>;
 extern const MappedBlurVariantSet kMappedBlurVariantSets[];  // in order of preference; empty off x86
 extern const size_t kMappedBlurVariantSetCount;
 
