@@ -1,4 +1,4 @@
-// The shipped example scripts run as they are, and the README shows the one it explains as it is.
+// The shipped example scripts run as they are, and the script guide shows the one it explains as it is.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,10 +24,10 @@ TEST(Examples, EveryScriptRunsFromAnyWorkingDirectory) {
     EXPECT_GT(scripts, 0) << "no scripts in " << kExamples;
 }
 
-TEST(Examples, TheReadmeShowsMasksPxsAsItIs) {
+TEST(Examples, TheScriptGuideShowsMasksPxsAsItIs) {
     const std::string script = readFile(kExamples + "/masks.pxs");
     ASSERT_FALSE(script.empty());
-    const std::string readme = readFile(std::string(PELLIX_SOURCE_DIR) + "/README.md");
+    const std::string readme = readFile(std::string(PELLIX_SOURCE_DIR) + "/docs/scripts.md");
     EXPECT_NE(readme.find("`examples/masks.pxs`:\n\n```\n" + script + "```\n"), std::string::npos);
 }
 
