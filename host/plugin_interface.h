@@ -80,12 +80,50 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Video format.
 
-// The 8-bit planar formats: luma plus two chroma planes subsampled by a power of two in each
-// direction, or luma alone.
-enum class ColorFormat : int { Unknown = 0, YV12 = 1, YV16 = 2, YV24 = 3, YV411 = 4, Y8 = 5 };
+// The planar formats: luma plus two chroma planes subsampled by a power of two in each
+// direction, or luma alone. The first five are the 8-bit types, one byte per sample. Each has
+// deep twins of 9 to 16 bits, whose samples are integers 0..2^bits - 1 held in 16 bits (native
+// byte order in memory): the twin's value is the 8-bit type's with the depth in bits 8 to 12, so
+// a module that predates depth sees an unknown format and refuses it rather than misread it.
+enum class ColorFormat : int {
+    Unknown = 0, YV12 = 1, YV16 = 2, YV24 = 3, YV411 = 4, Y8 = 5,
+    YUV420P9 = 0x901, YUV420P10 = 0xA01, YUV420P12 = 0xC01, YUV420P14 = 0xE01, YUV420P16 = 0x1001,
+    YUV422P9 = 0x902, YUV422P10 = 0xA02, YUV422P12 = 0xC02, YUV422P14 = 0xE02, YUV422P16 = 0x1002,
+    YUV444P9 = 0x903, YUV444P10 = 0xA03, YUV444P12 = 0xC03, YUV444P14 = 0xE03, YUV444P16 = 0x1003,
+    YUV411P9 = 0x904, YUV411P10 = 0xA04, YUV411P12 = 0xC04, YUV411P14 = 0xE04, YUV411P16 = 0x1004,
+    Y9 = 0x905, Y10 = 0xA05, Y12 = 0xC05, Y14 = 0xE05, Y16 = 0x1005,
+    // The odd depths between (11, 13, 15) have no names but are valid values: withBits makes them.
+};
+
+inline constexpr int kMinSampleBits = 8;
+inline constexpr int kMaxSampleBits = 16;
+
+// The 8-bit type of a format's layout (itself for an 8-bit type), Unknown for anything else.
+inline constexpr ColorFormat baseFormat(ColorFormat format) {
+    const int v = static_cast<int>(format);
+    const int base = v & 0xFF;
+    const int bits = v >> 8;
+    if (base < 1 || base > 5 || (bits != 0 && (bits < 9 || bits > kMaxSampleBits))) return ColorFormat::Unknown;
+    return static_cast<ColorFormat>(base);
+}
+
+// Bits per sample: 8 for the 8-bit types, 9..16 for their deep twins, 0 for an unknown format.
+inline constexpr int bitsPerSample(ColorFormat format) {
+    if (baseFormat(format) == ColorFormat::Unknown) return 0;
+    const int bits = static_cast<int>(format) >> 8;
+    return bits == 0 ? 8 : bits;
+}
+
+// The format of `format`'s layout at `bits` (8..16); Unknown for an unknown format or depth.
+inline constexpr ColorFormat withBits(ColorFormat format, int bits) {
+    const ColorFormat base = baseFormat(format);
+    if (base == ColorFormat::Unknown || bits < kMinSampleBits || bits > kMaxSampleBits) return ColorFormat::Unknown;
+    return bits == 8 ? base : static_cast<ColorFormat>(static_cast<int>(base) | bits << 8);
+}
 
 // What a format's planes look like: how many there are, and by how many bits the chroma width
-// and height are shifted down from the luma size. An unknown format has no planes.
+// and height are shifted down from the luma size. An unknown format has no planes. Deep twins
+// share their 8-bit type's layout; `name` is the 8-bit type's (pixelTypeName names the twin).
 struct PlanarLayout {
     int planes;
     int chromaShiftX;
@@ -96,18 +134,31 @@ struct PlanarLayout {
 };
 
 inline constexpr PlanarLayout planarLayout(ColorFormat format) {
-    switch (format) {
+    switch (baseFormat(format)) {
         case ColorFormat::YV12: return {3, 1, 1, "YV12", "4:2:0", "an even width and height"};
         case ColorFormat::YV16: return {3, 1, 0, "YV16", "4:2:2", "an even width"};
         case ColorFormat::YV24: return {3, 0, 0, "YV24", "4:4:4", "any size"};
         case ColorFormat::YV411: return {3, 2, 0, "YV411", "4:1:1", "a width that is a multiple of 4"};
         case ColorFormat::Y8: return {1, 0, 0, "Y8", "grey", "any size"};
-        case ColorFormat::Unknown: break;
+        default: break;
     }
     return {0, 0, 0, "unknown", "unknown", "nothing"};
 }
 
-// Every planar format, 4:2:0 first.
+// The pixel type's own name: "YV12" for the 8-bit types, "YUV420P10", "Y16" for the deep twins.
+inline const char* pixelTypeName(ColorFormat format) {
+    static const char* const kDeep[5][kMaxSampleBits - 8] = {
+        {"YUV420P9", "YUV420P10", "YUV420P11", "YUV420P12", "YUV420P13", "YUV420P14", "YUV420P15", "YUV420P16"},
+        {"YUV422P9", "YUV422P10", "YUV422P11", "YUV422P12", "YUV422P13", "YUV422P14", "YUV422P15", "YUV422P16"},
+        {"YUV444P9", "YUV444P10", "YUV444P11", "YUV444P12", "YUV444P13", "YUV444P14", "YUV444P15", "YUV444P16"},
+        {"YUV411P9", "YUV411P10", "YUV411P11", "YUV411P12", "YUV411P13", "YUV411P14", "YUV411P15", "YUV411P16"},
+        {"Y9", "Y10", "Y11", "Y12", "Y13", "Y14", "Y15", "Y16"}};
+    const int bits = bitsPerSample(format);
+    if (bits <= 8) return planarLayout(format).name;
+    return kDeep[static_cast<int>(baseFormat(format)) - 1][bits - 9];
+}
+
+// The 8-bit planar formats, 4:2:0 first.
 inline constexpr ColorFormat kPlanarFormats[] = {ColorFormat::YV12, ColorFormat::YV16, ColorFormat::YV24,
                                                  ColorFormat::YV411, ColorFormat::Y8};
 
@@ -139,15 +190,19 @@ struct VideoInfo {
     bool isYV24() const { return format == ColorFormat::YV24; }
     bool isYV411() const { return format == ColorFormat::YV411; }
     bool isY8() const { return format == ColorFormat::Y8; }
-    // One of the planar formats above (not Unknown).
+    // One of the planar formats above (not Unknown), at any depth.
     bool isPlanar() const { return planarLayout(format).planes > 0; }
+    // Bits per sample (8 to 16; 0 for an unknown format) and the bytes that hold one (1 or 2).
+    int BitsPerComponent() const { return bitsPerSample(format); }
+    int BytesPerComponent() const { return bitsPerSample(format) > 8 ? 2 : 1; }
 
     // 1 for grey, 3 for the YUV formats, 0 for an unknown format.
     int planeCount() const { return planarLayout(format).planes; }
     // Bits by which the plane's width or height is shifted down from the luma size: 0 for luma.
     int widthShift(int plane) const { return plane == PLANAR_Y ? 0 : planarLayout(format).chromaShiftX; }
     int heightShift(int plane) const { return plane == PLANAR_Y ? 0 : planarLayout(format).chromaShiftY; }
-    // A plane's size in samples, rounded down; 0 for a plane the format does not have.
+    // A plane's size in samples, rounded down; 0 for a plane the format does not have. Row sizes
+    // and pitches are in bytes: a deep plane's row holds two bytes per sample.
     int planeWidth(int plane) const { return plane < planeCount() ? width >> widthShift(plane) : 0; }
     int planeHeight(int plane) const { return plane < planeCount() ? height >> heightShift(plane) : 0; }
     // Whether the luma size splits into whole chroma samples (the layout's sizeRule).
@@ -304,7 +359,9 @@ public:
         = 0;
     // A new frame of the given format with the planes that format has (a grey frame has no
     // chroma: its U and V pointers are null, pitch, row size and height 0); planes aligned to
-    // `align` bytes, pitches multiples of it, luma initialised to 0 and chroma to 128.
+    // `align` bytes, pitches multiples of it, luma initialised to 0 and chroma to the middle of
+    // the range (128 at 8 bits, 2^(bits-1) deeper). Deep formats only on a host that announces
+    // HOST_DEEP_SAMPLES.
     virtual PVideoFrame NewVideoFrame(const VideoInfo& vi, int align = 16) = 0;
     // Makes *frame writable, replacing it with a private copy when it is shared. Returns true
     // when a copy was made.
@@ -335,6 +392,13 @@ using PluginInitFunc = const char* (PX_STDCALL*)(IScriptEnvironment* env);
 // this name, which the module looks up when it loads. Without one the module writes its trace
 // to standard error itself. `text` is one message (it may span lines), without a final newline.
 using TraceSinkFunc = void (*)(int level, const char* text);
+// A host announces what it offers beyond the original interface through a C function of the
+// program under this name, returning HOST_* bits; the module looks it up when it loads. A host
+// without it offers nothing more: a module must then refuse deep clips, which such a host would
+// not know how to allocate.
+using HostFeaturesFunc = unsigned (*)();
+enum : unsigned { HOST_DEEP_SAMPLES = 1 };
 }
 inline constexpr const char* kPluginEntryName = "AvisynthPluginInit2";
+inline constexpr const char* kHostFeaturesName = "pellix_host_features";
 inline constexpr const char* kTraceSinkName = "pellix_trace_sink";

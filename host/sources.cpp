@@ -57,7 +57,7 @@ const char* formatName(ColorFormat format) {
         case ColorFormat::YV24: return "444";
         case ColorFormat::YV411: return "411";
         case ColorFormat::Y8: return "grey";
-        case ColorFormat::Unknown: break;
+        default: break;
     }
     return "unknown";
 }
