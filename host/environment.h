@@ -13,7 +13,15 @@
 #include "host/param_types.h"
 #include "host/plugin_interface.h"
 
+// What this host offers beyond the original interface (HOST_* bits), found by a module under
+// kHostFeaturesName in the running program: deep samples.
+extern "C" __attribute__((visibility("default"))) unsigned pellix_host_features();
+
 namespace PellixHost {
+
+// For tests of a module on a host that offers less: the bits pellix_host_features returns from
+// now on (HOST_DEEP_SAMPLES by default). A module may read them once, when it loads.
+void announceHostFeatures(unsigned features);
 
 struct FunctionEntry {
     std::string name;
