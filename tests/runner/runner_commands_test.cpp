@@ -64,6 +64,9 @@ TEST(RunnerEval, PrintsTheValueOfTheLastBareExpression) {
         {"7 / 2.0", "3.5"},
         {"2.0", "2.0"},
         {"\"mask\" + \"s\"", "masks"},
+        // Three quotes hold quotes and newlines; "" is empty, """""" too.
+        {"\"\"\"say \"x\" \"\"\" + \"\" + \"\"\"\"\"\"", "say \"x\" "},
+        {"\"\"\"two\nlines\"\"\"", "two\nlines"},
         {"true", "true"},
         {"a = 4\nb = a * a  # sixteen\nb - \\\n  1", "15"},
         {"x = 1\nx\ny = 5", "1"},  // an assignment after it does not change the value
@@ -276,6 +279,38 @@ TEST(RunnerHelp, EveryCommandDescribesItself) {
     const RunnerResult general = runPellix({"--help"});
     EXPECT_EQ(general.status, 0);
     EXPECT_NE(general.out.find("pellix snapshot"), std::string::npos);
+}
+
+TEST(RunnerOutput, NoOverwriteKeepsAnExistingFileAndWritesNothing) {
+    const std::string dir = scratchDir();
+    const std::string clip = "BlankClip(16, 16, length=2)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string existing;  // the file that is there before
+    };
+    const Case cases[] = {
+        {{"run", "-e", clip, "-n", "-o", dir + "/out.y4m"}, dir + "/out.y4m"},
+        {{"run", "-e", clip, "--no-overwrite", "-o", dir + "/out.mkv"}, dir + "/out.mkv"},
+        {{"snapshot", "-e", clip, "--frame", "0", "-n", "-o", dir + "/out.png"}, dir + "/out.png"},
+        {{"demo", dir + "/demo", "-n"}, dir + "/demo/edges-12.png"},
+    };
+    std::filesystem::create_directories(dir + "/demo");
+    for (const Case& c : cases) {
+        writeFile(c.existing, "keep me");
+        const RunnerResult r = runPellix(c.args);
+        EXPECT_EQ(r.status, 1) << c.existing;
+        EXPECT_EQ(r.err, "pellix: '" + c.existing + "' exists, and --no-overwrite keeps it: name another " +
+                             (c.args[0] == "demo" ? "DIR" : "output") + "\n");
+        EXPECT_EQ(readFile(c.existing), "keep me");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/demo/demo.pxs"));  // the demo wrote nothing at all
+    // A new name, a device, and (without -n) the existing file are written.
+    EXPECT_EQ(runPellix({"run", "-e", clip, "-n", "-o", dir + "/new.y4m"}).status, 0);
+    EXPECT_EQ(parseY4M(readFile(dir + "/new.y4m")).frames.size(), 2u);
+    EXPECT_EQ(runPellix({"run", "-e", clip, "-n", "-o", "/dev/null"}).status, 0);
+    EXPECT_EQ(runPellix({"run", "-e", clip, "-o", dir + "/out.y4m"}).status, 0);
+    EXPECT_EQ(parseY4M(readFile(dir + "/out.y4m")).frames.size(), 2u);
+    EXPECT_EQ(runPellix({"eval", "-e", clip, "-n"}).status, 2);  // eval writes no file
 }
 
 TEST(RunnerCpu, EveryProcessorLevelGivesTheSameVideo) {

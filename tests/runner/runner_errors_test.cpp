@@ -27,6 +27,11 @@ TEST(RunnerErrors, EveryBadInputGetsItsMessage) {
         {"trailing tokens", {"eval", "-e", "1 2"}, "", 1, "-e:1:3: expected the end of the line after the statement, found the number 2"},
         {"bad character", {"eval", "-e", "x = 1 @ 2"}, "", 1, "-e:1:7: unexpected character '@'"},
         {"unterminated string", {"eval", "-e", "px_polish(\"x*2)"}, "", 1, "-e:1:11: unterminated string"},
+        {"unterminated triple-quoted string", {"eval", "-e", "a = \"\"\"x\n\"y\"\n"}, "", 1,
+         "-e:1:5: unterminated string: expected '\"\"\"' before the end of the script"},
+        // Lines and columns count on past a string of several lines.
+        {"after a triple-quoted string", {"eval", "-e", "a = \"\"\"x\ny\"\"\" + 1"}, "", 1,
+         "-e:2:6: '+' cannot combine a string and an int"},
         {"huge integer", {"eval", "-e", "3000000000"}, "", 1, "-e:1:1: the integer 3000000000 does not fit in 32 bits"},
         {"unknown function", {"eval", "-e", "\n  px_blur(3)"}, "", 1, "-e:2:3: there is no function named 'px_blur'"},
         {"unknown name", {"eval", "-e", "clip2"}, "", 1, "-e:1:1: there is no variable or function named 'clip2'"},
