@@ -9,6 +9,12 @@
 
 namespace PellixHost {
 
+namespace {
+std::atomic<unsigned> announcedFeatures{HOST_DEEP_SAMPLES};
+}  // namespace
+
+void announceHostFeatures(unsigned features) { announcedFeatures.store(features, std::memory_order_relaxed); }
+
 Environment::Environment() : cpuFlags_(detectCpuFlags()) {}
 
 void Environment::AddFunction(const char* name, const char* params, ApplyFunc apply, void* userData) {
@@ -33,6 +39,9 @@ void Environment::ThrowError(const char* format, ...) {
 }
 
 PVideoFrame Environment::NewVideoFrame(const VideoInfo& vi, int align) {
+    // A frame without planes would hand its writer null pointers.
+    if (!vi.isPlanar())
+        ThrowError("NewVideoFrame: the format %d is not one this host allocates", static_cast<int>(vi.format));
     return PVideoFrame(HostFrame::allocate(vi, align, layout_).get());
 }
 
@@ -83,3 +92,7 @@ const char* Environment::saveString(std::string text) {
 }
 
 }  // namespace PellixHost
+
+extern "C" unsigned pellix_host_features() {
+    return PellixHost::announcedFeatures.load(std::memory_order_relaxed);
+}

@@ -14,6 +14,10 @@
 #include "host/param_types.h"
 #include "host/plugin_interface.h"
 
+// What this host offers beyond the original interface (HOST_* bits), found by a module under
+// kHostFeaturesName in the running program: deep samples.
+extern "C" __attribute__((visibility("default"))) unsigned pellix_host_features();
+
 namespace PellixHost {
 
 // The longest string a script may make (as long as the module's shape generators make), and what
@@ -21,8 +25,12 @@ namespace PellixHost {
 // without a limit, forty lines fill any memory.
 inline constexpr size_t kMaxStringBytes = size_t(64) << 20;
 inline constexpr size_t kMaxStringsBytes = size_t(512) << 20;
-// "a script's string may hold 16 MiB", for messages.
+// "a script's string may hold 64 MiB", for messages.
 std::string describeStringLimit();
+
+// For tests of a module on a host that offers less: the bits pellix_host_features returns from
+// now on (HOST_DEEP_SAMPLES by default). A module may read them once, when it loads.
+void announceHostFeatures(unsigned features);
 
 struct FunctionEntry {
     std::string name;

@@ -205,6 +205,8 @@ struct VideoInfo {
     // and pitches are in bytes: a deep plane's row holds two bytes per sample.
     int planeWidth(int plane) const { return plane < planeCount() ? width >> widthShift(plane) : 0; }
     int planeHeight(int plane) const { return plane < planeCount() ? height >> heightShift(plane) : 0; }
+    // The bytes of one of the plane's rows, without padding (what a frame's GetRowSize says).
+    int rowSize(int plane) const { return planeWidth(plane) * BytesPerComponent(); }
     // Whether the luma size splits into whole chroma samples (the layout's sizeRule).
     bool sizeFitsFormat() const {
         const PlanarLayout l = planarLayout(format);

@@ -39,7 +39,7 @@ void checkFrameSize(const char* what, long width, long height, ColorFormat forma
 
 size_t packedFrameBytes(const VideoInfo& vi) {
     size_t bytes = 0;
-    for (int p = 0; p < vi.planeCount(); ++p) bytes += static_cast<size_t>(vi.planeWidth(p)) * vi.planeHeight(p);
+    for (int p = 0; p < vi.planeCount(); ++p) bytes += static_cast<size_t>(vi.rowSize(p)) * vi.planeHeight(p);
     return bytes;
 }
 
