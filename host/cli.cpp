@@ -1,6 +1,7 @@
 #include "host/cli.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -288,6 +289,12 @@ void checkArguments(const Options& o) {
     if (c == "snapshot") {
         if (o.frame < 0) throw UsageError("snapshot needs --frame N");
         if (!o.haveOutput) throw UsageError("snapshot needs -o FILE.png");
+        // A device or a named pipe takes the picture whatever its name; a file is named for what it holds.
+        struct stat st {};
+        const bool special = ::stat(o.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        if (o.output != "-" && !special && outputExtension(o.output) != "png")
+            throw UsageError("snapshot writes a PNG picture: name the output FILE.png (or - for standard output), not '" +
+                             o.output + "'");
         if (o.rgb && o.havePlane) throw UsageError("--rgb writes all planes in colour; it does not take --plane");
     }
 }

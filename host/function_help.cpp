@@ -96,13 +96,16 @@ const std::vector<FunctionHelp> kFunctions = {
      {clipIn("clip", "the mask or picture"),
       named("thY", 'i', "255", "255 or more: no limit; negative: see below", "how far a luma sample may rise"),
       named("thC", 'i', "255", "", "how far a chroma sample may rise"),
-      named("mode", 's', "\"square\"", "\"square\", \"horizontal\", \"vertical\", \"both\", or a coordinate text (`pellix help coordinates`)",
+      named("mode", 's', "\"square\"", "\"square\", \"horizontal\", \"vertical\", \"both\", or a coordinate text of numbers (`pellix help coordinates`)",
             "the neighbourhood")},
      CommonParams::Standard,
      "Every processed sample c becomes the maximum m of its neighbourhood, but moves by at most the plane's "
      "threshold t: c + t where m - c > t, else m. \"square\" is the 3x3 block, \"horizontal\" left, centre and "
-     "right, \"vertical\" above, centre and below, \"both\" the centre and its four direct neighbours; any other "
-     "text is read as a coordinate text. The rectangle acts as the whole picture: neighbours outside it are "
+     "right, \"vertical\" above, centre and below, \"both\" the centre and its four direct neighbours, each "
+     "written exactly so; a text of numbers is a coordinate text, and any other text a typo that fails the call "
+     "(`px_expand : unknown mode \"circle\" (\"circle\" is not a number): use \"square\", \"horizontal\", "
+     "\"vertical\", \"both\" or a list of coordinates such as px_circle(2)`; `\"Square\"` too). The rectangle "
+     "acts as the whole picture: neighbours outside it are "
      "skipped, never read. A threshold of 0 leaves the fixed modes' planes unchanged.\n\n"
      "Thresholds are not clamped. A negative threshold always applies the limit, so every sample becomes the "
      "low 8 bits of c + t; for the fixed modes that is the whole effect, and every processor level gives it.\n\n"
@@ -402,19 +405,27 @@ const std::vector<HelpTopic> kTopics = {
      "| `?` | `a b c ?` is b when a > 0, else c |\n"
      "| `abs cos sin tan log exp atan acos asin` | functions of one operand (radians) |\n"
      "| `x`, `y` (px_lutxy only), `pi` | the samples, and 3.1415927 |\n"
-     "| anything else | a number: its leading decimal (`'12ab'` is 12, `'1e2'` and `'1d2'` 100, `'X'` 0) |\n\n"
+     "| anything else | a number: its leading decimal (`'12ab'` is 12, `'1e2'` and `'1d2'` 100, `'X'` 0), with a "
+     "warning unless the whole word is one (below) |\n\n"
      "Evaluation starts from the last word, so words in front of the last complete expression are never read "
      "(`'5 x'` is x). An expression whose operators lack operands has no value, and the lookup filters refuse "
      "it. Evaluation uses an explicit stack, so an expression of any length (100,000 words and more) neither "
-     "overflows nor costs more than its length per entry. `px_polish` writes these texts from infix ones."},
+     "overflows nor costs more than its length per entry. `px_polish` writes these texts from infix ones.\n\n"
+     "A word that is not a number, an operator, a function or a variable keeps the value it has always had, "
+     "since stored scripts may rely on it, but it is most often a typo (`\"x 2 **\"` is a black picture), so the "
+     "filter names it once, on standard error, with the place of the call: `pellix: masks.pxs:4:8: warning: "
+     "px_lut : expr \"x 2 **\": the word \"**\" is not a number, an operator or a variable, and counts as 0`. The "
+     "module hands its warnings to the host through a sink the host offers (`pellix_warning_sink`, found by "
+     "name as the trace sink is; without one the module writes `warning: ...` to standard error itself), and "
+     "the runner always shows them, each once per run."},
     {"coordinates", "Coordinate texts", "The neighbourhoods of px_expand and px_inpand.",
      "Integers read in pairs (dx, dy), dx to the right and dy downwards, separated by any of space ( ) , ; and "
      "the full stop, so `\"1 0 -1 0\"` and `\"(1,0);(-1,0)\"` are the same two neighbours. Each word is read as a "
-     "number and truncated toward zero (a full stop separates, so `1.5` is the two integers 1 and 5; a word "
-     "that is no number is 0, and values beyond the 32-bit range are held at its ends); an odd last integer is "
-     "ignored. (0, 0) counts only when listed: with `mode=\"1 0\"` and no limit, every sample takes its right "
-     "neighbour's value. A text without any complete pair (`\"Square\"`, `\"\"`) leaves the processed planes as "
-     "they were.\n\n"
+     "number and truncated toward zero (a full stop separates, so `1.5` is the two integers 1 and 5, and values "
+     "beyond the 32-bit range are held at its ends); an odd last integer is ignored. A word that is not a "
+     "number is refused by px_expand and px_inpand, as a typo of a mode's name. (0, 0) counts only when listed: "
+     "with `mode=\"1 0\"` and no limit, every sample takes its right neighbour's value. A text without any "
+     "complete pair (`\"\"`, `\"5\"`) leaves the processed planes as they were.\n\n"
      "The shape generators return such texts, \"dx dy \" for every point, column by column from left to right "
      "and each column from top to bottom:\n\n"
      "| function | points (dx, dy) with -h <= dx <= h, -v <= dy <= v and |\n"
