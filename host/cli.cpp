@@ -86,8 +86,8 @@ const CommandHelp kCommands[] = {
      "  --plane P     y (default), u or v in grey; all: luma above, U and V side by side below\n"
      "  --rgb         the picture in colour (BT.601), instead of one plane\n"},
     {"join", "pellix join SEGMENT... -o FILE",
-     "Joins video files made by runs of one script over consecutive frames (--start, --count)\n"
-     "into FILE, in the order given, without encoding anything again: YUV4MPEG2 frame by frame,\n"
+     "Joins video files made by runs of one script over consecutive ranges of frames into\n"
+     "FILE, in the order given, without encoding anything again: YUV4MPEG2 frame by frame,\n"
      "a video file packet by packet (each segment starting with a keyframe). The segments must\n"
      "hold the same video: one stream header, or one codec, size, format, rate and encoder\n"
      "set-up. FILE's name says what it is, as for run.\n"
