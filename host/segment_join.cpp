@@ -84,7 +84,7 @@ long long joinY4M(const std::vector<std::string>& segments, OutputFile& out) {
 
 }  // namespace
 
-long long joinSegments(const std::vector<std::string>& segments, const std::string& output) {
+long long joinSegments(const std::vector<std::string>& segments, const std::string& output, ExistingOutput existing) {
     if (segments.empty()) throw HostError("there are no segments to join");
     // The output replaces nothing it is about to read.
     if (const auto target = output == "-" ? identityOfDescriptor(STDOUT_FILENO) : identityOfPath(output))
@@ -97,7 +97,7 @@ long long joinSegments(const std::vector<std::string>& segments, const std::stri
         throw HostError("'" + output + "': this pellix is built without FFmpeg's libraries and joins YUV4MPEG2 only: "
                         "name the output NAME.y4m, or - for standard output");
 #endif
-    OutputFile out(output);
+    OutputFile out(output, existing);
     try {
         long long frames = 0;
 #ifdef PELLIX_HAVE_FFMPEG

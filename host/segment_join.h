@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
+
 namespace PellixHost {
 
 // Writes the segments, in the order given, to `output` (the same rule as a run's output picks
@@ -13,6 +15,7 @@ namespace PellixHost {
 // same video as the first: one stream header for YUV4MPEG2; for video files the same codec,
 // size, pixel format, rate and codec set-up, each starting with a keyframe. Throws HostError
 // naming the segment at fault; the output is then removed. Returns the frames written.
-long long joinSegments(const std::vector<std::string>& segments, const std::string& output);
+long long joinSegments(const std::vector<std::string>& segments, const std::string& output,
+                       ExistingOutput existing = ExistingOutput::Replace);
 
 }  // namespace PellixHost
