@@ -184,13 +184,14 @@ PngView parsePngPlane(const std::string& name) {
     throw HostError("unknown plane '" + name + "' (use y, u, v or all)");
 }
 
-void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view) {
+void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view,
+              ExistingOutput existing) {
     const Picture pic = makePicture(vi, frame, view);
     std::vector<uint8_t> bytes = pngRows(pic);
     const size_t rowBytes = bytes.size() / std::max(pic.height, 1);
     std::vector<png_bytep> rows(static_cast<size_t>(pic.height));
     for (int y = 0; y < pic.height; ++y) rows[y] = bytes.data() + static_cast<size_t>(y) * rowBytes;
-    OutputFile out(path);
+    OutputFile out(path, existing);
     Sink sink{&out, {}};
     char error[256] = "";
     const bool ok = encode(pic, rows, sink, error);

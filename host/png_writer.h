@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/output_file.h"
 #include "host/plugin_interface.h"
 
 namespace PellixHost {
@@ -18,6 +19,7 @@ PngView parsePngPlane(const std::string& name);
 // of its subsampling. An 8-bit clip gives an 8-bit PNG; a deeper one a 16-bit PNG whose samples
 // are the clip's scaled to 16 bits (high bits repeated below), its depth recorded in sBIT.
 // Throws HostError when writing fails or for U or V of a grey clip.
-void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view);
+void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view,
+              ExistingOutput existing = ExistingOutput::Replace);
 
 }  // namespace PellixHost
