@@ -9,7 +9,6 @@
 #include "host/plane_ops.h"
 #include "host/sources.h"
 #include "host/tool_clip.h"
-#include "host/video_summary.h"
 
 namespace PellixHost {
 
@@ -20,7 +19,7 @@ namespace {
 void requireWholeChroma(const char* tool, const std::string& what, int value, int step, const char* unit,
                         const VideoInfo& vi) {
     if (value % step == 0) return;
-    throw HostError(std::string(tool) + ": " + what + " splits the chroma samples of " + formatDescription(vi.format) +
+    throw HostError(std::string(tool) + ": " + what + " splits the chroma samples of " + planarLayout(vi.format).sampling +
                     ", which are " + std::to_string(step) + " " + unit + " wide: it must be a multiple of " +
                     std::to_string(step));
 }

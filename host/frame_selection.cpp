@@ -59,8 +59,7 @@ private:
 
 // "640x360 YUV 4:2:0 8-bit"
 std::string shapeOf(const VideoInfo& vi) {
-    return std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " + formatDescription(vi.format) + " " +
-           std::to_string(vi.BitsPerComponent()) + "-bit";
+    return std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " + formatDescription(vi.format);
 }
 
 std::string lastFrameOf(const VideoInfo& vi) { return "the last frame of the clip (" + std::to_string(vi.numFrames - 1) + ")"; }

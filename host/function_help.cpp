@@ -412,7 +412,7 @@ const std::vector<FunctionHelp> kFunctions = {
      "`Crop(8, 0, -8, 0)` takes 8 columns off each side, `Crop(0, 0, 320, 240)` keeps the top left "
      "corner. The rectangle must lie in the picture, and its edges between chroma samples: a 4:2:0 clip is cut "
      "at even columns and rows, 4:2:2 at even columns, 4:1:1 at multiples of 4; an edge that would split them "
-     "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of YUV 4:2:0, which "
+     "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which "
      "are 2 columns wide: it must be a multiple of 2`). Every sample is the clip's, as FFmpeg's crop filter "
      "gives it.",
      "src = VideoSource(\"film.mkv\")\nsrc.Crop(0, 140, 0, -140)  # the letterbox bars off", nullptr},

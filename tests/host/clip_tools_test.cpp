@@ -83,16 +83,16 @@ TEST_F(ClipTools, CropAndAddBordersRefuseWhatSplitsChromaOrLeavesThePicture) {
         const char* message;
     };
     const Case cases[] = {
-        {yv12, "Crop", {3, 0, 0, 0}, "Crop: the left edge (column 3) splits the chroma samples of YUV 4:2:0, which are 2 columns wide: it must be a multiple of 2"},
-        {yv12, "Crop", {0, 0, 15, 0}, "Crop: the right edge (column 15) splits the chroma samples of YUV 4:2:0, which are 2 columns wide"},
+        {yv12, "Crop", {3, 0, 0, 0}, "Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which are 2 columns wide: it must be a multiple of 2"},
+        {yv12, "Crop", {0, 0, 15, 0}, "Crop: the right edge (column 15) splits the chroma samples of 4:2:0, which are 2 columns wide"},
         {yv12, "Crop", {0, 1, 0, 0}, "Crop: the top edge (row 1) splits"},
         {yv12, "Crop", {0, 2, 0, -1}, "Crop: the bottom edge (row 15) splits"},
-        {yv411, "Crop", {2, 0, 0, 0}, "Crop: the left edge (column 2) splits the chroma samples of YUV 4:1:1, which are 4 columns wide: it must be a multiple of 4"},
+        {yv411, "Crop", {2, 0, 0, 0}, "Crop: the left edge (column 2) splits the chroma samples of 4:1:1, which are 4 columns wide: it must be a multiple of 4"},
         {yv12, "Crop", {16, 0, 18, 0}, "Crop: 18 columns from column 16 go past the right edge of the 32x16 picture"},
         {yv12, "Crop", {0, 8, 0, 10}, "Crop: 10 rows from row 8 go past the bottom edge of the 32x16 picture"},
         {yv12, "Crop", {16, 0, -16, 0}, "Crop: nothing is left of the 32x16 picture (0x16 from column 16, row 0)"},
         {yv12, "Crop", {-2, 0, 0, 0}, "Crop: left and top must be 0 or more, not -2 and 0"},
-        {yv12, "AddBorders", {1, 0, 0, 0}, "AddBorders: the left border of 1 columns splits the chroma samples of YUV 4:2:0"},
+        {yv12, "AddBorders", {1, 0, 0, 0}, "AddBorders: the left border of 1 columns splits the chroma samples of 4:2:0"},
         {yv12, "AddBorders", {0, 0, 0, 3}, "AddBorders: the bottom border of 3 rows splits"},
         {yv12, "AddBorders", {0, -2, 0, 0}, "AddBorders: the borders must be 0 or more"},
         {yv12, "AddBorders", {16400, 0, 0, 0}, "AddBorders: a frame size of 16432x16 is not possible"},
@@ -251,7 +251,7 @@ TEST_F(ClipTools, CombinePlanesNamesWhatDoesNotFit) {
         const char* message;
     };
     const Case cases[] = {
-        {{yuv, u, u}, "CombinePlanes: y is YUV 4:2:0: each plane must be a grey clip (ExtractY, ExtractU and ExtractV make them)"},
+        {{yuv, u, u}, "CombinePlanes: y is YUV 4:2:0 8-bit: each plane must be a grey clip (ExtractY, ExtractU and ExtractV make them)"},
         {{y, deep, deep}, "CombinePlanes: u is 10-bit but y is 8-bit (the planes must have one depth)"},
         {{y, u, longer}, "CombinePlanes: v has 2 frames but y has 1 (the planes must have one length)"},
         {{y, u, y}, "CombinePlanes: u is 8x4 but v is 16x8 (the chroma planes must have one size)"},
