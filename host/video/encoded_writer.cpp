@@ -131,19 +131,7 @@ private:
     void openEncoder(const AVCodec& encoder, const EncoderSettings& settings) {
         codec_.reset(avcodec_alloc_context3(&encoder));
         if (!codec_) throw std::bad_alloc();
-        const ClipPictureFormat& ours = clipFormatOf(vi_.format);
-        // The encoder takes our planes, or the nearest it has, converted to as each frame comes.
-        AVPixelFormat pixels = ours.pixels;
-        if (encoder.pix_fmts) {
-            bool takes = false;
-            for (const AVPixelFormat* p = encoder.pix_fmts; *p != AV_PIX_FMT_NONE; ++p) takes = takes || *p == pixels;
-            if (!takes) {
-                pixels = avcodec_find_best_pix_fmt_of_list(encoder.pix_fmts, ours.pixels, 0, nullptr);
-                notice(std::string(encoder.name) + " does not take " + describeClipFormat(ours) + "; " + name_ +
-                       " gets the frames converted to " + Av::pixelFormatName(pixels));
-                converter_ = std::make_unique<Scaler>();
-            }
-        }
+        const AVPixelFormat pixels = choosePixels(encoder, !settings.codec.empty());
         codec_->pix_fmt = pixels;
         codec_->width = vi_.width;
         codec_->height = vi_.height;
@@ -193,6 +181,86 @@ private:
         }
     }
 
+    // The encoder's pixel format for the clip's: its own when the encoder takes it; for a deep
+    // clip, else the same layout at the least greater depth the encoder takes (the samples
+    // shifted up, exactly); else the best libavcodec finds among those of at least the clip's
+    // depth, converted to by libswscale. Never fewer bits: a clip the encoder cannot take at its
+    // depth is refused, naming what takes it.
+    AVPixelFormat choosePixels(const AVCodec& encoder, bool named) {
+        const ClipPictureFormat* ours = clipFormatOf(vi_.format);
+        const int bits = vi_.BitsPerComponent();
+        if (!encoder.pix_fmts) {
+            if (!ours) refuseFormat(encoder, named);
+            return ours->pixels;
+        }
+        std::vector<AVPixelFormat> deepEnough;
+        for (const AVPixelFormat* p = encoder.pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+            if (ours && *p == ours->pixels) return *p;
+            if (integerSamples(*p) && pixelFormatBits(*p) >= bits) deepEnough.push_back(*p);
+        }
+        if (bits > 8)
+            if (const ClipPictureFormat* wider = widerFormatTaken(encoder, vi_.format)) {
+                widenBy_ = bitsPerSample(wider->format) - bits;
+                notice(std::string(encoder.name) + " takes no " + describeFormat(vi_.format) + "; " + name_ +
+                       " gets the samples shifted up to " + describeFormat(wider->format) + " (times " +
+                       std::to_string(1 << widenBy_) + ", exactly)");
+                return wider->pixels;
+            }
+        if (deepEnough.empty() || !ours) refuseFormat(encoder, named);
+        deepEnough.push_back(AV_PIX_FMT_NONE);
+        const AVPixelFormat best = avcodec_find_best_pix_fmt_of_list(deepEnough.data(), ours->pixels, 0, nullptr);
+        notice(std::string(encoder.name) + " does not take " + describeFormat(vi_.format) + "; " + name_ +
+               " gets the frames converted to " + Av::pixelFormatName(best));
+        converter_ = std::make_unique<Scaler>();
+        return best;
+    }
+
+    static bool integerSamples(AVPixelFormat format) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+        return d && !(d->flags & AV_PIX_FMT_FLAG_FLOAT);
+    }
+
+    // The clip's layout at the least depth from its own up that the encoder takes; null if none.
+    static const ClipPictureFormat* widerFormatTaken(const AVCodec& encoder, ColorFormat format) {
+        for (int b = bitsPerSample(format); b <= kMaxSampleBits; ++b) {
+            const ClipPictureFormat* f = clipFormatOf(withBits(format, b));
+            if (!f) continue;
+            if (!encoder.pix_fmts) return f;
+            for (const AVPixelFormat* p = encoder.pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+                if (*p == f->pixels) return f;
+        }
+        return nullptr;
+    }
+
+    [[noreturn]] void refuseFormat(const AVCodec& encoder, bool named) const {
+        int most = 0;
+        for (const AVPixelFormat* p = encoder.pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
+            if (integerSamples(*p)) most = std::max(most, pixelFormatBits(*p));
+        const std::string clip = describeFormat(vi_.format);
+        const std::string why = most < vi_.BitsPerComponent()
+                              ? std::string(encoder.name) + " takes at most " + std::to_string(most) +
+                                    "-bit samples, and the clip is " + clip
+                              : std::string(encoder.name) + " does not take " + clip +
+                                    ", and FFmpeg's libraries have no such format to convert from";
+        // What keeps the samples: FFV1's containers, the other encoders here this container
+        // holds, YUV4MPEG2.
+        std::string ways;
+        const AVCodec* ffv1 = avcodec_find_encoder_by_name("ffv1");
+        if (ffv1 && widerFormatTaken(*ffv1, vi_.format)) ways = ".mkv, .nut or .avi (FFV1), or ";
+        ways = "write it to " + ways + ".y4m (YUV4MPEG2)";
+        std::string others;
+        for (const char* candidate : {"libx265", "libaom-av1", "libvpx-vp9", "prores_ks", "ffv1"}) {
+            const AVCodec* c = avcodec_find_encoder_by_name(candidate);
+            if (!c || c == &encoder || avformat_query_codec(&muxer_.format(), c->id, FF_COMPLIANCE_NORMAL) != 1 ||
+                !widerFormatTaken(*c, vi_.format))
+                continue;
+            others += (others.empty() ? "" : ", ") + std::string("--codec ") + candidate;
+        }
+        if (!others.empty()) ways += ", or name an encoder here that takes it in " + name_ + ": " + others;
+        throw HostError(std::string(named ? "--codec: " : "") + name_ + ": " + why +
+                        "; Pellix does not reduce the depth on its own: " + ways);
+    }
+
     void start() {
         muxer_.start();
         started_ = true;
@@ -205,9 +273,11 @@ private:
             planes[p] = frame.GetReadPtr(p);
             pitches[p] = frame.GetPitch(p);
         }
-        if (converter_) {
+        if (widenBy_) {
+            widen(planes, pitches);
+        } else if (converter_) {
             const AVFrame& converted = converter_->convert(planes, pitches, vi_.width, vi_.height,
-                                                           clipFormatOf(vi_.format).pixels, vi_.range == ColorRange::Full,
+                                                           clipFormatOf(vi_.format)->pixels, vi_.range == ColorRange::Full,
                                                            vi_.width, vi_.height, codec_->pix_fmt);
             std::copy(converted.data, converted.data + 4, planes);
             std::copy(converted.linesize, converted.linesize + 4, pitches);
@@ -220,6 +290,27 @@ private:
         for (int p = 0; p < 4; ++p) {
             picture_->data[p] = const_cast<uint8_t*>(planes[p]);
             picture_->linesize[p] = pitches[p];
+        }
+    }
+
+    // The frame's deep samples times 2^widenBy_ in a picture of the encoder's format; planes and
+    // pitches then point at it.
+    void widen(const uint8_t* planes[4], int pitches[4]) {
+        if (!widened_) {
+            widened_ = Av::newFrame();
+            widened_->format = codec_->pix_fmt;
+            widened_->width = vi_.width;
+            widened_->height = vi_.height;
+            if (av_frame_get_buffer(widened_.get(), 64) < 0) throw std::bad_alloc();
+        }
+        for (int p = 0; p < vi_.planeCount(); ++p) {
+            for (int y = 0; y < vi_.planeHeight(p); ++y) {
+                const auto* in = reinterpret_cast<const uint16_t*>(planes[p] + static_cast<ptrdiff_t>(y) * pitches[p]);
+                auto* out = reinterpret_cast<uint16_t*>(widened_->data[p] + static_cast<ptrdiff_t>(y) * widened_->linesize[p]);
+                for (int x = 0; x < vi_.planeWidth(p); ++x) out[x] = static_cast<uint16_t>(in[x] << widenBy_);
+            }
+            planes[p] = widened_->data[p];
+            pitches[p] = widened_->linesize[p];
         }
     }
 
@@ -254,6 +345,8 @@ private:
     Av::CodecPtr codec_;
     AVStream* stream_ = nullptr;
     std::unique_ptr<Scaler> converter_;  // when the encoder does not take the clip's format
+    int widenBy_ = 0;                    // or takes its layout deeper: the bits samples move up
+    Av::FramePtr widened_;
     Av::FramePtr picture_;
     Av::PacketPtr packet_;
     int64_t frames_ = 0;
