@@ -401,6 +401,107 @@ const std::vector<FunctionHelp> kFunctions = {
      CommonParams::None,
      "As `StackHorizontal`, with the widths matching.",
      "src = TestClip()\nStackVertical(src, src.px_edge())", nullptr},
+    {"Crop", HelpGroup::ClipTools, HelpOrigin::Host,
+     "A rectangle of the pictures.",
+     {clipIn("clip", "the clip"),
+      named("left", 'i', "0", "0 or more", "the first column kept"),
+      named("top", 'i', "0", "0 or more", "the first row kept"),
+      named("width", 'i', "0", "0 or less: up to that many columns before the right edge", "how many columns are kept"),
+      named("height", 'i', "0", "0 or less: up to that many rows before the bottom edge", "how many rows are kept")},
+     CommonParams::None,
+     "`Crop(8, 0, -8, 0)` takes 8 columns off each side, `Crop(0, 0, 320, 240)` keeps the top left "
+     "corner. The rectangle must lie in the picture, and its edges between chroma samples: a 4:2:0 clip is cut "
+     "at even columns and rows, 4:2:2 at even columns, 4:1:1 at multiples of 4; an edge that would split them "
+     "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which "
+     "are 2 columns wide: it must be a multiple of 2`). Every sample is the clip's, as FFmpeg's crop filter "
+     "gives it.",
+     "src = VideoSource(\"film.mkv\")\nsrc.Crop(0, 140, 0, -140)  # the letterbox bars off", nullptr},
+    {"AddBorders", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The pictures inside borders of one colour.",
+     {clipIn("clip", "the clip"),
+      named("left", 'i', "0", "0 or more", "columns added on the left"),
+      named("top", 'i', "0", "0 or more", "rows added above"),
+      named("right", 'i', "0", "0 or more", "columns added on the right"),
+      named("bottom", 'i', "0", "0 or more", "rows added below"),
+      named("color", 'i', "$000000", "$000000 to $FFFFFF", "the colour as RGB"),
+      named("color_yuv", 'i', "", "$000000 to $FFFFFF", "the colour as 8-bit Y, U and V samples, instead of `color`")},
+     CommonParams::None,
+     "`color` is converted to the clip's samples with the BT.601 matrix, in its range (limited when the clip "
+     "does not say): black is Y 16 and U, V 128 in limited range. `color_yuv` gives the samples themselves, "
+     "$YYUUVV at 8 bits (scaled to a deeper clip's range); a grey clip takes only Y. The borders, like Crop's "
+     "edges, must not split chroma samples.",
+     "TestClip(width=320, height=180).AddBorders(0, 30, 0, 30)  # black bars above and below", nullptr},
+    {"Trim", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The frames from first to last.",
+     {clipIn("clip", "the clip"),
+      named("first", 'i', "0", "0 to the last frame", "the first frame kept"),
+      named("last", 'i', "0", "0: to the end; less than 0: -last frames", "the last frame kept")},
+     CommonParams::None,
+     "`Trim(100, 199)` and `Trim(100, -100)` keep frames 100 to 199, `Trim(100, 0)` frame 100 and all after "
+     "it. Every frame asked for must be in the clip: a first or last past its end is an error, as is a last "
+     "before the first. The frames are the clip's, as FFmpeg's select filter gives them; a YUV4MPEG2 "
+     "source's frame parameters follow their frames.\n\n"
+     "A stream (`Y4MSource(\"-\")`, or a pipe) is read once, front to back, and its length is known only at "
+     "its end, so `Trim`, `SelectEvery`, `Reverse` and splicing refuse it; `--start` and `--count` choose its "
+     "frames instead.",
+     "TestClip().Trim(10, 19)  # ten frames", nullptr},
+    {"Splice", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Clips one after the other; `a + b` is Splice(a, b).",
+     {clips("clip", "the clips, in order")},
+     CommonParams::None,
+     "The clips must have one format, size and rate (AssumeFPS gives a clip another rate); the message names "
+     "the clip that differs. The result carries the first clip's stream tags.",
+     "a = TestClip(length=20)\na + a.px_invert()  # forty frames", nullptr},
+    {"SelectEvery", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Of every cycle frames, those at the offsets given.",
+     {clipIn("clip", "the clip"),
+      required("cycle", 'i', "1 or more", "the length of the cycle"),
+      {"offset", 'i', false, true, "", "0 to cycle - 1", "the frames of each cycle that are kept, in the order given"}},
+     CommonParams::None,
+     "Frame n of the result is frame cycle × (n / k) + offset[n mod k] of the clip, with k offsets. "
+     "`SelectEvery(2, 0)` keeps the even frames, `SelectEvery(3, 0, 1)` two of every three, "
+     "`SelectEvery(2, 1, 0)` swaps the frames of each pair, and `SelectEvery(1, 0, 0)` shows every frame "
+     "twice. A cycle the end of the clip cuts short gives its offsets up to the first that lies past the end. "
+     "With the offsets in order, the frames are those FFmpeg's select filter keeps for the same test.",
+     "TestClip().SelectEvery(2, 0)  # half the frames", nullptr},
+    {"Reverse", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The frames from last to first.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None, "", "TestClip().Reverse()", nullptr},
+    {"AssumeFPS", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The same frames at another rate.",
+     {clipIn("clip", "the clip"),
+      named("numerator", 'i', "", "1 or more", "the rate's numerator; required"),
+      named("denominator", 'i', "1", "1 or more", "the rate's denominator")},
+     CommonParams::None,
+     "Nothing but the rate changes: no frame is added or dropped.",
+     "TestClip().AssumeFPS(30000, 1001)", nullptr},
+    {"ExtractY", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The luma plane as a grey clip.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None,
+     "The grey clip has the plane's size and the clip's depth, range, rate and length; its samples are the "
+     "plane's. With ExtractU, ExtractV and CombinePlanes a mask made on one plane can serve another: a "
+     "luma mask of a 4:2:0 clip, resized to the chroma size, becomes the mask of its chroma.",
+     "ExtractY(TestClip()).px_edge()", nullptr},
+    {"ExtractU", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The U plane as a grey clip.",
+     {clipIn("clip", "a YUV clip")},
+     CommonParams::None, "As ExtractY; a grey clip has no U plane and is refused.",
+     "ExtractU(TestClip())  # 320x180 for a 640x360 4:2:0 clip", nullptr},
+    {"ExtractV", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The V plane as a grey clip.",
+     {clipIn("clip", "a YUV clip")},
+     CommonParams::None, "As ExtractY; a grey clip has no V plane and is refused.", "ExtractV(TestClip())", nullptr},
+    {"CombinePlanes", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Three grey clips as the planes of one YUV clip.",
+     {clipIn("y", "the luma plane: a grey clip"), clipIn("u", "the U plane: a grey clip"),
+      clipIn("v", "the V plane: a grey clip, the size of u")},
+     CommonParams::None,
+     "The format follows from the sizes: chroma planes of the luma's size make 4:4:4, of half its width 4:2:2, "
+     "of half its width and height 4:2:0, of a quarter of its width 4:1:1; other sizes are an error. The "
+     "three must have one depth, length and rate; the result has the luma clip's range and stream tags.",
+     "src = TestClip()\nCombinePlanes(src.ExtractY().px_invert(), src.ExtractU(), src.ExtractV())", nullptr},
 };
 
 const std::vector<HelpTopic> kTopics = {
@@ -515,7 +616,10 @@ const std::vector<HelpGroupInfo> kGroups = {
      "The module's functions that return text: the polish expressions of the lookup tables, and the "
      "neighbourhoods of the morphology filters."},
     {HelpGroup::Sources, "Sources", "The runner's own functions that make clips: files, pipes and synthetic pictures."},
-    {HelpGroup::ClipTools, "Clip tools", "The runner's functions that arrange, cut and convert clips."},
+    {HelpGroup::ClipTools, "Clip tools",
+     "The runner's functions that arrange, cut, select and convert clips. They take every format and depth "
+     "the runner does; their names and arguments follow the conventions scripts for this plug-in interface "
+     "use."},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/host_functions.h"
 
+#include "host/clip_tool_functions.h"
 #include "host/host_error.h"
 #include "host/sources.h"
 #include "host/stack.h"
@@ -121,6 +122,7 @@ void registerHostFunctions(Environment& env, SourceRegistry& registry) {
     env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i[format]s[bits]i", &blankClip, &registry);
     env.AddFunction("StackHorizontal", "c+", &stackHorizontal, &registry);
     env.AddFunction("StackVertical", "c+", &stackVertical, &registry);
+    registerClipTools(env);
 }
 
 }  // namespace PellixHost

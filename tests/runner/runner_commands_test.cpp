@@ -169,14 +169,8 @@ TEST(RunnerRun, CopiesAFileThroughWithItsHeaderKept) {
 // parameters of each FRAME line.
 TEST(RunnerRun, StreamMetadataSurvivesFilters) {
     const std::string dir = scratchDir();
-    std::string input = makeY4M(16, 8, 3, "F0:0 Im A1:1 XCOLORRANGE=FULL XFOO=bar XCOMMENT=x=y");
-    const std::string frameParameters[] = {"Itpp", "", "Ibpp XA=1"};
-    size_t at = 0;
-    for (const std::string& p : frameParameters) {
-        at = input.find("FRAME\n", at);
-        if (!p.empty()) input.replace(at, 6, "FRAME " + p + "\n");
-        at += 6;
-    }
+    const std::string input =
+        withFrameParameters(makeY4M(16, 8, 3, "F0:0 Im A1:1 XCOLORRANGE=FULL XFOO=bar XCOMMENT=x=y"), {"Itpp", "", "Ibpp XA=1"});
     writeFile(dir + "/in.y4m", input);
     const std::string header = "YUV4MPEG2 W16 H16 F0:0 Im A1:1 XCOLORRANGE=FULL XFOO=bar XCOMMENT=x=y\n";
     for (const std::string& source : {dir + "/in.y4m", std::string("-")}) {
@@ -185,10 +179,7 @@ TEST(RunnerRun, StreamMetadataSurvivesFilters) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string out = r.out;
         EXPECT_EQ(out.substr(0, header.size()), header) << source;
-        std::vector<std::string> lines;
-        for (size_t pos = out.find("FRAME"); pos != std::string::npos; pos = out.find("FRAME", pos + 1))
-            lines.push_back(out.substr(pos, out.find('\n', pos) - pos));
-        EXPECT_EQ(lines, (std::vector<std::string>{"FRAME Itpp", "FRAME", "FRAME Ibpp XA=1"})) << source;
+        EXPECT_EQ(frameLines(out), (std::vector<std::string>{"FRAME Itpp", "FRAME", "FRAME Ibpp XA=1"})) << source;
     }
     const RunnerResult summary = runPellix({"eval", "-e", "Y4MSource(\"" + dir + "/in.y4m\")"});
     EXPECT_EQ(summary.out, "clip: 16x8 YUV 4:2:0 8-bit, 3 frames, unknown rate, mixed interlacing, pixel aspect 1:1, full range\n");

@@ -221,3 +221,24 @@ bool haveProgram(const std::string& name) {
 }
 
 }  // namespace PellixTest
+
+namespace PellixTest {
+
+std::string withFrameParameters(std::string y4m, const std::vector<std::string>& parameters) {
+    size_t at = 0;
+    for (const std::string& p : parameters) {
+        at = y4m.find("FRAME\n", at);
+        if (!p.empty()) y4m.replace(at, 6, "FRAME " + p + "\n");
+        at += 6;
+    }
+    return y4m;
+}
+
+std::vector<std::string> frameLines(const std::string& y4m) {
+    std::vector<std::string> lines;
+    for (size_t pos = y4m.find("FRAME"); pos != std::string::npos; pos = y4m.find("FRAME", pos + 1))
+        lines.push_back(y4m.substr(pos, y4m.find('\n', pos) - pos));
+    return lines;
+}
+
+}  // namespace PellixTest

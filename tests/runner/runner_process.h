@@ -44,6 +44,10 @@ struct ParsedY4M {
     std::vector<std::string> frames;
 };
 ParsedY4M parseY4M(const std::string& bytes);
+// The stream with frame k's FRAME line carrying parameters[k] (none where it is empty).
+std::string withFrameParameters(std::string y4m, const std::vector<std::string>& parameters);
+// Every FRAME line of a stream, without its newline.
+std::vector<std::string> frameLines(const std::string& y4m);
 
 bool haveProgram(const std::string& name);
 
