@@ -6,6 +6,7 @@
 
 #include "host/host_error.h"
 #include "host/sources.h"
+#include "host/stream_metadata.h"
 #include "host/video_summary.h"
 
 namespace PellixHost {
@@ -14,9 +15,18 @@ namespace {
 
 class StackClip : public IClip {
 public:
-    StackClip(const VideoInfo& vi, bool horizontal, std::vector<PClip> clips)
+    StackClip(const char* name, const VideoInfo& vi, bool horizontal, std::vector<PClip> clips)
         : vi_(vi), horizontal_(horizontal), clips_(std::move(clips)) {
         for (const PClip& clip : clips_) clip->SetCacheHints(CACHE_READ, 1);
+        // Frame n holds every clip's frame n: the first clip's tags stand, filled in by the
+        // others', and the audio of the first with any goes along.
+        std::vector<VideoInfo> infos;
+        for (const PClip& clip : clips_) infos.push_back(clip->GetVideoInfo());
+        ColourTags colour = colourOf(infos[0]);
+        for (size_t i = 1; i < infos.size(); ++i)
+            mergeColour(std::string(name) + ": clip " + std::to_string(i + 1), vi_, colour, infos[i], colourOf(infos[i]));
+        metadata_ = derivedMetadata(infos[0], colour, firstAudio(infos));
+        if (metadata_) vi_.hostMetadata = registerStreamMetadata(metadata_);
     }
 
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
@@ -49,6 +59,7 @@ private:
     VideoInfo vi_;
     bool horizontal_;
     std::vector<PClip> clips_;
+    std::shared_ptr<StreamMetadata> metadata_;
 };
 
 }  // namespace
@@ -73,7 +84,7 @@ PClip makeStack(const char* name, bool horizontal, const std::vector<PClip>& cli
     }
     (horizontal ? vi.width : vi.height) = static_cast<int>(std::min(total, 1L << 20));
     checkFrameSize(name, vi.width, vi.height, vi.format);
-    return PClip(new StackClip(vi, horizontal, clips));
+    return PClip(new StackClip(name, vi, horizontal, clips));
 }
 
 }  // namespace PellixHost

@@ -9,6 +9,7 @@
 #include "host/host_error.h"
 #include "host/notices.h"
 #include "host/sources.h"
+#include "host/stream_metadata.h"
 #include "host/video/decoded_frames.h"
 #include "host/video/decoder_pool.h"
 #include "host/video/picture_format.h"
@@ -42,11 +43,49 @@ FieldOrder fieldOrderOf(const AVCodecParameters& p, const AVFrame& first) {
 
 ChromaSiting sitingOf(AVChromaLocation location) {
     switch (location) {
-        case AVCHROMA_LOC_LEFT: return ChromaSiting::C420mpeg2;
-        case AVCHROMA_LOC_CENTER: return ChromaSiting::C420jpeg;
-        case AVCHROMA_LOC_TOPLEFT: return ChromaSiting::C420paldv;
+        case AVCHROMA_LOC_LEFT: return ChromaSiting::Left;
+        case AVCHROMA_LOC_CENTER: return ChromaSiting::Center;
+        case AVCHROMA_LOC_TOPLEFT: return ChromaSiting::TopLeft;
+        case AVCHROMA_LOC_TOP: return ChromaSiting::Top;
+        case AVCHROMA_LOC_BOTTOMLEFT: return ChromaSiting::BottomLeft;
+        case AVCHROMA_LOC_BOTTOM: return ChromaSiting::Bottom;
         default: return ChromaSiting::Unspecified;
     }
+}
+
+// The picture's colour tags, or the track's where the picture leaves them open. RGB pictures
+// become YUV through libswscale's BT.601 matrix.
+ColourTags colourTagsOf(const AVFrame& first, const AVCodecParameters& par, bool fromRgb) {
+    ColourTags tags;
+    tags.matrix = first.colorspace != AVCOL_SPC_UNSPECIFIED ? first.colorspace : par.color_space;
+    tags.primaries = first.color_primaries != AVCOL_PRI_UNSPECIFIED ? first.color_primaries : par.color_primaries;
+    tags.transfer = first.color_trc != AVCOL_TRC_UNSPECIFIED ? first.color_trc : par.color_trc;
+    if (fromRgb) tags.matrix = AVCOL_SPC_SMPTE170M;
+    return tags;
+}
+
+std::vector<int> audioTracksOf(const AVFormatContext& input) {
+    std::vector<int> tracks;
+    for (unsigned i = 0; i < input.nb_streams; ++i)
+        if (input.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) tracks.push_back(static_cast<int>(i));
+    return tracks;
+}
+
+// The file's audio tracks, for an output whose frames are the clip's one for one; null without any.
+std::shared_ptr<const AudioSource> audioSourceOf(std::vector<int> tracks, const std::string& path,
+                                                 const VideoIndex& index, AVRational timeBase, int64_t startTime,
+                                                 const VideoInfo& vi) {
+    if (tracks.empty()) return nullptr;
+    auto audio = std::make_shared<AudioSource>();
+    audio->tracks = std::move(tracks);
+    audio->path = path;
+    int64_t start = index.frames() > 0 ? index.packets()[static_cast<size_t>(index.packetOf(0))].pts : AV_NOPTS_VALUE;
+    if (start == AV_NOPTS_VALUE) start = startTime;
+    audio->videoStart = start == AV_NOPTS_VALUE ? 0 : av_rescale_q(start, timeBase, AV_TIME_BASE_Q);
+    audio->frames = vi.numFrames;
+    audio->fpsNumerator = vi.fpsNumerator;
+    audio->fpsDenominator = vi.fpsDenominator;
+    return audio;
 }
 
 std::string rateText(AVRational r) {
@@ -81,8 +120,13 @@ VideoInfo describeClip(const AVFrame& first, const ClipPictureFormat& target, co
     if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB)) vi.range = ColorRange::Limited;
     else if (isFullRange(first)) vi.range = ColorRange::Full;
     else if (first.color_range == AVCOL_RANGE_MPEG) vi.range = ColorRange::Limited;
-    if (keepsPictures(source, target) && baseFormat(vi.format) == ColorFormat::YV12)
-        vi.siting = sitingOf(first.chroma_location);
+    // The siting of subsampled chroma, while the pictures' own samples are kept.
+    const bool subsampled = layout.planes == 3 && (layout.chromaShiftX || layout.chromaShiftY);
+    if (keepsPictures(source, target) && subsampled) {
+        const AVChromaLocation location =
+            first.chroma_location != AVCHROMA_LOC_UNSPECIFIED ? first.chroma_location : par.chroma_location;
+        vi.siting = sitingOf(location);
+    }
     return vi;
 }
 
@@ -98,8 +142,11 @@ public:
             throw HostError(what_ + ": threads must be 0 (one per processor, at most 8) or more, not " +
                             std::to_string(options.threads));
         index_ = std::make_unique<VideoIndex>(*input, stream, what_);
-        AVStream& st = *input->streams[stream];
+        const AVStream& st = *input->streams[stream];
+        const AVRational timeBase = st.time_base;
+        const int64_t startTime = st.start_time;
         const AVCodecParameters par = *st.codecpar;
+        std::vector<int> audioTracks = audioTracksOf(*input);
         const AVRational aspect = st.sample_aspect_ratio.num > 0 ? st.sample_aspect_ratio : par.sample_aspect_ratio;
         auto decoder = std::make_unique<VideoDecoder>(std::move(input), path, stream, *index_, options.threads, what_);
 
@@ -113,6 +160,13 @@ public:
         const ClipPictureFormat& target = clipFormatFor(source, forcedLayout, options.bits, what_);
         vi_ = describeClip(*first, target, par, aspect, *index_, what_);
         const bool kept = keepsPictures(source, target);
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
+        const ColourTags colour = colourTagsOf(*first, par, desc && (desc->flags & AV_PIX_FMT_FLAG_RGB));
+        const std::shared_ptr<const AudioSource> audio = audioSourceOf(std::move(audioTracks), path, *index_, timeBase, startTime, vi_);
+        if (colour.any() || audio) {
+            metadata_ = std::make_shared<StreamMetadata>(std::vector<std::string>(), colour, AudioCarriage{audio, ""});
+            vi_.hostMetadata = registerStreamMetadata(metadata_);
+        }
         Decoding decoding{std::move(decoder), std::make_unique<PictureConverter>(vi_, target)};
         window_ = static_cast<int>(options.cacheFrames);
         cache_ = std::make_unique<DecodedFrames>(options.cacheFrames, packedFrameBytes(vi_));
@@ -238,6 +292,7 @@ private:
 
     std::string what_;
     VideoInfo vi_;
+    std::shared_ptr<StreamMetadata> metadata_;
     std::unique_ptr<VideoIndex> index_;
     std::unique_ptr<DecoderPool> pool_;
     std::unique_ptr<DecodedFrames> cache_;
