@@ -1,6 +1,7 @@
 #include "host/y4m_format.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -102,11 +103,10 @@ bool isSubsamplingTag(const std::string& field) {
     return field.compare(0, std::strlen(kSubsamplingTag), kSubsamplingTag) == 0;
 }
 
-// The colour tags beside XCOLORRANGE, kept short for the header's sake (FFmpeg's reader takes
-// 95 characters): XCOLOR=BT709 when matrix, primaries and transfer share FFmpeg's name, else
-// XCOLOR=matrix,primaries,transfer with an empty place for one unspecified
-// (XCOLOR=BT2020NC,BT2020,SMPTE2084); XCHROMALOC=TOPLEFT for a siting the C tag cannot name
-// (deep 4:2:0, 4:2:2, 4:1:1, and top or bottom sitings).
+// The colour tags beside XCOLORRANGE, short for the header's sake (FFmpeg's reader takes 95
+// characters): XCOLOR=BT709 when matrix, primaries and transfer share FFmpeg's name, else their
+// code points (XCOLOR=9,9,16, 2 for unspecified); XCHROMALOC=TOPLEFT for a siting the C tag
+// cannot name (deep 4:2:0, 4:2:2, 4:1:1, and top or bottom sitings).
 constexpr const char* kColourTag = "XCOLOR=";
 constexpr const char* kSitingTag = "XCHROMALOC=";
 constexpr size_t kFfmpegHeaderLine = 95;
@@ -115,24 +115,27 @@ bool startsWith(const std::string& field, const char* prefix) {
     return field.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// A code point of the list by its number or its name, unspecified for nothing; -1 when the list
+// has no such.
+int colourPart(ColourList list, const std::string& part) {
+    if (part.empty()) return kUnspecifiedColour;
+    if (part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos)
+        return colourCode(list, part);
+    const int code = std::atoi(part.c_str());
+    return colourName(list, code) ? code : -1;
+}
+
 // Reads an XCOLOR value into tags; false when it names something that is not a code point.
 bool parseColourValue(const std::string& value, ColourTags& tags) {
     ColourTags read;
-    if (value.find(',') == std::string::npos) {
-        for (ColourList list : kColourLists) {
-            read.code(list) = colourCode(list, value);
-            if (read.code(list) < 0) return false;
-        }
-        tags = read;
-        return true;
-    }
+    const bool one = value.find(',') == std::string::npos;
     size_t from = 0;
     for (ColourList list : kColourLists) {
-        const size_t comma = value.find(',', from);
+        const size_t comma = one ? std::string::npos : value.find(',', from);
         const bool last = list == ColourList::Transfer;
-        if (last != (comma == std::string::npos)) return false;
-        const std::string part = value.substr(from, last ? std::string::npos : comma - from);
-        read.code(list) = part.empty() ? kUnspecifiedColour : colourCode(list, part);
+        if (!one && last != (comma == std::string::npos)) return false;
+        const std::string part = one ? value : value.substr(from, last ? std::string::npos : comma - from);
+        read.code(list) = colourPart(list, part);
         if (read.code(list) < 0) return false;
         from = comma + 1;
     }
@@ -140,18 +143,14 @@ bool parseColourValue(const std::string& value, ColourTags& tags) {
     return true;
 }
 
-// The XCOLOR value of tags, "" when it cannot say them (none specified, or a code point with no name).
+// The XCOLOR value of tags, "" when none is specified.
 std::string colourValue(const ColourTags& tags) {
     if (!tags.any()) return "";
-    std::string names[3];
-    for (ColourList list : kColourLists) {
-        const int code = tags.code(list);
-        const char* name = colourName(list, code);
-        if (!name) return "";
-        names[static_cast<int>(list)] = code == kUnspecifiedColour ? "" : name;
-    }
-    if (names[0] == names[1] && names[1] == names[2]) return names[0];
-    return names[0] + "," + names[1] + "," + names[2];
+    const char* name = colourName(ColourList::Matrix, tags.matrix);
+    if (name && tags.matrix == tags.primaries && tags.primaries == tags.transfer &&
+        std::strcmp(name, colourName(ColourList::Transfer, tags.transfer)) == 0)
+        return name;
+    return std::to_string(tags.matrix) + "," + std::to_string(tags.primaries) + "," + std::to_string(tags.transfer);
 }
 
 std::string upperCase(std::string s) {
@@ -296,8 +295,8 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
                     known = parseColourValue(lowerCase(field.substr(std::strlen(kColourTag))), read);
                     if (known && colourTags) *colourTags = read;
                     if (!known)
-                        notice(what + ": " + quoted(field) + " is not matrix, primaries and transfer by names known "
-                               "here (XCOLOR=BT709, XCOLOR=BT2020NC,BT2020,SMPTE2084); the tag is passed on as it is");
+                        notice(what + ": " + quoted(field) + " is not matrix, primaries and transfer known here "
+                               "(XCOLOR=BT709, or their code points: XCOLOR=9,9,16); the tag is passed on as it is");
                 }
                 if (startsWith(field, kSitingTag)) {
                     known = sitingByName(field.substr(std::strlen(kSitingTag)), siting);
@@ -369,16 +368,16 @@ std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>&
             subsampling = same ? other : kSubsamplingTag + upperCase(tag);
         }
     if (!tag.empty()) h += " C" + tag;
-    if (!tag.empty() && !subsampling.empty()) h += " " + subsampling;
-    if (vi.range != ColorRange::Unknown) h += vi.range == ColorRange::Full ? " XCOLORRANGE=FULL" : " XCOLORRANGE=LIMITED";
+    const std::string range = vi.range == ColorRange::Unknown ? ""
+                              : vi.range == ColorRange::Full  ? " XCOLORRANGE=FULL"
+                                                              : " XCOLORRANGE=LIMITED";
     // The siting goes in the C tag where one names it (8-bit 4:2:0: left, center, top-left).
     const bool subsampled = planarLayout(vi.format).planes == 3 && baseFormat(vi.format) != ColorFormat::YV24;
     const bool sitingTag = subsampled && vi.siting != ChromaSiting::Unspecified &&
                            !(vi.format == ColorFormat::YV12 && !tag.empty());
     const std::string colourText = colourValue(colour);
-    std::string ours;
-    if (sitingTag) ours += std::string(" ") + kSitingTag + upperCase(sitingName(vi.siting));
-    if (!colourText.empty()) ours += std::string(" ") + kColourTag + upperCase(colourText);
+    std::string siting = sitingTag ? std::string(" ") + kSitingTag + upperCase(sitingName(vi.siting)) : "";
+    std::string colours = colourText.empty() ? "" : std::string(" ") + kColourTag + upperCase(colourText);
     // A source's tag of ours that we could not read is passed on, unless the clip has its own now.
     std::string others;
     for (const std::string& other : otherTags) {
@@ -386,14 +385,20 @@ std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>&
                               (!colourText.empty() && startsWith(other, kColourTag));
         if (!replaced) others += " " + other;
     }
-    // FFmpeg's reader takes a header of 95 characters at most, and reads none of our tags: they
-    // go only where they keep the header within that.
-    if (!ours.empty() && h.size() + ours.size() + others.size() > kFfmpegHeaderLine &&
-        h.size() + others.size() <= kFfmpegHeaderLine) {
-        if (omitted) *omitted = ours.substr(1);
-        ours.clear();
+    std::string xyscss = tag.empty() || subsampling.empty() ? "" : " " + subsampling;
+    // FFmpeg's reader takes a header of 95 characters at most, and reads neither of our tags.
+    // Where they would make it longer, an XYSCSS beside the C tag goes first (it says what the C
+    // tag says), then the siting, then the colour tags, and the user hears of those two.
+    auto length = [&] { return h.size() + xyscss.size() + range.size() + siting.size() + colours.size() + others.size(); };
+    if (h.size() + range.size() + others.size() <= kFfmpegHeaderLine) {
+        if (length() > kFfmpegHeaderLine && (!siting.empty() || !colours.empty())) xyscss.clear();
+        for (std::string* ours : {&siting, &colours}) {
+            if (length() <= kFfmpegHeaderLine || ours->empty()) continue;
+            if (omitted) *omitted += (omitted->empty() ? "" : " and ") + ours->substr(1);
+            ours->clear();
+        }
     }
-    h += ours + others;
+    h += xyscss + range + siting + colours + others;
     return h + "\n";
 }
 

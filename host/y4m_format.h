@@ -22,9 +22,8 @@ inline constexpr size_t kMaxFrameHeader = 4096;   // "FRAME" and its optional ta
 // hold, and malformed tags. F0:0 (rate unknown) is kept as 0:0. XCOLORRANGE=FULL or LIMITED sets
 // the range, XCHROMALOC the siting the C tag cannot name (a C tag that names another is an
 // error), and XCOLOR the colour tags given `colour`: XCOLOR=BT709 for matrix, primaries and
-// transfer of one name, else XCOLOR=BT2020NC,BT2020,SMPTE2084 with an empty place for an
-// unspecified one, by FFmpeg's names in any case. A value that is not such is said once and the
-// tag kept as it is. The other X tags (XYSCSS included), in order, go to `otherTags` when given.
+// transfer of one of FFmpeg's names (any case), else their code points (XCOLOR=9,9,16; names are
+// read in their places too). A value that is not such is said once and the tag kept as it is. The other X tags (XYSCSS included), in order, go to `otherTags` when given.
 // numFrames is left at 0.
 VideoInfo parseY4MHeader(const std::string& line, const std::string& what,
                          std::vector<std::string>* otherTags = nullptr, ColourTags* colour = nullptr);
@@ -33,8 +32,9 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what,
 // if it no longer names vi's format) and for every deep format but grey, as FFmpeg writes it.
 // The range as XCOLORRANGE when it is known, then the siting as XCHROMALOC where the C tag cannot
 // name it and the colour tags that are specified, then the rest of `otherTags`. FFmpeg's reader
-// takes a header line of 95 characters at most and ignores those two tags: they are left out
-// where they would make the line longer than that, and named in `omitted`.
+// takes a header line of 95 characters at most and ignores those two tags: where they would make
+// the line longer, XYSCSS goes first when a C tag says the same, then those two, which are named
+// in `omitted`.
 std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>& otherTags = {},
                             const ColourTags& colour = {}, std::string* omitted = nullptr);
 // Bytes of one frame's picture data.

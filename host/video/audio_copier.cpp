@@ -1,6 +1,8 @@
 #include "host/video/audio_copier.h"
 
 #include <climits>
+#include <memory>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/notices.h"
@@ -10,8 +12,47 @@ namespace PellixHost {
 
 namespace {
 
-bool takes(const AVOutputFormat& muxer, AVCodecID codec) {
-    return avformat_query_codec(&muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
+int discard(void*, uint8_t*, int size) { return size; }
+// A trial file goes back as a real one would (MP4 does only where it can).
+int64_t seekNowhere(void*, int64_t offset, int whence) { return whence & AVSEEK_SIZE ? -1 : offset; }
+
+// Whether the container takes a track of the file's: first what it says of the codec, then the
+// start of a file of its kind with the tracks `muxer` has so far and this one, written nowhere,
+// since muxers check more than the codec when they start (QuickTime takes FLAC only in MP4).
+bool takes(const AVFormatContext& muxer, const AVStream& track) {
+    const AVOutputFormat& format = *muxer.oformat;
+    if (avformat_query_codec(&format, track.codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0) return false;
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, const_cast<AVOutputFormat*>(&format), nullptr, nullptr) < 0 || !raw)
+        return false;
+    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> trial(raw, avformat_free_context);
+    std::vector<const AVStream*> streams(muxer.streams, muxer.streams + muxer.nb_streams);
+    streams.push_back(&track);
+    for (const AVStream* s : streams) {
+        AVStream* copy = avformat_new_stream(trial.get(), nullptr);
+        if (!copy || avcodec_parameters_copy(copy->codecpar, s->codecpar) < 0) return false;
+        if (s == &track) copy->codecpar->codec_tag = 0;
+        copy->time_base = s->time_base;
+    }
+    constexpr int kBytes = 4096;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBytes));
+    AVIOContext* io = buffer ? avio_alloc_context(buffer, kBytes, 1, nullptr, nullptr, &discard, &seekNowhere) : nullptr;
+    if (!io) {
+        av_free(buffer);
+        return false;
+    }
+    io->seekable = muxer.pb ? muxer.pb->seekable : 0;
+    trial->pb = io;
+    Av::forgetLogged();
+    const bool started = avformat_write_header(trial.get(), nullptr) >= 0;
+    trial->pb = nullptr;
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    return started;
+}
+
+bool takesCodec(const AVOutputFormat& format, AVCodecID codec) {
+    return avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL) == 1;
 }
 
 }  // namespace
@@ -27,7 +68,7 @@ AudioCopier::AudioCopier(MuxerOutput& muxer, const AudioCopy& copy)
         const AVStream& in = *input_->streams[track];
         const AVCodecID codec = in.codecpar->codec_id;
         if (in.codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-        if (!takes(muxer_.format(), codec)) {
+        if (!takes(muxer_.context(), in)) {
             left += (left.empty() ? "" : ", ") + std::string("track ") + std::to_string(track) + " (" +
                     avcodec_get_name(codec) + ")";
             continue;
@@ -49,7 +90,7 @@ AudioCopier::AudioCopier(MuxerOutput& muxer, const AudioCopy& copy)
         bool mkv = matroska && &muxer_.format() != matroska;
         for (const int track : copy_.source->tracks)
             if (static_cast<unsigned>(track) < input_->nb_streams)
-                mkv = mkv && takes(*matroska, input_->streams[track]->codecpar->codec_id);
+                mkv = mkv && takesCodec(*matroska, input_->streams[track]->codecpar->codec_id);
         notice(muxer_.name() + ": " + muxer_.containerName() + " does not take the audio of '" + path + "', " + left +
                ", which is left out" + (mkv ? "; .mkv takes it" : "") + " (--no-audio leaves the audio out without this note)");
     }
