@@ -39,28 +39,14 @@ const std::vector<BenchLevel>& benchLevels() {
     return levels;
 }
 
-void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList& list,
-                              const std::function<void(Pellix::AnyKernel)>& run, int64_t bytesPerRun, int width,
-                              int height) {
-    std::vector<const Pellix::KernelEntry*> seen;
-    for (const BenchLevel& level : benchLevels()) {
-        alignas(64) static const uint8_t alignedProbe[64] = {};
-        const Pellix::KernelQuery q = Pellix::makeQuery(level.flags, width, height, alignedProbe, width);
-        const Pellix::KernelEntry* e = list.selectEntry(q);
-        if (!e) continue;
-        bool measured = false;
-        for (const auto* s : seen) measured |= s->function == e->function;
-        if (measured) continue;
-        seen.push_back(e);
-        const Pellix::AnyKernel k = e->function;
-        benchmark::RegisterBenchmark((name + "/" + level.name).c_str(), [run, k, bytesPerRun](benchmark::State& st) {
-            for (auto _ : st) {
-                run(k);
-                benchmark::ClobberMemory();
-            }
-            st.SetBytesProcessed(st.iterations() * bytesPerRun);
-        })->Unit(benchmark::kMicrosecond);
-    }
+void registerThroughput(const std::string& name, std::function<void()> body, int64_t bytesPerRun) {
+    benchmark::RegisterBenchmark(name.c_str(), [body, bytesPerRun](benchmark::State& st) {
+        for (auto _ : st) {
+            body();
+            benchmark::ClobberMemory();
+        }
+        st.SetBytesProcessed(st.iterations() * bytesPerRun);
+    })->Unit(benchmark::kMicrosecond);
 }
 
 void registerMemcpyBaseline() {

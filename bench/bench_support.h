@@ -48,12 +48,28 @@ struct BenchLevel {
 // mmx+isse, "avx2" everything up to AVX2), for the levels this machine can run.
 const std::vector<BenchLevel>& benchLevels();
 
+// One benchmark named `name` running `body` once per iteration over bytesPerRun bytes.
+void registerThroughput(const std::string& name, std::function<void()> body, int64_t bytesPerRun);
+
 // Registers "<name>/<level>" for every level whose selection (for a width x height rectangle)
-// picks an entry not already measured. `run` executes the chosen kernel once over the plane.
-void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList& list,
-                              const std::function<void(Pellix::AnyKernel)>& run,
+// picks an entry not already measured. `run(kernel)` executes the chosen kernel once over the
+// plane.
+template <class F, class Run>
+void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList<F>& list, Run run,
                               int64_t bytesPerRun = int64_t(kWidth) * kHeight, int width = kWidth,
-                              int height = kHeight);
+                              int height = kHeight) {
+    std::vector<F> seen;
+    for (const BenchLevel& level : benchLevels()) {
+        alignas(64) static const uint8_t alignedProbe[64] = {};
+        const F k = list.select(Pellix::makeQuery(level.flags, width, height, alignedProbe, width));
+        if (!k) continue;
+        bool measured = false;
+        for (F s : seen) measured |= s == k;
+        if (measured) continue;
+        seen.push_back(k);
+        registerThroughput(name + "/" + level.name, [run, k] { run(k); }, bytesPerRun);
+    }
+}
 
 // memcpy of one kWidth x kHeight plane: the reference for memory speed.
 void registerMemcpyBaseline();

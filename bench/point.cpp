@@ -11,22 +11,21 @@ using namespace PellixBench;
 
 const bool registered = [] {
     static BenchPlane a = makePlane(11), b = makePlane(12);
-    static KernelList fill, copy, invert, binarize;
-    addFillKernels(fill);
-    addCopyKernels(copy);
-    addInvertKernels(invert);
-    addBinarizeKernels(binarize, false);
-    registerKernelBenchmarks("fill", fill, [](AnyKernel k) {
-        kernelAs<FillKernel>(k)(a.data(), a.pitch, a.width, a.height, 16);
+    static const auto fill = fillKernelsOf<uint8_t>();
+    static const auto copy = copyKernelsOf<uint8_t>();
+    static const auto invert = invertKernels<uint8_t>();
+    static const auto binarize = binarizeKernels<uint8_t>(false);
+    registerKernelBenchmarks("fill", fill, [](auto k) {
+        k(a.data(), a.pitch, a.width, a.height, 16);
     });
-    registerKernelBenchmarks("copy", copy, [](AnyKernel k) {
-        kernelAs<CopyKernel>(k)(a.data(), a.pitch, b.data(), b.pitch, a.width, a.height);
+    registerKernelBenchmarks("copy", copy, [](auto k) {
+        k(a.data(), a.pitch, b.data(), b.pitch, a.width, a.height);
     });
-    registerKernelBenchmarks("invert", invert, [](AnyKernel k) {
-        kernelAs<InvertKernel>(k)(a.data(), a.pitch, a.width, a.height);
+    registerKernelBenchmarks("invert", invert, [](auto k) {
+        k(a.data(), a.pitch, a.width, a.height, 8);
     });
-    registerKernelBenchmarks("binarize", binarize, [](AnyKernel k) {
-        kernelAs<BinarizeKernel>(k)(a.data(), a.pitch, 128, a.width, a.height);
+    registerKernelBenchmarks("binarize", binarize, [](auto k) {
+        k(a.data(), a.pitch, 128, a.width, a.height, 8);
     });
     return true;
 }();

@@ -23,5 +23,10 @@ inline void copySimd(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t
         copyPlane_c(dst, dstPitch, src, srcPitch, width, height);
 }
 
+template <class V>
+constexpr CopyFillVariantSet copyFillSet(CpuFlag flag) {
+    return vectorSet<CopyFillKernels>(flag, {&fillSimd<V>, &copySimd<V>});
+}
+
 }  // namespace
 }  // namespace Pellix

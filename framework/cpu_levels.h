@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/plugin_interface.h"
+
 #if defined(__x86_64__)
 // The SIMD variants are written for the x86-64 baseline (MMX, SSE and SSE2 always present);
 // anything beyond it comes from per-file flags (the files named *_ssse3.cpp, *_sse41.cpp,
@@ -54,21 +56,32 @@ struct CpuLevelInfo {
 
 // In the order of increasing capability. The levels of the first rows are the usual ones; the
 // filters whose historical variants use other numbers among 1..9 keep them.
-extern const CpuLevelInfo kCpuLevels[];
-extern const size_t kCpuLevelCount;
-
-// One instruction set's table of vector kernels for a family, with the flag it needs. Families
-// list theirs in order of preference (empty off x86).
-template <class Variants>
-struct VariantSet {
-    const Variants* kernels;
-    CpuFlag flag;
+inline constexpr CpuLevelInfo kCpuLevels[] = {
+    {"mmx", CpuMMX, CpuSwitch::MMX, CPUF_MMX, 1, true},
+    {"isse", CpuISSE, CpuSwitch::ISSE, CPUF_INTEGER_SSE, 2, true},
+    {"3dnow", Cpu3DNow, CpuSwitch::D3Now, CPUF_3DNOW, 3, true},
+    {"3dnowext", Cpu3DNowExt, CpuSwitch::D3Now2, CPUF_3DNOW_EXT, 4, false},
+    {"sse3", CpuSSE3, CpuSwitch::SSE3, 0, 5, false},
+    {"sse2", CpuSSE2, CpuSwitch::SSE2, CPUF_SSE2, 10, true},
+    {"ssse3", CpuSSSE3, CpuSwitch::SSE2, CPUF_SSSE3, 11, false},
+    {"sse4.1", CpuSSE41, CpuSwitch::SSE2, CPUF_SSE4_1, 12, false},
+    {"avx2", CpuAVX2, CpuSwitch::SSE2, CPUF_AVX2, 13, false},
+    {"avx512", CpuAVX512, CpuSwitch::SSE2, CPUF_AVX512, 14, false},
+    {"avx512vbmi", CpuAVX512VBMI, CpuSwitch::SSE2, CPUF_AVX512_VBMI, 15, false},
 };
+inline constexpr size_t kCpuLevelCount = sizeof kCpuLevels / sizeof kCpuLevels[0];
 
 // The row of a flag; null for a combination or an unknown bit.
-const CpuLevelInfo* cpuLevelInfo(CpuFlag flag);
+constexpr const CpuLevelInfo* cpuLevelInfo(CpuFlag flag) {
+    for (const CpuLevelInfo& row : kCpuLevels)
+        if (row.flag == flag) return &row;
+    return nullptr;
+}
 // The kernel level of variants that need `flag` (its row's level).
-CpuLevel cpuLevel(CpuFlag flag);
+constexpr CpuLevel cpuLevel(CpuFlag flag) {
+    const CpuLevelInfo* row = cpuLevelInfo(flag);
+    return row ? row->level : 0;
+}
 
 // The CpuFlags of an instance whose switches are all on, on a host reporting `hostFlags`
 // (CPUF_* bits); the levels whose row has no host bit are in.

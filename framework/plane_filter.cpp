@@ -35,8 +35,8 @@ PlaneFilter::PlaneFilter(const ParamValues& p)
                                 layout.chromaShiftY);
     offX = a.offX; offY = a.offY; w = a.w; h = a.h;
     offXc = a.offXc; offYc = a.offYc; wc = a.wc; hc = a.hc;
-    addFillKernels(fillKernels);
-    addCopyKernels(copyKernels);
+    fillKernels = fillKernelsOf<uint8_t>();
+    copyKernels = copyKernelsOf<uint8_t>();
 }
 
 void PlaneFilter::processFrame(const FramePlanes& dst, const FramePlanes& src1, const FramePlanes& src2,
@@ -52,23 +52,20 @@ void PlaneFilter::processFrame(const FramePlanes& dst, const FramePlanes& src1, 
         switch (mode.code) {
             case PlaneMode::Leave: break;
             case PlaneMode::Fill:
-                kernelAs<FillKernel>(fillKernels.select(q))(d.ptr, d.pitch, width, height, mode.fill);
+                fillKernels.select(q)(d.ptr, d.pitch, width, height, mode.fill);
                 break;
             case PlaneMode::CopyFirst:
             case PlaneMode::CopySecond: {
                 const Plane& s = mode.code == PlaneMode::CopyFirst ? s1 : s2;
                 // Creation refuses a copy from a source the filter does not have.
-                if (s.ptr) kernelAs<CopyKernel>(copyKernels.select(q))(d.ptr, d.pitch, s.ptr, s.pitch, width, height);
+                if (s.ptr) copyKernels.select(q)(d.ptr, d.pitch, s.ptr, s.pitch, width, height);
                 break;
             }
-            case PlaneMode::Process: {
-                AnyKernel k = kernels.select(q);
-                if (!k) break;
-                if (p == 0) processY(k, d, s1, s2, s3);
-                else if (p == 1) processU(k, d, s1, s2, s3);
-                else processV(k, d, s1, s2, s3);
+            case PlaneMode::Process:
+                if (p == 0) processY(q, d, s1, s2, s3);
+                else if (p == 1) processU(q, d, s1, s2, s3);
+                else processV(q, d, s1, s2, s3);
                 break;
-            }
             default: break;
         }
     }

@@ -38,9 +38,10 @@ struct ProcessArea {
 ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_t clipWidth, int32_t clipHeight,
                         int32_t shiftX, int32_t shiftY);
 
-using FillKernel = void (*)(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
-using CopyKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                            int32_t height);
+template <class T>
+using FillKernel = void (*)(T* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
+template <class T>
+using CopyKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width, int32_t height);
 
 class PlaneFilter {
 public:
@@ -60,14 +61,16 @@ public:
     int32_t planeCount() const { return planes; }
     ProcessArea area() const { return {offX, offY, w, h, offXc, offYc, wc, hc}; }
     CpuFlags instanceCpuFlags() const { return cpuFlags; }
-    const KernelList& kernelList() const { return kernels; }
 
 protected:
-    virtual void processY(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    // A processed plane: each filter picks its kernel from its own lists with `query`, formed for
+    // this plane's rectangle and destination. A filter whose lists stayed empty has set `error`,
+    // and is never asked for a frame.
+    virtual void processY(const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                           const Plane& src3) = 0;
-    virtual void processU(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    virtual void processU(const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                           const Plane& src3) = 0;
-    virtual void processV(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    virtual void processV(const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                           const Plane& src3) = 0;
 
     CpuFlags cpuFlags = 0;
@@ -76,9 +79,8 @@ protected:
     int32_t clipWidth = 0, clipHeight = 0;
     int32_t planes = 3;
     std::string error;
-    KernelList kernels;
-    KernelList fillKernels;
-    KernelList copyKernels;
+    KernelList<FillKernel<uint8_t>> fillKernels;
+    KernelList<CopyKernel<uint8_t>> copyKernels;
 };
 
 }  // namespace Pellix
@@ -92,17 +94,17 @@ public:
     using PlaneFilter::PlaneFilter;
 
 protected:
-    virtual void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
-                              const Plane& src3, int32_t width, int32_t height) = 0;
+    virtual void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1,
+                              const Plane& src2, const Plane& src3, int32_t width, int32_t height) = 0;
 
-    void processY(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
-        processPlane(0, k, d, s1, s2, s3, w, h);
+    void processY(const KernelQuery& q, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(0, q, d, s1, s2, s3, w, h);
     }
-    void processU(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
-        processPlane(1, k, d, s1, s2, s3, wc, hc);
+    void processU(const KernelQuery& q, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(1, q, d, s1, s2, s3, wc, hc);
     }
-    void processV(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
-        processPlane(2, k, d, s1, s2, s3, wc, hc);
+    void processV(const KernelQuery& q, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(2, q, d, s1, s2, s3, wc, hc);
     }
 };
 

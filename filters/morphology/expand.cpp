@@ -1,7 +1,6 @@
 #include "filters/morphology/expand.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "framework/window3x3.h"
 
@@ -102,35 +101,6 @@ template void extremeCoordinatesSpan<Grow>(uint8_t*, const uint8_t*, int32_t, in
 template void extremeCoordinatesSpan<Shrink>(uint8_t*, const uint8_t*, int32_t, int32_t, const int32_t*, int32_t,
                                              int32_t, int32_t, int32_t, int32_t, int32_t);
 
-namespace {
-
-template <class Op>
-void addExtremeKernels(KernelList& list, Neighbourhood neighbourhood) {
-    switch (neighbourhood) {
-        case Neighbourhood::Square:
-            list.add(&extreme_c<Op, SquareWindow>, 0, 0);
-#if PELLIX_X86
-            list.add(&extreme_square_isse<Op>, 1, CpuISSE, 7);
-#endif
-            break;
-        case Neighbourhood::Horizontal: list.add(&extreme_c<Op, HorizontalWindow>, 0, 0); break;
-        case Neighbourhood::Vertical: list.add(&extreme_c<Op, VerticalWindow>, 0, 0); break;
-        case Neighbourhood::Both: list.add(&extreme_c<Op, BothWindow>, 0, 0); break;
-        case Neighbourhood::Coordinates: list.add(&extreme_coordinates_c<Op>, 0, 0); break;
-    }
-    const int grow = std::is_same_v<Op, Grow> ? 1 : 0;
-    for (size_t i = 0; i < kMorphologyVariantSetCount; ++i) {
-        const MorphologyVariantSet& set = kMorphologyVariantSets[i];
-        const MorphologyKernel k = set.kernels->extreme[grow][static_cast<int>(neighbourhood)];
-        if (k) list.add(k, cpuLevel(set.flag), set.flag);
-    }
-}
-
-}  // namespace
-
-void addExpandKernels(KernelList& list, Neighbourhood neighbourhood) { addExtremeKernels<Grow>(list, neighbourhood); }
-void addInpandKernels(KernelList& list, Neighbourhood neighbourhood) { addExtremeKernels<Shrink>(list, neighbourhood); }
-
 Signature expandInpandSignature() {
     Signature s{clipParam(), intParam("thY", 255), intParam("thC", 255), stringParam("mode", "square")};
     appendCommonParams(s);
@@ -148,11 +118,11 @@ Neighbourhood readMode(const ParamValues& params, CoordinateList& coordinates) {
 }  // namespace
 
 ExpandFilter::ExpandFilter(const ParamValues& params) : MorphologyFilter(params) {
-    addExpandKernels(kernels, readMode(params, coordinates));
+    kernels = expandKernels<uint8_t>(readMode(params, coordinates));
 }
 
 InpandFilter::InpandFilter(const ParamValues& params) : MorphologyFilter(params) {
-    addInpandKernels(kernels, readMode(params, coordinates));
+    kernels = inpandKernels<uint8_t>(readMode(params, coordinates));
 }
 
 }  // namespace Pellix

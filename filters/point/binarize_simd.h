@@ -9,10 +9,17 @@ namespace Pellix {
 namespace {
 
 template <class V, bool Upper>
-inline void binarizeSimd(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height) {
+inline void binarizeSimd(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height,
+                         int32_t bits) {
     const typename V::V t = V::set1(static_cast<uint8_t>(threshold));
     auto op = [t](typename V::V x) { return V::maskToBytes(Upper ? V::le_u8(x, t) : V::gt_u8(x, t)); };
-    if (!pointRows<V, true>(ptr, pitch, width, height, op)) binarize_c<Upper>(ptr, pitch, threshold, width, height);
+    if (!pointRows<V, true>(ptr, pitch, width, height, op))
+        binarize_c<uint8_t, Upper>(ptr, pitch, threshold, width, height, bits);
+}
+
+template <class V>
+constexpr BinarizeVariantSet binarizeSet(CpuFlag flag) {
+    return vectorSet<BinarizeKernels>(flag, {{&binarizeSimd<V, false>, &binarizeSimd<V, true>}});
 }
 
 }  // namespace

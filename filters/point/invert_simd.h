@@ -9,10 +9,15 @@ namespace Pellix {
 namespace {
 
 template <class V>
-inline void invertSimd(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height) {
+inline void invertSimd(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, int32_t bits) {
     const typename V::V ones = V::ones();
     if (!pointRows<V, true>(ptr, pitch, width, height, [ones](typename V::V d) { return V::xor_(d, ones); }))
-        invert_c(ptr, pitch, width, height);
+        invert_c(ptr, pitch, width, height, bits);
+}
+
+template <class V>
+constexpr InvertVariantSet invertSet(CpuFlag flag) {
+    return vectorSet<InvertKernels>(flag, {&invertSimd<V>});
 }
 
 }  // namespace

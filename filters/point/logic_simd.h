@@ -13,7 +13,13 @@ inline void logicSimd(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_
                       int32_t height) {
     auto op = [](typename V::V d, typename V::V s) { return Op::template vec<V>(d, s); };
     if (!pointRows<V, true>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}))
-        logic_c<Op>(dst, dstPitch, src, srcPitch, width, height);
+        logic_c<uint8_t, Op>(dst, dstPitch, src, srcPitch, width, height);
+}
+
+template <class V>
+constexpr LogicVariantSet logicSet(CpuFlag flag) {
+    return vectorSet<LogicKernels>(flag, {{&logicSimd<V, LogicAnd>, &logicSimd<V, LogicAndNot>, &logicSimd<V, LogicOr>,
+                                           &logicSimd<V, LogicXor>, &logicSimd<V, LogicMin>, &logicSimd<V, LogicMax>}});
 }
 
 }  // namespace

@@ -47,11 +47,16 @@ struct RoundedBlend {
 
 template <class V, class Blend>
 inline void mergeSimd(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
-                      int32_t maskPitch, int32_t width, int32_t height) {
+                      int32_t maskPitch, int32_t width, int32_t height, int32_t bits) {
     using Vec = typename V::V;
     auto op = [](Vec a, Vec b, Vec m) { return Blend::template bytes<V>(a, b, m); };
     if (!pointRows<V, true>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}, SourceRows{mask, maskPitch}))
-        merge_c(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height);
+        merge_c(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height, bits);
+}
+
+template <class V, class Blend>
+constexpr MergeVariantSet mergeSet(CpuFlag flag) {
+    return vectorSet<MergeKernels>(flag, {&mergeSimd<V, Blend>});
 }
 
 }  // namespace

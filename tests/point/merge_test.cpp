@@ -96,18 +96,18 @@ TEST(Merge, RefusesClipsOfAnotherSizeOrFormat) {
 TEST(Merge, KernelChoiceFollowsWidthAndProcessor) {
 #if PELLIX_X86
     using namespace Pellix;
-    KernelList list;
-    addMergeKernels(list);
+    const auto list = mergeKernels<uint8_t>();
     alignas(32) static uint8_t row[32];
-    struct Case { CpuFlags flags; int32_t width; MergeKernel expected; };
+    struct Case { CpuFlags flags; int32_t width; MergeKernel<uint8_t> expected; };
+    const MergeKernel<uint8_t> plain = &merge_c<uint8_t>;
     const Case cases[] = {
-        {CpuMMX | CpuISSE | Cpu3DNow, 12, &merge4_mmx}, {CpuMMX | CpuISSE | Cpu3DNow, 13, &merge_c},
+        {CpuMMX | CpuISSE | Cpu3DNow, 12, &merge4_mmx}, {CpuMMX | CpuISSE | Cpu3DNow, 13, plain},
         {CpuMMX, 16, &merge_mmx},                        {CpuMMX | CpuISSE, 16, &merge_isse},
         {CpuMMX | Cpu3DNow, 16, &merge_mmx},             {CpuMMX | CpuISSE | Cpu3DNow, 16, &merge_3dnow},
-        {CpuISSE | Cpu3DNow, 20, &merge_c},              {0, 16, &merge_c},
+        {CpuISSE | Cpu3DNow, 20, plain},                 {0, 16, plain},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kernelAs<MergeKernel>(list.select(makeQuery(c.flags, c.width, 4, row, 32))), c.expected)
+        EXPECT_EQ(list.select(makeQuery(c.flags, c.width, 4, row, 32)), c.expected)
             << "flags " << c.flags << ", width " << c.width;
 #else
     GTEST_SKIP() << "only the plain kernel on this target";

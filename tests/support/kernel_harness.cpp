@@ -16,10 +16,8 @@
 
 namespace PellixTest {
 
-using Pellix::AnyKernel;
 using Pellix::CpuFlags;
-using Pellix::KernelEntry;
-using Pellix::KernelList;
+using Pellix::KernelTerms;
 
 namespace {
 
@@ -179,7 +177,7 @@ std::string describeByte(size_t i, const PlaneLayout& l, const KernelCase& c) {
     return s.str();
 }
 
-bool usable(const KernelEntry& e, const KernelCase& c) {
+bool usable(const KernelTerms& e, const KernelCase& c) {
     const Pellix::KernelQuery q = Pellix::makeQuery(e.requiredFlags, c.width, c.height, c.dst.ptr, c.dst.pitch);
     return e.widthAlign <= q.width && e.heightAlign <= q.height && e.pointerAlign <= q.pointer;
 }
@@ -189,15 +187,6 @@ bool usable(const KernelEntry& e, const KernelCase& c) {
 bool registerKernelFamily(KernelFamily family) {
     familyTable().push_back(std::move(family));
     return true;
-}
-
-bool registerKernelFamily(std::string name, int sources, BuildKernels build, CallKernel call) {
-    KernelFamily f;
-    f.name = std::move(name);
-    f.sources = sources;
-    f.build = std::move(build);
-    f.call = std::move(call);
-    return registerKernelFamily(std::move(f));
 }
 
 const std::vector<KernelFamily>& kernelFamilies() { return familyTable(); }
@@ -216,7 +205,7 @@ int32_t byteSetting(uint32_t seed, int which) {
     return chance(rng, 33) ? kEnds[pick(rng, 0, 3)] : pick(rng, 0, 255);
 }
 
-std::string describeEntry(const KernelEntry& entry, size_t index) {
+std::string describeEntry(const KernelTerms& entry, size_t index) {
     std::ostringstream s;
     s << "entry " << index << " (level " << entry.level << ", needs " << flagNames(entry.requiredFlags);
     if (entry.widthAlign) s << ", width class " << entry.widthAlign;
@@ -244,12 +233,10 @@ HarnessReport checkKernelFamily(const KernelFamily& family, CpuFlags available, 
         c.width = pickWidth(rng);
         c.height = pickHeight(rng);
         c.seed = rng();
-        KernelList list;
-        family.build(list, c.seed);
-        const auto& entries = list.entries();
+        const std::vector<HarnessEntry> entries = family.build(c.seed);
         if (entries.empty()) continue;
         report.entries = std::max(report.entries, static_cast<int>(entries.size()));
-        if (entries[0].level != 0 || entries[0].requiredFlags != 0) {
+        if (entries[0].terms.level != 0 || entries[0].terms.requiredFlags != 0) {
             ADD_FAILURE() << family.name << ": entry 0 is not the plain kernel";
             return report;
         }
@@ -272,9 +259,9 @@ HarnessReport checkKernelFamily(const KernelFamily& family, CpuFlags available, 
 
         auto run = [&](size_t i) {
             std::snprintf(gRunning, sizeof gRunning, "%s %s on %s", family.name.c_str(),
-                          describeEntry(entries[i], i).c_str(), where.c_str());
+                          describeEntry(entries[i].terms, i).c_str(), where.c_str());
             buffers[0]->assign(before[0]);
-            const uint64_t value = family.call(entries[i].function, c);
+            const uint64_t value = entries[i].call(c);
             gRunning[0] = '\0';
             return value;
         };
@@ -291,7 +278,7 @@ HarnessReport checkKernelFamily(const KernelFamily& family, CpuFlags available, 
         if (!sourcesIntact(family.name + " entry 0 (the plain kernel) on " + where)) return report;
 
         for (size_t i = 1; i < entries.size(); ++i) {
-            const KernelEntry& e = entries[i];
+            const KernelTerms& e = entries[i].terms;
             const std::string key = describeEntry(e, i);
             if ((e.requiredFlags & available) != e.requiredFlags) {
                 note(key, 2);
