@@ -1,8 +1,10 @@
 #include "host/cli.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +19,9 @@
 #include "host/cpu_features.h"
 #include "host/demo_script.h"
 #include "host/frame_pipeline.h"
+#include "host/function_help.h"
+#include "host/help_pages.h"
+#include "host/host_functions.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/module_loader.h"
@@ -52,17 +57,25 @@ struct CommandHelp {
 
 const CommandHelp kCommands[] = {
     {"functions", "pellix functions",
-     "Lists the module's functions, one line each: name, a tab, the parameter-type string.\n"},
+     "Lists the script functions, one line each: name, a tab, the parameter-type string; the\n"
+     "module's first, in registration order, then the runner's own, with a tab and \"host\" after.\n"},
+    {"help", "pellix help [NAME]",
+     "Without NAME, lists every function by group with one line each, and the topics. With\n"
+     "the name of a function, gives its signature, each parameter's type, default and values,\n"
+     "what it does and an example; with a topic's name (common, formats, polish, coordinates),\n"
+     "the topic; with a command's name, that command's help. The module is not loaded.\n"},
     {"eval", "pellix eval (-e TEXT | SCRIPT)",
      "Evaluates the script and prints its value: a string as it is, a number, a bool,\n"
      "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"},
     {"run",
-     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [--start N] [--count N] [--threads N] [--progress|--quiet]\n"
+     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [-n] [--start N] [--count N] [--threads N] [--progress|--quiet]\n"
      "           [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
      "Writes the script's clip to FILE, or as YUV4MPEG2 to standard output (-, the default).\n"
      "  -o FILE       the output file; - for standard output. Its extension says what it is:\n"
      "                .y4m YUV4MPEG2; .mkv, .nut, .avi lossless FFV1; .mp4, .mov H.264\n"
      "                (libx264, CRF 18, preset medium); another container's, its usual codec\n"
+     "  -n, --no-overwrite\n"
+     "                refuse to replace a file that exists (pipes and devices are written)\n"
      "  --codec NAME  the encoder, by FFmpeg's name for it (ffv1, libx264, mpeg4, ...)\n"
      "  --crf N       the encoder's constant rate factor (quality: lower is better)\n"
      "  --encoder-option KEY=VALUE\n"
@@ -74,15 +87,19 @@ const CommandHelp kCommands[] = {
      "  --progress    show the progress line on standard error even when it is not a terminal\n"
      "  --quiet       never show it\n"
      "SIGINT or SIGTERM stops the run after the last whole frame (exit status 130 or 143).\n"},
-    {"snapshot", "pellix snapshot (-e TEXT | SCRIPT) --frame N -o FILE.png [--plane y|u|v|all] [--rgb]",
+    {"snapshot", "pellix snapshot (-e TEXT | SCRIPT) --frame N -o FILE.png [-n] [--plane y|u|v|all] [--rgb]",
      "Writes one frame of the script's clip as a PNG picture.\n"
      "  --frame N     the frame to write\n"
      "  -o FILE.png   the picture; - for standard output\n"
+     "  -n, --no-overwrite\n"
+     "                refuse to replace a file that exists\n"
      "  --plane P     y (default), u or v in grey; all: luma above, U and V side by side below\n"
      "  --rgb         the picture in colour (BT.601), instead of one plane\n"},
-    {"demo", "pellix demo [DIR] [--threads N]",
+    {"demo", "pellix demo [DIR] [-n] [--threads N]",
      "Runs the built-in demo script over a synthetic clip and writes into DIR (default\n"
-     "./demo-out): the script, a short YUV4MPEG2 video and PNG pictures of a few frames.\n"},
+     "./demo-out): the script, a short YUV4MPEG2 video and PNG pictures of a few frames.\n"
+     "  -n, --no-overwrite\n"
+     "                write nothing when one of those files exists\n"},
 };
 
 const CommandHelp* findCommand(const std::string& name) {
@@ -104,6 +121,7 @@ struct Options {
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
     bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false;
+    ExistingOutput existing = ExistingOutput::Replace;
     PngView plane = PngView::Y;
     bool havePlane = false;
     EncoderSettings encoder;
@@ -164,6 +182,8 @@ const OptionSpec kOptions[] = {
          o.output = v;
          o.haveOutput = true;
      }},
+    {"--no-overwrite", "-n", "run snapshot demo", false,
+     [](Options& o, const std::string&, const std::string&) { o.existing = ExistingOutput::Keep; }},
     {"--start", nullptr, "run", true,
      [](Options& o, const std::string& n, const std::string& v) { o.start = parseNumber(n, v, 0, kMaxFrameNumber); }},
     {"--count", nullptr, "run", true,
@@ -261,12 +281,20 @@ void checkArguments(const Options& o) {
         if (o.positional.size() > 1) throw UsageError(c + " takes one SCRIPT file, not '" + o.positional[1] + "'");
     } else if (c == "demo") {
         if (o.positional.size() > 1) throw UsageError("demo takes one DIR, not '" + o.positional[1] + "'");
+    } else if (c == "help") {
+        if (o.positional.size() > 1) throw UsageError("help takes one NAME, not '" + o.positional[1] + "'");
     } else if (!o.positional.empty()) {
         throw UsageError(c + " takes no argument '" + o.positional[0] + "'");
     }
     if (c == "snapshot") {
         if (o.frame < 0) throw UsageError("snapshot needs --frame N");
         if (!o.haveOutput) throw UsageError("snapshot needs -o FILE.png");
+        // A device or a named pipe takes the picture whatever its name; a file is named for what it holds.
+        struct stat st {};
+        const bool special = ::stat(o.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        if (o.output != "-" && !special && outputExtension(o.output) != "png")
+            throw UsageError("snapshot writes a PNG picture: name the output FILE.png (or - for standard output), not '" +
+                             o.output + "'");
         if (o.rgb && o.havePlane) throw UsageError("--rgb writes all planes in colour; it does not take --plane");
     }
 }
@@ -298,7 +326,7 @@ std::string generalHelp() {
     return text;
 }
 
-std::string commandHelp(const CommandHelp& c) {
+std::string commandUsage(const CommandHelp& c) {
     const std::string general = generalHelp();
     return std::string("usage: ") + c.usage + "\n\n" + c.text + general.substr(general.find("\ncommon options:"));
 }
@@ -329,7 +357,46 @@ void checkRange(const VideoInfo& vi, int start, int count) {
 
 int commandFunctions(Session& s) {
     const auto& all = s.env().functions();
-    for (size_t i = 0; i < s.moduleFunctions(); ++i) print(all[i].name + "\t" + all[i].params + "\n");
+    for (size_t i = 0; i < all.size(); ++i)
+        print(all[i].name + "\t" + all[i].params + (i < s.moduleFunctions() ? "\n" : "\thost\n"));
+    finishStandardOutput();
+    return 0;
+}
+
+// The names the help knows that contain `text`, for a name it does not know.
+std::string helpSuggestions(const std::string& text) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string wanted = lower(text);
+    std::vector<std::string> names;
+    for (const FunctionHelp& f : functionHelp())
+        if (lower(f.name).find(wanted) != std::string::npos) names.push_back(f.name);
+    for (const HelpTopic& t : helpTopics())
+        if (lower(t.name).find(wanted) != std::string::npos) names.push_back(t.name);
+    if (names.empty() || wanted.empty()) return "";
+    std::string out = " (did you mean ";
+    for (size_t i = 0; i < names.size() && i < 6; ++i) out += (i ? ", " : "") + names[i];
+    return out + "?)";
+}
+
+int commandHelp(const Options& o) {
+    // The runner's own functions as this build registers them, without loading the module.
+    Environment env;
+    SourceRegistry registry(1);
+    registerHostFunctions(env, registry);
+    const auto available = [&env](const FunctionHelp& f) { return f.origin == HelpOrigin::Module || env.find(f.name); };
+    if (o.positional.empty()) {
+        print(helpIndex(available));
+    } else {
+        const std::string& name = o.positional[0];
+        if (const FunctionHelp* f = findFunctionHelp(name)) print(functionPage(*f, HelpFormat::Terminal, available(*f)));
+        else if (const HelpTopic* t = findHelpTopic(name)) print(topicPage(*t, HelpFormat::Terminal));
+        else if (const CommandHelp* c = findCommand(name)) print(commandUsage(*c));
+        else throw HostError("there is no function, topic or command named '" + name + "'" + helpSuggestions(name) +
+                             "; 'pellix help' lists them");
+    }
     finishStandardOutput();
     return 0;
 }
@@ -347,13 +414,13 @@ int commandEval(Session& s) {
 // The writer, chosen by the output's name, refuses a name or encoder settings it cannot take
 // before any frame is made. A run that stops early leaves what the writer can make of it.
 PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path, const PipelineSettings& settings,
-                          const EncoderSettings& encoder = {}) {
+                          ExistingOutput existing, const EncoderSettings& encoder = {}) {
     const VideoInfo& vi = clip->GetVideoInfo();
     checkRange(vi, settings.start, settings.count);
     if (path == "-" && ::isatty(STDOUT_FILENO))
         throw HostError("standard output is a terminal: write the video to a file with -o FILE or into a pipe");
     s.refuseOverwritingInput(path);
-    OutputFile out(path);
+    OutputFile out(path, existing);
     const std::unique_ptr<VideoWriter> writer = makeVideoWriter(out, path, vi, encoder);
     const InterruptGuard interrupts;
     PipelineResult result;
@@ -378,7 +445,7 @@ int commandRun(Session& s, const Options& o, int threads) {
     settings.count = o.count;
     settings.threads = threads;
     settings.progress = o.progress || (!o.quiet && ::isatty(STDERR_FILENO));
-    writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.encoder);
+    writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.existing, o.encoder);
     return 0;
 }
 
@@ -395,17 +462,18 @@ PVideoFrame singleFrame(Session& s, const PClip& clip, int n) {
     return frame;
 }
 
-void writePicture(Session& s, const std::string& path, const PClip& clip, const VideoFrame& frame, PngView view) {
+void writePicture(Session& s, const std::string& path, const PClip& clip, const VideoFrame& frame, PngView view,
+                  ExistingOutput existing) {
     if (path == "-" && ::isatty(STDOUT_FILENO))
         throw HostError("standard output is a terminal: write the picture to a file with -o FILE.png");
     s.refuseOverwritingInput(path);
-    writePng(path, clip->GetVideoInfo(), frame, view);
+    writePng(path, clip->GetVideoInfo(), frame, view, existing);
 }
 
 int commandSnapshot(Session& s, const Options& o) {
     const PClip clip = s.evaluateClip();
     const PVideoFrame frame = singleFrame(s, clip, o.frame);
-    writePicture(s, o.output, clip, *frame, o.rgb ? PngView::Rgb : o.plane);
+    writePicture(s, o.output, clip, *frame, o.rgb ? PngView::Rgb : o.plane, o.existing);
     return 0;
 }
 
@@ -421,22 +489,6 @@ int commandDemo(Session& s, const Options& o, int threads) {
     const PClip mosaic = s.evaluateClip(&vars);
     std::vector<std::string> wrote;
 
-    const std::string scriptPath = (dir / "demo.pxs").string();
-    {
-        OutputFile out(scriptPath);
-        out.write(kDemoScript, std::strlen(kDemoScript));
-        out.finish();
-    }
-    wrote.push_back(scriptPath + "  the demo script");
-
-    const std::string videoPath = (dir / "demo.y4m").string();
-    PipelineSettings settings;
-    settings.threads = threads;
-    const PipelineResult r = writeVideo(s, mosaic, videoPath, settings);
-    const VideoInfo& vi = mosaic->GetVideoInfo();
-    wrote.push_back(videoPath + "  YUV4MPEG2, " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + ", " +
-                    std::to_string(r.frames) + " frames: the source, the edges (top), motion and the result (bottom)");
-
     // Pictures before and after the scene cut, and two of the masks alone.
     struct Picture {
         const char* variable;
@@ -451,6 +503,31 @@ int commandDemo(Session& s, const Options& o, int threads) {
         {"edges", 12, PngView::Y, "edges-12.png", "the hysteresis edge mask of frame 12"},
         {"moving", 13, PngView::Y, "motion-13.png", "the motion mask of frame 13"},
     };
+    // With --no-overwrite nothing is written when any of the files is there already.
+    if (o.existing == ExistingOutput::Keep) {
+        std::vector<std::string> names{"demo.pxs", "demo.y4m"};
+        for (const Picture& p : pictures) names.push_back(p.file);
+        for (const std::string& name : names)
+            if (fs::is_regular_file(dir / name))
+                throw HostError("'" + (dir / name).string() + "' exists, and --no-overwrite keeps it: name another DIR");
+    }
+
+    const std::string scriptPath = (dir / "demo.pxs").string();
+    {
+        OutputFile out(scriptPath, o.existing);
+        out.write(kDemoScript, std::strlen(kDemoScript));
+        out.finish();
+    }
+    wrote.push_back(scriptPath + "  the demo script");
+
+    const std::string videoPath = (dir / "demo.y4m").string();
+    PipelineSettings settings;
+    settings.threads = threads;
+    const PipelineResult r = writeVideo(s, mosaic, videoPath, settings, o.existing);
+    const VideoInfo& vi = mosaic->GetVideoInfo();
+    wrote.push_back(videoPath + "  YUV4MPEG2, " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + ", " +
+                    std::to_string(r.frames) + " frames: the source, the edges (top), motion and the result (bottom)");
+
     for (const Picture& p : pictures) {
         PClip clip = mosaic;
         if (p.variable) {
@@ -461,7 +538,7 @@ int commandDemo(Session& s, const Options& o, int threads) {
         }
         const PVideoFrame frame = singleFrame(s, clip, p.frame);
         const std::string path = (dir / p.file).string();
-        writePicture(s, path, clip, *frame, p.view);
+        writePicture(s, path, clip, *frame, p.view, o.existing);
         wrote.push_back(path + "  " + p.what);
     }
     print("pellix demo wrote:\n");
@@ -522,11 +599,12 @@ int runCli(int argc, char** argv) {
         const CommandHelp* command = findCommand(o.command);
         if (!command) throw UsageError("unknown command '" + o.command + "'");
         if (o.help) {
-            print(commandHelp(*command));
+            print(commandUsage(*command));
             finishStandardOutput();
             return 0;
         }
         checkArguments(o);
+        if (o.command == "help") return commandHelp(o);
         int status = 1;
         // Everything that makes frames runs where the stack fits the longest chain of filters.
         runWithFrameStack([&] { status = dispatch(o); });

@@ -143,11 +143,12 @@ PngView parsePngPlane(const std::string& name) {
     throw HostError("unknown plane '" + name + "' (use y, u, v or all)");
 }
 
-void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view) {
+void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view,
+              ExistingOutput existing) {
     Picture pic = makePicture(vi, frame, view);
     std::vector<png_bytep> rows(static_cast<size_t>(pic.height));
     for (int y = 0; y < pic.height; ++y) rows[y] = pic.row(y);
-    OutputFile out(path);
+    OutputFile out(path, existing);
     Sink sink{&out, {}};
     char error[256] = "";
     const bool ok = encode(pic, rows, sink, error);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/output_file.h"
 #include "host/plugin_interface.h"
 
 namespace PellixHost {
@@ -16,6 +17,7 @@ PngView parsePngPlane(const std::string& name);
 // top and the two chroma planes side by side below it, each at its own size (luma alone for
 // grey); Rgb converts with BT.601 (studio range), each chroma sample covering the luma samples
 // of its subsampling. Throws HostError when writing fails or for U or V of a grey clip.
-void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view);
+void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& frame, PngView view,
+              ExistingOutput existing = ExistingOutput::Replace);
 
 }  // namespace PellixHost

@@ -124,6 +124,18 @@ private:
 
     Token string() {
         const SourcePos p = pos();
+        // """...""" holds anything up to the next three quotes: quotes and newlines included.
+        if (s_.compare(i_, 3, "\"\"\"") == 0) {
+            for (int k = 0; k < 3; ++k) advance();
+            const size_t start = i_;
+            const size_t end = s_.find("\"\"\"", i_);
+            if (end == std::string::npos)
+                throw ScriptError(name_, p, "unterminated string: expected '\"\"\"' before the end of the script");
+            while (i_ < end) advance();
+            Token t = make(TokenKind::String, s_.substr(start, end - start), p);
+            for (int k = 0; k < 3; ++k) advance();
+            return t;
+        }
         advance();
         const size_t start = i_;
         while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\n') advance();

@@ -17,6 +17,7 @@
 #include "framework/debug_log.h"
 #include "framework/filter_clip.h"
 #include "framework/params.h"
+#include "framework/warnings.h"
 #include "host/plugin_interface.h"
 
 namespace Pellix {
@@ -74,6 +75,7 @@ const StringFunctionRegistration kStringFunctions[] = {
 extern "C" __attribute__((visibility("default"))) const char* PX_STDCALL AvisynthPluginInit2(IScriptEnvironment* env) {
     using namespace Pellix;
     connectTraceSink();
+    connectWarningSink();
     for (const FilterRegistration& f : kFilters) {
         const std::string params = renderSignature(f.signature());
         env->AddFunction(f.name, params.c_str(), f.create, nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "expression/number_list.h"
 #include "framework/window3x3.h"
 
 namespace Pellix {
@@ -108,21 +109,34 @@ Signature expandInpandSignature() {
 }
 
 namespace {
-// Reads the mode, fills the kernels and, for a coordinate text, the coordinates.
-Neighbourhood readMode(const ParamValues& params, CoordinateList& coordinates) {
+// Reads the mode, fills the kernels and, for a coordinate text, the coordinates. A text that is
+// neither one of the four names nor a list of numbers is a typo ("circle", "Square"): read as
+// coordinates it would have no pairs and leave the planes as they are.
+void readMode(const char* filterName, const ParamValues& params,
+              KernelList<MorphologyKernel<uint8_t>> (*kernelsOf)(Neighbourhood),
+              KernelList<MorphologyKernel<uint8_t>>& kernels, CoordinateList& coordinates, std::string& error) {
     const std::string mode = params.get("mode").text;
     const Neighbourhood neighbourhood = neighbourhoodOf(mode);
-    if (neighbourhood == Neighbourhood::Coordinates) coordinates = parseCoordinateList(mode);
-    return neighbourhood;
+    if (neighbourhood == Neighbourhood::Coordinates) {
+        const std::string notNumber = firstWordNotANumber(mode, kCoordinateSeparators);
+        if (!notNumber.empty()) {
+            error = std::string(filterName) + " : unknown mode \"" + mode + "\" (\"" + notNumber +
+                    "\" is not a number): use \"square\", \"horizontal\", \"vertical\", \"both\" or a list of "
+                    "coordinates such as px_circle(2)";
+            return;
+        }
+        coordinates = parseCoordinateList(mode);
+    }
+    kernels = kernelsOf(neighbourhood);
 }
 }  // namespace
 
 ExpandFilter::ExpandFilter(const ParamValues& params) : MorphologyFilter(params) {
-    kernels = expandKernels<uint8_t>(readMode(params, coordinates));
+    readMode(name, params, &expandKernels<uint8_t>, kernels, coordinates, error);
 }
 
 InpandFilter::InpandFilter(const ParamValues& params) : MorphologyFilter(params) {
-    kernels = inpandKernels<uint8_t>(readMode(params, coordinates));
+    readMode(name, params, &inpandKernels<uint8_t>, kernels, coordinates, error);
 }
 
 }  // namespace Pellix
