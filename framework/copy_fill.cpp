@@ -22,8 +22,20 @@ void copyPlane_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t src
     }
 }
 
+void fillPlane16_c(uint16_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value) {
+    const auto v = static_cast<uint16_t>(value);
+    for (int32_t r = 0; r < height; ++r, dst = advance(dst, pitch))
+        for (int32_t c = 0; c < width; ++c) dst[c] = v;
+}
+
+void copyPlane16_c(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, int32_t width,
+                   int32_t height) {
+    for (int32_t r = 0; r < height; ++r, dst = advance(dst, dstPitch), src = advance(src, srcPitch))
+        std::memcpy(dst, src, static_cast<size_t>(width) * 2);
+}
+
 namespace {
-const CopyFillVariantSet kCopyFillPlain = {0, 0, 0, {&fillPlane_c, &copyPlane_c}, {}};
+const CopyFillVariantSet kCopyFillPlain = {0, 0, 0, {&fillPlane_c, &copyPlane_c}, {&fillPlane16_c, &copyPlane16_c}};
 #if PELLIX_X86
 // One MMX fill serves all three levels; only the required flags differ.
 const CopyFillVariantSet kCopyFillMmx = {CpuMMX, 1, 7, {&fillPlane_mmx, &copyPlane_mmx}, {}};

@@ -8,6 +8,10 @@ namespace Pellix {
 
 void fillPlane_c(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
 void copyPlane_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width, int32_t height);
+// 16-bit samples; the fill takes the low 16 bits of the value.
+void fillPlane16_c(uint16_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
+void copyPlane16_c(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, int32_t width,
+                   int32_t height);
 
 #if PELLIX_X86
 // Widths a multiple of 8; only the rectangle's samples are written.
@@ -25,7 +29,8 @@ struct CopyFillKernels {
 using CopyFillVariantSet = VariantSet<CopyFillKernels>;
 
 // Plain, then levels 1 (mmx), 2 (isse) and 3 (3DNow!; the copy needs isse too for its
-// prefetchnta), then the vector sets (copy_fill_<set>.cpp), which take any width.
+// prefetchnta) for bytes, then the vector sets (copy_fill_<set>.cpp), which take any width at
+// both depths.
 extern const VariantTable<CopyFillKernels> kCopyFillVariants;
 #if PELLIX_X86
 extern const CopyFillVariantSet kCopyFillSse2, kCopyFillAvx2, kCopyFillAvx512;

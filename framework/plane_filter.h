@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "framework/arguments.h"
 #include "framework/kernels.h"
@@ -13,10 +14,18 @@ namespace Pellix {
 
 struct Plane {
     uint8_t* ptr = nullptr;  // the rectangle's top-left sample (sources are only read)
-    int32_t pitch = 0;
+    int32_t pitch = 0;       // in bytes, at every depth
 
-    Plane offset(int32_t x, int32_t y) const {
-        return ptr ? Plane{ptr + static_cast<intptr_t>(y) * pitch + x, pitch} : Plane{};
+    // The plane from sample x of row y on, for samples of `sampleBytes` bytes.
+    Plane offset(int32_t x, int32_t y, int32_t sampleBytes = 1) const {
+        return ptr ? Plane{ptr + static_cast<intptr_t>(y) * pitch + static_cast<intptr_t>(x) * sampleBytes, pitch}
+                   : Plane{};
+    }
+    // The samples as the kernels of their type take them.
+    template <class T>
+    T* samples() const {
+        static_assert(kIsSample<std::remove_const_t<T>>);
+        return reinterpret_cast<T*>(ptr);
     }
 };
 
@@ -56,6 +65,9 @@ public:
                       const FramePlanes& src3);
 
     const std::string& errorText() const { return error; }
+    // Bits per sample of the clip (8 to 16), and the largest sample.
+    int32_t sampleBits() const { return bits; }
+    int32_t maxSample() const { return sampleMax(bits); }
     PlaneMode& planeMode(int plane) { return plane == 0 ? modeY : plane == 1 ? modeU : modeV; }
     // The planes of the clip's format: 1 for grey, whose U and V modes are accepted and ignored.
     int32_t planeCount() const { return planes; }
@@ -78,9 +90,13 @@ protected:
     int32_t offX = 0, offY = 0, offXc = 0, offYc = 0, w = 0, h = 0, wc = 0, hc = 0;
     int32_t clipWidth = 0, clipHeight = 0;
     int32_t planes = 3;
+    int32_t bits = 8;
     std::string error;
+    // The plane base's own routines, for bytes and for 16-bit samples.
     KernelList<FillKernel<uint8_t>> fillKernels;
     KernelList<CopyKernel<uint8_t>> copyKernels;
+    KernelList<FillKernel<uint16_t>> fillKernels16;
+    KernelList<CopyKernel<uint16_t>> copyKernels16;
 };
 
 }  // namespace Pellix

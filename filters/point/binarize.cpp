@@ -33,19 +33,26 @@ const BinarizeVariantSet* const kSets[] = {&kBinarizePlain,
 
 const VariantTable<BinarizeKernels> kBinarizeVariants = variantTable(kSets);
 
-Signature BinarizeFilter::signature() {
-    Signature s{clipParam(), intParam("threshold", 128), boolParam("upper", false)};
+template <class T>
+Signature BinarizeFilter<T>::signature() {
+    Signature s{clipParam(), sampleParam("threshold", 128), boolParam("upper", false)};
     appendCommonParams(s);
     return s;
 }
 
-BinarizeFilter::BinarizeFilter(const ParamValues& params)
-    : PerPlaneFilter(params), threshold(std::clamp(params.get("threshold").intValue, 0, 255)),
-      kernels(binarizeKernels<uint8_t>(params.get("upper").boolValue)) {}
+// The threshold is read in the clip's range and clamped to it.
+template <class T>
+BinarizeFilter<T>::BinarizeFilter(const ParamValues& params)
+    : PerPlaneFilter(params), threshold(std::clamp(params.get("threshold").intValue, 0, sampleMax(params.bits))),
+      kernels(binarizeKernels<T>(params.get("upper").boolValue)) {}
 
-void BinarizeFilter::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane&, const Plane&,
-                                  const Plane&, int32_t width, int32_t height) {
-    kernels.select(q)(dst.ptr, dst.pitch, threshold, width, height, 8);
+template <class T>
+void BinarizeFilter<T>::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane&, const Plane&,
+                                     const Plane&, int32_t width, int32_t height) {
+    kernels.select(q)(dst.samples<T>(), dst.pitch, threshold, width, height, bits);
 }
+
+template class BinarizeFilter<uint8_t>;
+template class BinarizeFilter<uint16_t>;
 
 }  // namespace Pellix

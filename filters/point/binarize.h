@@ -41,6 +41,8 @@ KernelList<BinarizeKernel<T>> binarizeKernels(bool upper) {
     return kernelListOf<T>(kBinarizeVariants, [upper](const BinarizeKernels<T>& k) { return k.binarize[upper]; });
 }
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class BinarizeFilter : public PerPlaneFilter {
 public:
     static constexpr const char* name = "px_binarize";
@@ -54,7 +56,7 @@ protected:
 
 private:
     int32_t threshold = 128;
-    KernelList<BinarizeKernel<uint8_t>> kernels;
+    KernelList<BinarizeKernel<T>> kernels;
 };
 
 }  // namespace Pellix

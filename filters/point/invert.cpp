@@ -29,17 +29,23 @@ const InvertVariantSet* const kSets[] = {&kInvertPlain,
 
 const VariantTable<InvertKernels> kInvertVariants = variantTable(kSets);
 
-Signature InvertFilter::signature() {
+template <class T>
+Signature InvertFilter<T>::signature() {
     Signature s{clipParam()};
     appendCommonParams(s);
     return s;
 }
 
-InvertFilter::InvertFilter(const ParamValues& params) : PerPlaneFilter(params) {}
+template <class T>
+InvertFilter<T>::InvertFilter(const ParamValues& params) : PerPlaneFilter(params) {}
 
-void InvertFilter::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane&, const Plane&, const Plane&,
-                                int32_t width, int32_t height) {
-    kernels.select(q)(dst.ptr, dst.pitch, width, height, 8);
+template <class T>
+void InvertFilter<T>::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane&, const Plane&,
+                                   const Plane&, int32_t width, int32_t height) {
+    kernels.select(q)(dst.samples<T>(), dst.pitch, width, height, bits);
 }
+
+template class InvertFilter<uint8_t>;
+template class InvertFilter<uint16_t>;
 
 }  // namespace Pellix

@@ -34,6 +34,8 @@ KernelList<InvertKernel<T>> invertKernels() {
     return kernelListOf<T>(kInvertVariants, [](const InvertKernels<T>& k) { return k.invert; });
 }
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class InvertFilter : public PerPlaneFilter {
 public:
     static constexpr const char* name = "px_invert";
@@ -46,7 +48,7 @@ protected:
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
-    KernelList<InvertKernel<uint8_t>> kernels = invertKernels<uint8_t>();
+    KernelList<InvertKernel<T>> kernels = invertKernels<T>();
 };
 
 }  // namespace Pellix

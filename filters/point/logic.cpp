@@ -63,21 +63,27 @@ int logicModeIndex(const std::string& mode) {
     return -1;
 }
 
-Signature LogicFilter::signature() {
+template <class T>
+Signature LogicFilter<T>::signature() {
     Signature s{clipParam(), clipParam(), stringParam("mode", "and")};
     appendCommonParams(s);
     return s;
 }
 
-LogicFilter::LogicFilter(const ParamValues& params) : PerPlaneFilter(params) {
+template <class T>
+LogicFilter<T>::LogicFilter(const ParamValues& params) : PerPlaneFilter(params) {
     const int mode = logicModeIndex(params.get("mode").text);
     if (mode < 0) error = "logic : unknown mode. Available modes are 'and', 'or', 'xor', 'andn', 'min' and 'max'";
-    else kernels = logicKernels<uint8_t>(mode);
+    else kernels = logicKernels<T>(mode);
 }
 
-void LogicFilter::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane&,
-                               const Plane&, int32_t width, int32_t height) {
-    kernels.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height);
+template <class T>
+void LogicFilter<T>::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane&,
+                                  const Plane&, int32_t width, int32_t height) {
+    kernels.select(q)(dst.samples<T>(), dst.pitch, src1.samples<const T>(), src1.pitch, width, height);
 }
+
+template class LogicFilter<uint8_t>;
+template class LogicFilter<uint16_t>;
 
 }  // namespace Pellix

@@ -18,8 +18,8 @@ struct LogicAnd {
     static constexpr bool needsIsse = false;
     template <class T>
     static T sample(T d, T s) { return static_cast<T>(d & s); }
-    // For any register width (the vector structs of framework/vec).
-    template <class V>
+    // For any register width (the vector structs of framework/vec), on samples T.
+    template <class V, class T>
     static typename V::V vec(typename V::V d, typename V::V s) { return V::and_(d, s); }
 #if PELLIX_X86
     static __m64 packed(__m64 d, __m64 s) { return _mm_and_si64(d, s); }
@@ -30,7 +30,7 @@ struct LogicAndNot {
     static constexpr bool needsIsse = false;
     template <class T>
     static T sample(T d, T s) { return static_cast<T>(d & ~s); }
-    template <class V>
+    template <class V, class T>
     static typename V::V vec(typename V::V d, typename V::V s) { return V::andnot(d, s); }
 #if PELLIX_X86
     // pandn complements its first operand: that must be clip 2.
@@ -41,7 +41,7 @@ struct LogicOr {
     static constexpr bool needsIsse = false;
     template <class T>
     static T sample(T d, T s) { return static_cast<T>(d | s); }
-    template <class V>
+    template <class V, class T>
     static typename V::V vec(typename V::V d, typename V::V s) { return V::or_(d, s); }
 #if PELLIX_X86
     static __m64 packed(__m64 d, __m64 s) { return _mm_or_si64(d, s); }
@@ -51,7 +51,7 @@ struct LogicXor {
     static constexpr bool needsIsse = false;
     template <class T>
     static T sample(T d, T s) { return static_cast<T>(d ^ s); }
-    template <class V>
+    template <class V, class T>
     static typename V::V vec(typename V::V d, typename V::V s) { return V::xor_(d, s); }
 #if PELLIX_X86
     static __m64 packed(__m64 d, __m64 s) { return _mm_xor_si64(d, s); }
@@ -62,8 +62,11 @@ struct LogicMin {
     static constexpr bool needsIsse = true;
     template <class T>
     static T sample(T d, T s) { return std::min(d, s); }
-    template <class V>
-    static typename V::V vec(typename V::V d, typename V::V s) { return V::min_u8(d, s); }
+    template <class V, class T>
+    static typename V::V vec(typename V::V d, typename V::V s) {
+        if constexpr (sizeof(T) == 1) return V::min_u8(d, s);
+        else return V::min_u16(d, s);
+    }
 #if PELLIX_X86
     static __m64 packed(__m64 d, __m64 s) { return _mm_min_pu8(d, s); }
 #endif
@@ -72,8 +75,11 @@ struct LogicMax {
     static constexpr bool needsIsse = true;
     template <class T>
     static T sample(T d, T s) { return std::max(d, s); }
-    template <class V>
-    static typename V::V vec(typename V::V d, typename V::V s) { return V::max_u8(d, s); }
+    template <class V, class T>
+    static typename V::V vec(typename V::V d, typename V::V s) {
+        if constexpr (sizeof(T) == 1) return V::max_u8(d, s);
+        else return V::max_u16(d, s);
+    }
 #if PELLIX_X86
     static __m64 packed(__m64 d, __m64 s) { return _mm_max_pu8(d, s); }
 #endif
@@ -118,6 +124,8 @@ KernelList<LogicKernel<T>> logicKernels(int modeIndex) {
     return kernelListOf<T>(kLogicVariants, [modeIndex](const LogicKernels<T>& k) { return k.logic[modeIndex]; });
 }
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class LogicFilter : public PerPlaneFilter {
 public:
     static constexpr const char* name = "px_logic";
@@ -130,7 +138,7 @@ protected:
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
-    KernelList<LogicKernel<uint8_t>> kernels;
+    KernelList<LogicKernel<T>> kernels;
 };
 
 }  // namespace Pellix

@@ -40,17 +40,24 @@ const MergeVariantSet* const kSets[] = {&kMergePlain,
 
 const VariantTable<MergeKernels> kMergeVariants = variantTable(kSets);
 
-Signature MergeFilter::signature() {
+template <class T>
+Signature MergeFilter<T>::signature() {
     Signature s{clipParam(), clipParam(), clipParam()};
     appendCommonParams(s, PlaneMode::CopyFirst);
     return s;
 }
 
-MergeFilter::MergeFilter(const ParamValues& params) : PerPlaneFilter(params) {}
+template <class T>
+MergeFilter<T>::MergeFilter(const ParamValues& params) : PerPlaneFilter(params) {}
 
-void MergeFilter::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane& src2,
-                               const Plane&, int32_t width, int32_t height) {
-    kernels.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, src2.ptr, src2.pitch, width, height, 8);
+template <class T>
+void MergeFilter<T>::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane& src2,
+                                  const Plane&, int32_t width, int32_t height) {
+    kernels.select(q)(dst.samples<T>(), dst.pitch, src1.samples<const T>(), src1.pitch, src2.samples<const T>(),
+                      src2.pitch, width, height, bits);
 }
+
+template class MergeFilter<uint8_t>;
+template class MergeFilter<uint16_t>;
 
 }  // namespace Pellix

@@ -45,6 +45,8 @@ KernelList<MergeKernel<T>> mergeKernels() {
     return kernelListOf<T>(kMergeVariants, [](const MergeKernels<T>& k) { return k.merge; });
 }
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class MergeFilter : public PerPlaneFilter {
 public:
     static constexpr const char* name = "px_merge";
@@ -58,7 +60,7 @@ protected:
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
-    KernelList<MergeKernel<uint8_t>> kernels = mergeKernels<uint8_t>();
+    KernelList<MergeKernel<T>> kernels = mergeKernels<T>();
 };
 
 }  // namespace Pellix

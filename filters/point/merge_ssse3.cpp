@@ -1,4 +1,5 @@
-// px_merge in 16-byte vectors with SSSE3, whose pmulhrsw gives the rounded blend.
+// px_merge in 16-byte vectors with SSSE3, whose pmulhrsw gives the rounded blend of bytes (the
+// 16-bit samples gain nothing from SSSE3 and keep the SSE2 form).
 #include "filters/point/merge.h"
 
 #if PELLIX_X86
@@ -7,7 +8,7 @@
 
 namespace Pellix {
 
-extern const MergeVariantSet kMergeSsse3 = mergeSet<Ssse3, RoundedBlend>(CpuSSSE3);
+extern const MergeVariantSet kMergeSsse3 = mergeSet<Ssse3, RoundedBlend, false>(CpuSSSE3);
 
 }  // namespace Pellix
 

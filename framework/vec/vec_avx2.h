@@ -113,6 +113,15 @@ struct Avx2 {
     static V abs_i16(V a) { return _mm256_abs_epi16(a); }
     static M gt_i16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
     static M eq_16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    // As Sse2's, within each 16-byte lane.
+    static V subs_u16(V a, V b) { return _mm256_subs_epu16(a, b); }
+    static V min_u16(V a, V b) { return _mm256_min_epu16(a, b); }
+    static V max_u16(V a, V b) { return _mm256_max_epu16(a, b); }
+    static V zeroWords(V a) { return _mm256_cmpeq_epi16(a, zero()); }
+    static V interleaveLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V interleaveHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V srl_32(V a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V sll_32(V a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
     template <int N> static V srli_16(V a) { return _mm256_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm256_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm256_slli_epi16(a, N); }

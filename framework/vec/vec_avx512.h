@@ -126,6 +126,16 @@ struct Avx512 {
     static V abs_i16(V a) { return _mm512_abs_epi16(a); }
     static M gt_i16(V a, V b) { return _mm512_cmpgt_epi16_mask(a, b); }
     static M eq_16(V a, V b) { return _mm512_cmpeq_epi16_mask(a, b); }
+    // As Sse2's, within each 16-byte lane.
+    static V subs_u16(V a, V b) { return _mm512_subs_epu16(a, b); }
+    static V min_u16(V a, V b) { return _mm512_min_epu16(a, b); }
+    static V max_u16(V a, V b) { return _mm512_max_epu16(a, b); }
+    // (1 - a)+ is 1 exactly where a is 0; negated, 0xFFFF there (no mask register to convert).
+    static V zeroWords(V a) { return _mm512_sub_epi16(zero(), _mm512_subs_epu16(_mm512_set1_epi16(1), a)); }
+    static V interleaveLo16(V a, V b) { return _mm512_unpacklo_epi16(a, b); }
+    static V interleaveHi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
+    static V srl_32(V a, int n) { return _mm512_srl_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V sll_32(V a, int n) { return _mm512_sll_epi32(a, _mm_cvtsi32_si128(n)); }
     template <int N> static V srli_16(V a) { return _mm512_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm512_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm512_slli_epi16(a, N); }

@@ -116,6 +116,18 @@ struct Sse2 {
     static V abs_i16(V a) { return _mm_max_epi16(a, _mm_sub_epi16(zero(), a)); }
     static M gt_i16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
     static M eq_16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    // Unsigned 16-bit samples. SSE2 has no unsigned word minimum or maximum: a - (a - b)+ and
+    // b + (a - b)+ are the same.
+    static V subs_u16(V a, V b) { return _mm_subs_epu16(a, b); }
+    static V min_u16(V a, V b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+    static V max_u16(V a, V b) { return _mm_add_epi16(b, _mm_subs_epu16(a, b)); }
+    static V zeroWords(V a) { return _mm_cmpeq_epi16(a, zero()); }  // 0xFFFF where a's word is 0
+    // The words of a and b alternating (a first): a 16-bit product's low and high words as 32-bit
+    // lanes, in the halves of widenLo_16/widenHi_16.
+    static V interleaveLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V interleaveHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V srl_32(V a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }  // n known at run time
+    static V sll_32(V a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
     template <int N> static V srli_16(V a) { return _mm_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm_slli_epi16(a, N); }

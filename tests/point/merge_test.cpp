@@ -89,8 +89,9 @@ TEST(Merge, RefusesClipsOfAnotherSizeOrFormat) {
     other.format = ColorFormat::Unknown;
     const PClip unknown(new PellixHost::FrameListClip(other, {}));
     EXPECT_EQ(host.errorOf("px_merge", {big, big, unknown}),
-              "px_merge : the third clip must be 8-bit planar: YV12 (4:2:0), YV16 (4:2:2), YV24 (4:4:4), "
-              "YV411 (4:1:1) or Y8 (grey)");
+              "px_merge : the third clip must be planar with 8 to 16 bits per sample: YV12 (4:2:0), YV16 (4:2:2), "
+              "YV24 (4:4:4), YV411 (4:1:1) or Y8 (grey) at 8 bits, or YUV420P9 to YUV420P16, YUV422P9 to YUV422P16, "
+              "YUV444P9 to YUV444P16, YUV411P9 to YUV411P16 or Y9 to Y16");
 }
 
 TEST(Merge, KernelChoiceFollowsWidthAndProcessor) {

@@ -21,7 +21,10 @@ namespace PellixTest {
 
 struct HarnessPlane {
     uint8_t* ptr = nullptr;  // the rectangle's top-left sample
-    int32_t pitch = 0;
+    int32_t pitch = 0;       // in bytes
+
+    template <class T>
+    T* as() const { return reinterpret_cast<T*>(ptr); }
 };
 
 // One case as a kernel sees it. Sources are only read; every plane's rectangle is width x height.
@@ -29,6 +32,8 @@ struct KernelCase {
     HarnessPlane dst;
     HarnessPlane src[3];
     int32_t width = 0, height = 0;
+    // Bits per sample: 8 for bytes, 9 to 16 for 16-bit samples (all of them 0 .. 2^bits - 1).
+    int32_t bits = 8;
     // The family's own settings for this case (thresholds, modes, ...), to be derived from it the
     // same way for every entry.
     uint32_t seed = 0;
@@ -51,7 +56,12 @@ struct KernelFamily {
     // that expect masks or other particular inputs).
     std::function<void(const KernelCase& c, std::mt19937& rng)> prepare;
     int cases = 300;
+    // The depths of 16-bit samples a case is drawn at (each case one of them); empty for bytes.
+    std::vector<int> depths;
 };
+
+// The depths the 16-bit families are proven at.
+inline const std::vector<int> kDeepDepths = {9, 10, 12, 16};
 
 // A family from build(seed), giving a Pellix::KernelList<F>, and call(F kernel, case), giving the
 // value to compare (0 when the kernel returns none).
@@ -95,8 +105,10 @@ struct HarnessReport {
 // and flags, and the case. A fault inside a kernel ends the process after printing the same.
 HarnessReport checkKernelFamily(const KernelFamily& family, Pellix::CpuFlags available, uint32_t seed = 1);
 
-// A byte setting (a threshold, a fill value) for a case: setting `which` of `seed`, one time in
-// three an end of the range (0, 1, 254, 255), else any byte.
+// A sample setting (a threshold, a fill value) for a case: setting `which` of `seed`, one time in
+// three an end of the range (0, 1, max - 1, max), else any sample of 0 .. 2^bits - 1.
+int32_t sampleSetting(uint32_t seed, int which, int bits);
+// The same for bytes.
 int32_t byteSetting(uint32_t seed, int which = 0);
 
 // "entry 2 (level 13, needs avx2)"
