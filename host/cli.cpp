@@ -27,8 +27,10 @@
 #include "host/module_loader.h"
 #include "host/notices.h"
 #include "host/png_writer.h"
+#include "host/segment_join.h"
 #include "host/session.h"
 #include "host/trace.h"
+#include "host/value_json.h"
 #include "host/video_summary.h"
 #include "host/video_writer.h"
 #include "host/worker_thread.h"
@@ -64,9 +66,12 @@ const CommandHelp kCommands[] = {
      "the name of a function, gives its signature, each parameter's type, default and values,\n"
      "what it does and an example; with a topic's name (common, formats, polish, coordinates),\n"
      "the topic; with a command's name, that command's help. The module is not loaded.\n"},
-    {"eval", "pellix eval (-e TEXT | SCRIPT)",
+    {"eval", "pellix eval (-e TEXT | SCRIPT) [--json]",
      "Evaluates the script and prints its value: a string as it is, a number, a bool,\n"
-     "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"},
+     "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"
+     "  --json        the value as one JSON object instead: its type, and for a clip its size,\n"
+     "                format, bits, frames (null for a stream), fps, aspect, field order and\n"
+     "                range; with the files the script reads (\"inputs\")\n"},
     {"run",
      "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [-n] [--start N] [--count N] [--threads N] [--progress|--quiet]\n"
      "           [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
@@ -95,6 +100,15 @@ const CommandHelp kCommands[] = {
      "                refuse to replace a file that exists\n"
      "  --plane P     y (default), u or v in grey; all: luma above, U and V side by side below\n"
      "  --rgb         the picture in colour (BT.601), instead of one plane\n"},
+    {"join", "pellix join SEGMENT... -o FILE [-n]",
+     "Joins video files made by runs of one script over consecutive ranges of frames into\n"
+     "FILE, in the order given, without encoding anything again: YUV4MPEG2 frame by frame,\n"
+     "a video file packet by packet (each segment starting with a keyframe). The segments must\n"
+     "hold the same video: one stream header, or one codec, size, format, rate and encoder\n"
+     "set-up. FILE's name says what it is, as for run.\n"
+     "  -o FILE       the joined file; - for standard output\n"
+     "  -n, --no-overwrite\n"
+     "                refuse to replace a file that exists\n"},
     {"demo", "pellix demo [DIR] [-n] [--threads N]",
      "Runs the built-in demo script over a synthetic clip and writes into DIR (default\n"
      "./demo-out): the script, a short YUV4MPEG2 video and PNG pictures of a few frames.\n"
@@ -120,7 +134,7 @@ struct Options {
     std::string output;
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
-    bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false;
+    bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false, json = false;
     ExistingOutput existing = ExistingOutput::Replace;
     PngView plane = PngView::Y;
     bool havePlane = false;
@@ -177,12 +191,13 @@ const OptionSpec kOptions[] = {
          o.expression = v;
          o.haveExpression = true;
      }},
-    {"--output", "-o", "run snapshot", true,
+    {"--output", "-o", "run snapshot join", true,
      [](Options& o, const std::string&, const std::string& v) {
          o.output = v;
          o.haveOutput = true;
      }},
-    {"--no-overwrite", "-n", "run snapshot demo", false,
+    {"--json", nullptr, "eval", false, [](Options& o, const std::string&, const std::string&) { o.json = true; }},
+    {"--no-overwrite", "-n", "run snapshot join demo", false,
      [](Options& o, const std::string&, const std::string&) { o.existing = ExistingOutput::Keep; }},
     {"--start", nullptr, "run", true,
      [](Options& o, const std::string& n, const std::string& v) { o.start = parseNumber(n, v, 0, kMaxFrameNumber); }},
@@ -279,6 +294,9 @@ void checkArguments(const Options& o) {
         if (o.haveExpression && !o.positional.empty()) throw UsageError(c + " takes -e TEXT or a SCRIPT file, not both");
         if (!o.haveExpression && o.positional.empty()) throw UsageError(c + " needs -e TEXT or a SCRIPT file");
         if (o.positional.size() > 1) throw UsageError(c + " takes one SCRIPT file, not '" + o.positional[1] + "'");
+    } else if (c == "join") {
+        if (o.positional.empty()) throw UsageError("join needs the SEGMENT files to join");
+        if (!o.haveOutput) throw UsageError("join needs -o FILE");
     } else if (c == "demo") {
         if (o.positional.size() > 1) throw UsageError("demo takes one DIR, not '" + o.positional[1] + "'");
     } else if (c == "help") {
@@ -401,10 +419,10 @@ int commandHelp(const Options& o) {
     return 0;
 }
 
-int commandEval(Session& s) {
+int commandEval(Session& s, bool json) {
     const Evaluation e = s.evaluate();
     if (!e.value.Defined()) throw HostError("the script has no value: it ends without a bare expression");
-    print(formatValue(e.value) + "\n");
+    print((json ? valueAsJson(e.value, s.inputFiles()) : formatValue(e.value)) + "\n");
     finishStandardOutput();
     return 0;
 }
@@ -557,8 +575,17 @@ int printVersion(const Options& o) {
     return 0;
 }
 
+int commandJoin(const Options& o) {
+    if (o.output == "-" && ::isatty(STDOUT_FILENO))
+        throw HostError("standard output is a terminal: write the video to a file with -o FILE or into a pipe");
+    joinSegments(o.positional, o.output, o.existing);
+    return 0;
+}
+
 int dispatch(const Options& o) {
     showTrace(o.trace);
+    // Joining copies what is written; it needs no module.
+    if (o.command == "join") return commandJoin(o);
     const int threads = o.threads > 0 ? o.threads : defaultThreads();
     SessionSettings settings;
     settings.modulePath = o.plugin;
@@ -569,7 +596,7 @@ int dispatch(const Options& o) {
     if (o.command == "demo") return commandDemo(session, o, threads);
     if (o.haveExpression) session.setScript(o.expression, "-e");
     else session.loadScriptFile(o.positional[0]);
-    if (o.command == "eval") return commandEval(session);
+    if (o.command == "eval") return commandEval(session, o.json);
     if (o.command == "run") return commandRun(session, o, threads);
     return commandSnapshot(session, o);
 }
