@@ -40,6 +40,16 @@ struct BenchPlane {
 // A plane of random samples (fixed seed); `levels` > 1 gives that many evenly spread values.
 BenchPlane makePlane(uint32_t seed, int levels = 0, int width = kWidth, int height = kHeight);
 
+// The 16-bit benchmarks run at this depth, two bytes a sample.
+constexpr int kDeepBits = 10;
+// A kWidth x kHeight plane of 16-bit samples of kDeepBits bits (pitch 2 * kWidth bytes), random
+// or of `levels` evenly spread values from 0 to max; samples() is its first row.
+struct BenchPlane16 : BenchPlane {
+    uint16_t* samples() { return reinterpret_cast<uint16_t*>(bytes.data()); }
+};
+BenchPlane16 makePlane16(uint32_t seed, int levels = 0);
+constexpr int64_t kDeepPlaneBytes = int64_t(2) * kWidth * kHeight;
+
 struct BenchLevel {
     const char* name;
     Pellix::CpuFlags flags;  // the module's CpuFlags bits
@@ -71,7 +81,8 @@ void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList<
     }
 }
 
-// memcpy of one kWidth x kHeight plane: the reference for memory speed.
+// memcpy of one kWidth x kHeight plane, "memcpy/1920x1080", the reference for memory speed; and
+// of a 16-bit plane (twice the bytes), "memcpy/1920x1080/u16", the reference of the 16-bit kernels.
 void registerMemcpyBaseline();
 
 }  // namespace PellixBench

@@ -31,6 +31,18 @@ const bool registered = [] {
             k(dst.data(), dst.pitch, src.data(), src.pitch, dst.width, dst.height);
         });
     }
+
+    // 16-bit samples: the same per processor level ("merge/u16/avx2").
+    static BenchPlane16 dst16 = makePlane16(21), src16 = makePlane16(22), mask16 = makePlane16(23);
+    registerKernelBenchmarks("merge/u16", mergeKernels<uint16_t>(), [](MergeKernel<uint16_t> k) {
+        k(dst16.samples(), dst16.pitch, src16.samples(), src16.pitch, mask16.samples(), mask16.pitch, kWidth, kHeight,
+          kDeepBits);
+    }, kDeepPlaneBytes);
+    for (const char* mode : modes)
+        registerKernelBenchmarks(std::string("logic_") + mode + "/u16", logicKernels<uint16_t>(logicModeIndex(mode)),
+                                 [](LogicKernel<uint16_t> k) {
+                                     k(dst16.samples(), dst16.pitch, src16.samples(), src16.pitch, kWidth, kHeight);
+                                 }, kDeepPlaneBytes);
     return true;
 }();
 

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/plugin_interface.h"
-
 #if defined(__x86_64__)
 // The SIMD variants are written for the x86-64 baseline (MMX, SSE and SSE2 always present);
 // anything beyond it comes from per-file flags (the files named *_ssse3.cpp, *_sse41.cpp,
@@ -54,34 +52,33 @@ struct CpuLevelInfo {
     bool anyX86_64;
 };
 
+// The kernel level of variants written for `flag` (higher wins); 0 for a combination or an unknown
+// bit. A constant expression, so that the instruction-set files' constant tables of kernels need
+// nothing of the table below.
+constexpr CpuLevel cpuLevel(CpuFlag flag) {
+    switch (flag) {
+        case CpuMMX: return 1;
+        case CpuISSE: return 2;
+        case Cpu3DNow: return 3;
+        case Cpu3DNowExt: return 4;
+        case CpuSSE3: return 5;
+        case CpuSSE2: return 10;
+        case CpuSSSE3: return 11;
+        case CpuSSE41: return 12;
+        case CpuAVX2: return 13;
+        case CpuAVX512: return 14;
+        case CpuAVX512VBMI: return 15;
+    }
+    return 0;
+}
+
 // In the order of increasing capability. The levels of the first rows are the usual ones; the
 // filters whose historical variants use other numbers among 1..9 keep them.
-inline constexpr CpuLevelInfo kCpuLevels[] = {
-    {"mmx", CpuMMX, CpuSwitch::MMX, CPUF_MMX, 1, true},
-    {"isse", CpuISSE, CpuSwitch::ISSE, CPUF_INTEGER_SSE, 2, true},
-    {"3dnow", Cpu3DNow, CpuSwitch::D3Now, CPUF_3DNOW, 3, true},
-    {"3dnowext", Cpu3DNowExt, CpuSwitch::D3Now2, CPUF_3DNOW_EXT, 4, false},
-    {"sse3", CpuSSE3, CpuSwitch::SSE3, 0, 5, false},
-    {"sse2", CpuSSE2, CpuSwitch::SSE2, CPUF_SSE2, 10, true},
-    {"ssse3", CpuSSSE3, CpuSwitch::SSE2, CPUF_SSSE3, 11, false},
-    {"sse4.1", CpuSSE41, CpuSwitch::SSE2, CPUF_SSE4_1, 12, false},
-    {"avx2", CpuAVX2, CpuSwitch::SSE2, CPUF_AVX2, 13, false},
-    {"avx512", CpuAVX512, CpuSwitch::SSE2, CPUF_AVX512, 14, false},
-    {"avx512vbmi", CpuAVX512VBMI, CpuSwitch::SSE2, CPUF_AVX512_VBMI, 15, false},
-};
-inline constexpr size_t kCpuLevelCount = sizeof kCpuLevels / sizeof kCpuLevels[0];
+extern const CpuLevelInfo kCpuLevels[];
+extern const size_t kCpuLevelCount;
 
 // The row of a flag; null for a combination or an unknown bit.
-constexpr const CpuLevelInfo* cpuLevelInfo(CpuFlag flag) {
-    for (const CpuLevelInfo& row : kCpuLevels)
-        if (row.flag == flag) return &row;
-    return nullptr;
-}
-// The kernel level of variants that need `flag` (its row's level).
-constexpr CpuLevel cpuLevel(CpuFlag flag) {
-    const CpuLevelInfo* row = cpuLevelInfo(flag);
-    return row ? row->level : 0;
-}
+const CpuLevelInfo* cpuLevelInfo(CpuFlag flag);
 
 // The CpuFlags of an instance whose switches are all on, on a host reporting `hostFlags`
 // (CPUF_* bits); the levels whose row has no host bit are in.

@@ -49,15 +49,15 @@ std::string checkInputs(const char* filterName, const FrameSet& frameSet, const 
     const int count = clipsNamed(frameSet);
     const std::string prefix = std::string(filterName) + " : the ";
     const std::string taken = depths == Depths::EightBit
-                                  ? " clip must be 8-bit planar: " + eightBitFormats()
-                                  : " clip must be planar with 8 to 16 bits per sample: " + eightBitFormats() +
+                                  ? "must be 8-bit planar: " + eightBitFormats()
+                                  : "must be planar with 8 to 16 bits per sample: " + eightBitFormats() +
                                         " at 8 bits, or " + deepFormats();
     for (int i = 0; i < count; ++i) {
         if (!clips[i]) return prefix + kClipOrdinals[i] + " clip is missing";
         const VideoInfo& vi = clips[i]->GetVideoInfo();
         if (const int bits = tooManyBits(vi.format))
-            return prefix + kClipOrdinals[i] + " clip has " + std::to_string(bits) + " bits per sample, but it" + taken;
-        if (!vi.isPlanar()) return prefix + kClipOrdinals[i] + taken;
+            return prefix + kClipOrdinals[i] + " clip has " + std::to_string(bits) + " bits per sample, but it " + taken;
+        if (!vi.isPlanar()) return prefix + kClipOrdinals[i] + " clip " + taken;
         if (vi.BitsPerComponent() > 8) {
             if (depths == Depths::EightBit)
                 return prefix + kClipOrdinals[i] + " clip is " + describeClip(vi) + ", but " + filterName +

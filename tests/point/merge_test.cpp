@@ -121,7 +121,9 @@ TEST(Merge, EveryLevelMatchesPlain) {
     // widths; 26 and 30 give odd chroma widths.
     options.sizes = {{8, 2}, {12, 4}, {20, 4}, {24, 6}, {26, 4}, {28, 2}, {30, 6}, {40, 4}, {64, 8}, {72, 10},
                      {130, 8}, {140, 6}, {144, 12}};
+    options.depths = kProvenDepths;
     compareLevels("px_merge", {}, kAllPlanes, options);
+    options.depths = {8};
 
     // Two-level clips under a grey mask: the extremes of a and b against every mask value.
     options.source = [](int width, int height, int clip, int frame, ColorFormat format) {
