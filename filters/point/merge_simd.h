@@ -45,7 +45,7 @@ struct RoundedBlend {
     }
 };
 
-// 16-bit samples at any depth b up to 16, in 32-bit lanes: the sum a * m + b * (2^b - m) + 2^(b-1)
+// 16-bit samples at any depth b up to 16 (the form for 16 bits), in 32-bit lanes: the sum a * m + b * (2^b - m) + 2^(b-1)
 // is below 2^32 however deep the samples, and so is every product; it is formed as
 // a * m + (b << b) + 2^(b-1) - b * m, whose wrapping 32-bit arithmetic is exact because the
 // result fits. The products come from the low and high words of the 16-bit multiplications, and
@@ -67,13 +67,35 @@ struct WideBlend {
     }
 };
 
+// Up to 15 bits, the same as b + floor(((a - b) * m + 2^(bits-1)) / 2^bits): a - b and m fit in
+// signed words, and one multiply-add of the pairs (a - b, 1) and (m, 2^(bits-1)) gives the sum,
+// exactly, in 32 bits; the arithmetic shift is the floor, and the quotients (within +-max) pack
+// back into signed words.
+struct MaddBlend {
+    template <class V>
+    static typename V::V words(typename V::V a, typename V::V b, typename V::V m, int32_t bits) {
+        using Vec = typename V::V;
+        const Vec d = V::sub_16(a, b), one = V::set1_16(1), half = V::set1_16(static_cast<int16_t>(1 << (bits - 1)));
+        const Vec low = V::sra_32(V::madd_i16(V::interleaveLo16(d, one), V::interleaveLo16(m, half)), bits);
+        const Vec high = V::sra_32(V::madd_i16(V::interleaveHi16(d, one), V::interleaveHi16(m, half)), bits);
+        return V::add_16(b, V::packs_i32(low, high));
+    }
+};
+
 template <class V>
 inline void mergeSimd16(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch,
                         const uint16_t* mask, int32_t maskPitch, int32_t width, int32_t height, int32_t bits) {
     using Vec = typename V::V;
-    auto op = [bits](Vec a, Vec b, Vec m) { return WideBlend::words<V>(a, b, m, bits); };
-    if (!pointRows<V, true>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}, SourceRows{mask, maskPitch}))
-        merge_c(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height, bits);
+    const SourceRows srcRows{src, srcPitch}, maskRows{mask, maskPitch};
+    bool done;
+    if (bits < 16) {
+        auto op = [bits](Vec a, Vec b, Vec m) { return MaddBlend::words<V>(a, b, m, bits); };
+        done = pointRows<V, true>(dst, dstPitch, width, height, op, srcRows, maskRows);
+    } else {
+        auto op = [bits](Vec a, Vec b, Vec m) { return WideBlend::words<V>(a, b, m, bits); };
+        done = pointRows<V, true>(dst, dstPitch, width, height, op, srcRows, maskRows);
+    }
+    if (!done) merge_c(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height, bits);
 }
 
 template <class V, class Blend>

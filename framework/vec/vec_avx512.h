@@ -136,6 +136,7 @@ struct Avx512 {
     static V interleaveHi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
     static V srl_32(V a, int n) { return _mm512_srl_epi32(a, _mm_cvtsi32_si128(n)); }
     static V sll_32(V a, int n) { return _mm512_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V sra_32(V a, int n) { return _mm512_sra_epi32(a, _mm_cvtsi32_si128(n)); }
     template <int N> static V srli_16(V a) { return _mm512_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm512_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm512_slli_epi16(a, N); }
