@@ -5,9 +5,10 @@
 # ffmpeg and ffprobe tools (the pipeline and video-file tests, the peer benchmarks),
 # PELLIX_WITH_FUZZ=1 adds Clang and its fuzzing runtime.
 set -euo pipefail
-# FFmpeg's development libraries give the runner VideoSource and encoded output.
+# FFmpeg's development libraries give the runner VideoSource and encoded output; xbyak's headers
+# the compiled expressions.
 packages=(cmake ninja-build g++ libboost-dev libpng-dev pkg-config
-          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libxbyak-dev)
 [ "${PELLIX_WITH_TESTS:-1}" = 1 ] && packages+=(libgtest-dev libbenchmark-dev libsimde-dev)
 [ "${PELLIX_WITH_FFMPEG:-0}" = 1 ] && packages+=(ffmpeg)
 [ "${PELLIX_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
