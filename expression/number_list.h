@@ -11,4 +11,7 @@ namespace Pellix {
 // applied to (0, 0, 0) ("cos" gives 1, "<" gives -1, "/" and "%" give NaN).
 std::vector<double> readNumberList(const std::string& text, const std::string& separators);
 
+// The first word of the text that is not wholly a number ("circle", "2x"); "" when every word is.
+std::string firstWordNotANumber(const std::string& text, const std::string& separators);
+
 }  // namespace Pellix

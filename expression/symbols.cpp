@@ -146,27 +146,34 @@ Symbol Symbol::number(const std::string& text) {
     return s;
 }
 
-double decimalValue(std::string_view text) {
+namespace {
+
+// The digits and power of ten of the decimal prefix of a text, and where that prefix ends.
+struct DecimalPrefix {
+    bool negative = false;
+    std::string digits;  // the mantissa's digits without its point
+    long long exponent = 0;
+    size_t end = 0;      // 0 when the text has no decimal prefix
+};
+
+DecimalPrefix scanDecimal(std::string_view text) {
+    DecimalPrefix d;
     size_t i = 0;
     const size_t n = text.size();
     while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
 
-    // The digits of the mantissa without its point, and the power of ten the point stands for.
-    std::string digits;
-    long long exponent = 0;
     const size_t intStart = i;
-    while (i < n && isDigit(text[i])) digits += text[i++];
+    while (i < n && isDigit(text[i])) d.digits += text[i++];
     const bool hasInt = i > intStart;
     bool hasFrac = false;
     if (i < n && text[i] == '.') {
         size_t j = i + 1;
-        while (j < n && isDigit(text[j])) digits += text[j++], --exponent;
+        while (j < n && isDigit(text[j])) d.digits += text[j++], --d.exponent;
         hasFrac = j > i + 1;
         if (hasInt || hasFrac) i = j;
     }
-    if (!hasInt && !hasFrac) return 0.0;
+    if (!hasInt && !hasFrac) return DecimalPrefix{};
 
     if (i < n && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
         size_t j = i + 1;
@@ -176,9 +183,24 @@ double decimalValue(std::string_view text) {
             // Saturate: beyond a million the result is 0 or infinite anyway.
             long long e = 0;
             for (; j < n && isDigit(text[j]); ++j) e = std::min(e * 10 + (text[j] - '0'), 1000000LL);
-            exponent += expNegative ? -e : e;
+            d.exponent += expNegative ? -e : e;
+            i = j;
         }
     }
+    d.end = i;
+    return d;
+}
+
+}  // namespace
+
+bool isDecimalNumber(std::string_view text) { return !text.empty() && scanDecimal(text).end == text.size(); }
+
+double decimalValue(std::string_view text) {
+    const DecimalPrefix d = scanDecimal(text);
+    if (d.end == 0) return 0.0;
+    const std::string& digits = d.digits;
+    const long long exponent = d.exponent;
+    const bool negative = d.negative;
 
     const size_t firstNonZero = digits.find_first_not_of('0');
     double magnitude = 0.0;

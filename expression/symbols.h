@@ -40,6 +40,9 @@ struct Symbol {
 // The decimal value of the longest prefix [sign] digits [. digits] [e|E|d|D [sign] digits] of
 // the text after leading blanks; 0 when there is none. No hexadecimal, infinity or NaN forms.
 double decimalValue(std::string_view text);
+// Whether the whole text is such a prefix: a word that reads as a number, not one that merely
+// starts with digits ("2x") or has none ("**"), which decimalValue also reads.
+bool isDecimalNumber(std::string_view text);
 
 // The 26 built-in operators and functions, in the order of their definition.
 const std::vector<Symbol>& builtinOperators();

@@ -1,8 +1,10 @@
 #include "host/cli.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +19,9 @@
 #include "host/cpu_features.h"
 #include "host/demo_script.h"
 #include "host/frame_pipeline.h"
+#include "host/function_help.h"
+#include "host/help_pages.h"
+#include "host/host_functions.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/module_loader.h"
@@ -52,7 +57,13 @@ struct CommandHelp {
 
 const CommandHelp kCommands[] = {
     {"functions", "pellix functions",
-     "Lists the module's functions, one line each: name, a tab, the parameter-type string.\n"},
+     "Lists the script functions, one line each: name, a tab, the parameter-type string; the\n"
+     "module's first, in registration order, then the runner's own, with a tab and \"host\" after.\n"},
+    {"help", "pellix help [NAME]",
+     "Without NAME, lists every function by group with one line each, and the topics. With\n"
+     "the name of a function, gives its signature, each parameter's type, default and values,\n"
+     "what it does and an example; with a topic's name (common, formats, polish, coordinates),\n"
+     "the topic; with a command's name, that command's help. The module is not loaded.\n"},
     {"eval", "pellix eval (-e TEXT | SCRIPT)",
      "Evaluates the script and prints its value: a string as it is, a number, a bool,\n"
      "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"},
@@ -261,12 +272,20 @@ void checkArguments(const Options& o) {
         if (o.positional.size() > 1) throw UsageError(c + " takes one SCRIPT file, not '" + o.positional[1] + "'");
     } else if (c == "demo") {
         if (o.positional.size() > 1) throw UsageError("demo takes one DIR, not '" + o.positional[1] + "'");
+    } else if (c == "help") {
+        if (o.positional.size() > 1) throw UsageError("help takes one NAME, not '" + o.positional[1] + "'");
     } else if (!o.positional.empty()) {
         throw UsageError(c + " takes no argument '" + o.positional[0] + "'");
     }
     if (c == "snapshot") {
         if (o.frame < 0) throw UsageError("snapshot needs --frame N");
         if (!o.haveOutput) throw UsageError("snapshot needs -o FILE.png");
+        // A device or a named pipe takes the picture whatever its name; a file is named for what it holds.
+        struct stat st {};
+        const bool special = ::stat(o.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        if (o.output != "-" && !special && outputExtension(o.output) != "png")
+            throw UsageError("snapshot writes a PNG picture: name the output FILE.png (or - for standard output), not '" +
+                             o.output + "'");
         if (o.rgb && o.havePlane) throw UsageError("--rgb writes all planes in colour; it does not take --plane");
     }
 }
@@ -298,7 +317,7 @@ std::string generalHelp() {
     return text;
 }
 
-std::string commandHelp(const CommandHelp& c) {
+std::string commandUsage(const CommandHelp& c) {
     const std::string general = generalHelp();
     return std::string("usage: ") + c.usage + "\n\n" + c.text + general.substr(general.find("\ncommon options:"));
 }
@@ -329,7 +348,46 @@ void checkRange(const VideoInfo& vi, int start, int count) {
 
 int commandFunctions(Session& s) {
     const auto& all = s.env().functions();
-    for (size_t i = 0; i < s.moduleFunctions(); ++i) print(all[i].name + "\t" + all[i].params + "\n");
+    for (size_t i = 0; i < all.size(); ++i)
+        print(all[i].name + "\t" + all[i].params + (i < s.moduleFunctions() ? "\n" : "\thost\n"));
+    finishStandardOutput();
+    return 0;
+}
+
+// The names the help knows that contain `text`, for a name it does not know.
+std::string helpSuggestions(const std::string& text) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string wanted = lower(text);
+    std::vector<std::string> names;
+    for (const FunctionHelp& f : functionHelp())
+        if (lower(f.name).find(wanted) != std::string::npos) names.push_back(f.name);
+    for (const HelpTopic& t : helpTopics())
+        if (lower(t.name).find(wanted) != std::string::npos) names.push_back(t.name);
+    if (names.empty() || wanted.empty()) return "";
+    std::string out = " (did you mean ";
+    for (size_t i = 0; i < names.size() && i < 6; ++i) out += (i ? ", " : "") + names[i];
+    return out + "?)";
+}
+
+int commandHelp(const Options& o) {
+    // The runner's own functions as this build registers them, without loading the module.
+    Environment env;
+    SourceRegistry registry(1);
+    registerHostFunctions(env, registry);
+    const auto available = [&env](const FunctionHelp& f) { return f.origin == HelpOrigin::Module || env.find(f.name); };
+    if (o.positional.empty()) {
+        print(helpIndex(available));
+    } else {
+        const std::string& name = o.positional[0];
+        if (const FunctionHelp* f = findFunctionHelp(name)) print(functionPage(*f, HelpFormat::Terminal, available(*f)));
+        else if (const HelpTopic* t = findHelpTopic(name)) print(topicPage(*t, HelpFormat::Terminal));
+        else if (const CommandHelp* c = findCommand(name)) print(commandUsage(*c));
+        else throw HostError("there is no function, topic or command named '" + name + "'" + helpSuggestions(name) +
+                             "; 'pellix help' lists them");
+    }
     finishStandardOutput();
     return 0;
 }
@@ -522,11 +580,12 @@ int runCli(int argc, char** argv) {
         const CommandHelp* command = findCommand(o.command);
         if (!command) throw UsageError("unknown command '" + o.command + "'");
         if (o.help) {
-            print(commandHelp(*command));
+            print(commandUsage(*command));
             finishStandardOutput();
             return 0;
         }
         checkArguments(o);
+        if (o.command == "help") return commandHelp(o);
         int status = 1;
         // Everything that makes frames runs where the stack fits the longest chain of filters.
         runWithFrameStack([&] { status = dispatch(o); });

@@ -9,6 +9,12 @@
 
 namespace PellixHost {
 
+namespace {
+std::atomic<unsigned> announcedFeatures{HOST_DEEP_SAMPLES};
+}  // namespace
+
+void announceHostFeatures(unsigned features) { announcedFeatures.store(features, std::memory_order_relaxed); }
+
 Environment::Environment() : cpuFlags_(detectCpuFlags()) {}
 
 void Environment::AddFunction(const char* name, const char* params, ApplyFunc apply, void* userData) {
@@ -33,6 +39,9 @@ void Environment::ThrowError(const char* format, ...) {
 }
 
 PVideoFrame Environment::NewVideoFrame(const VideoInfo& vi, int align) {
+    // A frame without planes would hand its writer null pointers.
+    if (!vi.isPlanar())
+        ThrowError("NewVideoFrame: the format %d is not one this host allocates", static_cast<int>(vi.format));
     return PVideoFrame(HostFrame::allocate(vi, align, layout_).get());
 }
 
@@ -67,10 +76,23 @@ const FunctionEntry* Environment::find(const std::string& name) const {
     return nullptr;
 }
 
+std::string describeStringLimit() { return "a script's string may hold " + std::to_string(kMaxStringBytes >> 20) + " MiB"; }
+
 const char* Environment::saveString(std::string text) {
+    if (text.size() > kMaxStringBytes)
+        throw HostError("a string of " + std::to_string(text.size()) + " bytes is too long: " + describeStringLimit());
     std::lock_guard<std::mutex> guard(stringsLock_);
-    strings_.push_back(std::make_unique<std::string>(std::move(text)));
-    return strings_.back()->c_str();
+    auto known = strings_.find(text);
+    if (known != strings_.end()) return known->c_str();
+    if (stringBytes_ + text.size() > kMaxStringsBytes)
+        throw HostError("the script's strings would take more than " + std::to_string(kMaxStringsBytes >> 20) +
+                        " MiB in all");
+    stringBytes_ += text.size();
+    return strings_.insert(std::move(text)).first->c_str();
 }
 
 }  // namespace PellixHost
+
+extern "C" unsigned pellix_host_features() {
+    return PellixHost::announcedFeatures.load(std::memory_order_relaxed);
+}

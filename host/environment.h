@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,23 @@
 #include "host/param_types.h"
 #include "host/plugin_interface.h"
 
+// What this host offers beyond the original interface (HOST_* bits), found by a module under
+// kHostFeaturesName in the running program: deep samples.
+extern "C" __attribute__((visibility("default"))) unsigned pellix_host_features();
+
 namespace PellixHost {
+
+// The longest string a script may make (as long as the module's shape generators make), and what
+// all the strings of a run may take. A script has no loops, but each line may double a string:
+// without a limit, forty lines fill any memory.
+inline constexpr size_t kMaxStringBytes = size_t(64) << 20;
+inline constexpr size_t kMaxStringsBytes = size_t(512) << 20;
+// "a script's string may hold 64 MiB", for messages.
+std::string describeStringLimit();
+
+// For tests of a module on a host that offers less: the bits pellix_host_features returns from
+// now on (HOST_DEEP_SAMPLES by default). A module may read them once, when it loads.
+void announceHostFeatures(unsigned features);
 
 struct FunctionEntry {
     std::string name;
@@ -68,7 +85,9 @@ public:
     // failure (binding, the callee's ThrowError, any exception) arrives as HostError.
     AVSValue invoke(const std::string& name, const std::vector<AVSValue>& positional,
                     const std::vector<NamedArg>& named = {});
-    // Keeps a string alive for as long as the environment lives; returns its characters.
+    // Keeps a string alive for as long as the environment lives; returns its characters. Equal
+    // texts are kept once (every worker's graph makes the same ones). Throws HostError for a string
+    // over kMaxStringBytes, or when all of them would pass kMaxStringsBytes.
     const char* saveString(std::string text);
 
 private:
@@ -77,7 +96,8 @@ private:
     std::atomic<long> copies_{0};
     FrameLayout layout_;
     std::mutex stringsLock_;
-    std::vector<std::unique_ptr<std::string>> strings_;
+    std::unordered_set<std::string> strings_;  // nodes, so their characters stay where they are
+    size_t stringBytes_ = 0;
 };
 
 }  // namespace PellixHost

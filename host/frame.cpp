@@ -8,14 +8,27 @@
 namespace PellixHost {
 
 namespace {
+
 constexpr size_t kPlaneStartAlign = 64;
+
+// Writes `bytes` bytes of samples of `value`: one byte each at 8 bits, two (in native order) deeper.
+// `bytes` is even for deep samples and `to` starts on an even address (rows are aligned).
+void fillSamples(uint8_t* to, size_t bytes, int bits, unsigned value) {
+    if (bits <= 8 || value == 0) {
+        std::memset(to, static_cast<int>(value & 0xFF), bytes);
+        return;
+    }
+    std::fill_n(reinterpret_cast<uint16_t*>(to), bytes / 2, static_cast<uint16_t>(value));
+}
+
 }  // namespace
 
 Ref<HostFrame> HostFrame::allocate(const VideoInfo& vi, int align, const FrameLayout& layout, Fill fill) {
     PlaneSizes sizes;
     sizes.count = vi.planeCount();
+    sizes.bits = vi.BitsPerComponent();
     for (int p = 0; p < sizes.count; ++p) {
-        sizes.width[p] = vi.planeWidth(p);
+        sizes.rowSize[p] = vi.rowSize(p);
         sizes.height[p] = vi.planeHeight(p);
     }
     return allocate(sizes, align, layout, fill);
@@ -24,9 +37,10 @@ Ref<HostFrame> HostFrame::allocate(const VideoInfo& vi, int align, const FrameLa
 Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const FrameLayout& layout, Fill fill) {
     if (align < 16) align = 16;
     Ref<HostFrame> f(new HostFrame());
+    f->bits_ = sizes.bits > 8 ? sizes.bits : 8;
     for (int p = 0; p < sizes.count; ++p) {
-        const int width = sizes.width[p], height = sizes.height[p];
-        const int pitch = ((width + layout.extraPitch + align - 1) / align) * align;
+        const int rowSize = sizes.rowSize[p], height = sizes.height[p];
+        const int pitch = ((rowSize + layout.extraPitch + align - 1) / align) * align;
         // The guard is rounded to the alignment so that the plane itself starts aligned.
         const size_t guard = ((static_cast<size_t>(layout.guardBytes) + align - 1) / align) * align;
         Buffer& b = f->buffers_[p];
@@ -44,16 +58,17 @@ Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const Fra
         // buffer holds an earlier frame, and its guards may have been broken by it).
         std::memset(base, kGuardValue, static_cast<size_t>(plane - base));
         std::memset(plane + planeBytes, kGuardValue, static_cast<size_t>(base + b.size - (plane + planeBytes)));
-        const uint8_t blank = p == PLANAR_Y ? 0 : 128;
+        const unsigned blank = p == PLANAR_Y ? 0 : 1u << (f->bits_ - 1);
         if (fill == Fill::Blank) {
-            std::memset(plane, blank, planeBytes);
-        } else if (pitch > width) {
+            fillSamples(plane, planeBytes, f->bits_, blank);
+        } else if (pitch > rowSize) {
             for (int y = 0; y < height; ++y)
-                std::memset(plane + static_cast<ptrdiff_t>(y) * pitch + width, blank, static_cast<size_t>(pitch - width));
+                fillSamples(plane + static_cast<ptrdiff_t>(y) * pitch + rowSize, static_cast<size_t>(pitch - rowSize),
+                            f->bits_, blank);
         }
         f->data_[p] = plane;
         f->pitch_[p] = pitch;
-        f->rowSize_[p] = width;
+        f->rowSize_[p] = rowSize;
         f->height_[p] = height;
     }
     f->writable_ = true;
@@ -62,9 +77,10 @@ Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const Fra
 
 HostFrame::PlaneSizes HostFrame::sizesOf(const VideoFrame& frame) {
     PlaneSizes sizes;
+    if (auto* own = dynamic_cast<const HostFrame*>(&frame)) sizes.bits = own->bits_;
     // Planes a frame has come first; a grey frame has only luma.
     while (sizes.count < 3 && frame.GetReadPtr(sizes.count)) {
-        sizes.width[sizes.count] = frame.GetRowSize(sizes.count);
+        sizes.rowSize[sizes.count] = frame.GetRowSize(sizes.count);
         sizes.height[sizes.count] = frame.GetHeight(sizes.count);
         ++sizes.count;
     }
@@ -77,7 +93,7 @@ Ref<HostFrame> HostFrame::copyOf(const VideoFrame& src, int align, const FrameLa
     for (int p = 0; p < sizes.count; ++p)
         for (int r = 0; r < sizes.height[p]; ++r)
             std::memcpy(f->data_[p] + static_cast<ptrdiff_t>(r) * f->pitch_[p],
-                        src.GetReadPtr(p) + static_cast<ptrdiff_t>(r) * src.GetPitch(p), sizes.width[p]);
+                        src.GetReadPtr(p) + static_cast<ptrdiff_t>(r) * src.GetPitch(p), sizes.rowSize[p]);
     return f;
 }
 

@@ -19,17 +19,20 @@ class HostFrame : public VideoFrame {
 public:
     static constexpr uint8_t kGuardValue = 0xA5;
 
-    // The planes a frame has, in order, with their sizes in samples.
+    // The planes a frame has, in order: the bytes of a row and the rows of each, and the bits
+    // of a sample (a deep sample takes two bytes).
     struct PlaneSizes {
         int count = 0;
-        int width[3] = {0, 0, 0};
+        int rowSize[3] = {0, 0, 0};
         int height[3] = {0, 0, 0};
+        int bits = 8;
     };
     static PlaneSizes sizesOf(const VideoFrame& frame);
 
     // What a new frame's planes hold before anyone writes them.
     enum class Fill {
-        Blank,        // luma 0, chroma 128 everywhere, padding included
+        Blank,        // luma 0, chroma at the middle of the range (128, 2^(bits-1)) everywhere,
+                      // padding included
         PaddingOnly,  // the same in the padding right of each row; the samples are left for the
                       // caller, who writes every one of them (a copy, a frame read from a file)
     };
@@ -44,6 +47,8 @@ public:
     ~HostFrame() override;
 
     void setWritable(bool writable) { writable_ = writable; }
+    // Bits per sample, as the frame was allocated: 8, or 9 to 16 for two bytes a sample.
+    int bits() const { return bits_; }
     uint8_t* data(int plane) const { return data_[plane]; }
     bool guardsIntact() const;
     // The plane's bytes from its first row to the end of its last pitch, padding included.
@@ -57,6 +62,7 @@ private:
         size_t guard = 0;
     };
     Buffer buffers_[3];
+    int bits_ = 8;
 };
 
 }  // namespace PellixHost

@@ -11,7 +11,7 @@ namespace {
 size_t frameBytesOf(const VideoInfo& vi) {
     size_t bytes = 0;
     for (int p = 0; p < vi.planeCount(); ++p)
-        bytes += static_cast<size_t>(vi.planeWidth(p)) * static_cast<size_t>(vi.planeHeight(p));
+        bytes += static_cast<size_t>(vi.rowSize(p)) * static_cast<size_t>(vi.planeHeight(p));
     return std::max<size_t>(bytes, 1);
 }
 

@@ -6,6 +6,10 @@
 
 namespace PellixHost {
 
+namespace {
+thread_local std::string warningSite;
+}  // namespace
+
 void notice(const std::string& text) {
     static std::mutex lock;
     static std::set<std::string> said;
@@ -15,4 +19,13 @@ void notice(const std::string& text) {
     std::fflush(stderr);
 }
 
+WarningSite::WarningSite(std::string where) : previous_(std::move(warningSite)) { warningSite = std::move(where); }
+WarningSite::~WarningSite() { warningSite = std::move(previous_); }
+
 }  // namespace PellixHost
+
+extern "C" void pellix_warning_sink(const char* text) {
+    using PellixHost::warningSite;
+    const std::string where = warningSite.empty() ? std::string() : warningSite + ": ";
+    PellixHost::notice(where + "warning: " + (text ? text : ""));
+}

@@ -12,7 +12,7 @@ namespace {
 
 void append(const VideoInfo& vi, const VideoFrame& frame, bool writable, std::vector<iovec>& pieces) {
     for (int p = 0; p < vi.planeCount(); ++p) {
-        const size_t width = static_cast<size_t>(vi.planeWidth(p));
+        const size_t width = static_cast<size_t>(vi.rowSize(p));
         const int height = vi.planeHeight(p), pitch = frame.GetPitch(p);
         auto* base = const_cast<uint8_t*>(writable ? frame.GetWritePtr(p) : frame.GetReadPtr(p));
         if (static_cast<size_t>(pitch) == width) {

@@ -205,6 +205,8 @@ struct VideoInfo {
     // and pitches are in bytes: a deep plane's row holds two bytes per sample.
     int planeWidth(int plane) const { return plane < planeCount() ? width >> widthShift(plane) : 0; }
     int planeHeight(int plane) const { return plane < planeCount() ? height >> heightShift(plane) : 0; }
+    // The bytes of one of the plane's rows, without padding (what a frame's GetRowSize says).
+    int rowSize(int plane) const { return planeWidth(plane) * BytesPerComponent(); }
     // Whether the luma size splits into whole chroma samples (the layout's sizeRule).
     bool sizeFitsFormat() const {
         const PlanarLayout l = planarLayout(format);
@@ -392,6 +394,14 @@ using PluginInitFunc = const char* (PX_STDCALL*)(IScriptEnvironment* env);
 // this name, which the module looks up when it loads. Without one the module writes its trace
 // to standard error itself. `text` is one message (it may span lines), without a final newline.
 using TraceSinkFunc = void (*)(int level, const char* text);
+// A host may offer a sink for a module's warnings, the same way: a C function of the program
+// under this name, looked up when the module loads. A warning is something a script call does
+// that the module accepts (stored scripts may rely on it) but that is likely a mistake, such as a
+// word of an expression that is no number, operator or variable. It is called while the call is
+// being made, on the thread that makes it; `text` is one message without a final newline, naming
+// the function. The host shows warnings to the user; without a sink the module writes each one to
+// standard error itself, as "warning: TEXT".
+using WarningSinkFunc = void (*)(const char* text);
 // A host announces what it offers beyond the original interface through a C function of the
 // program under this name, returning HOST_* bits; the module looks it up when it loads. A host
 // without it offers nothing more: a module must then refuse deep clips, which such a host would
@@ -402,3 +412,4 @@ enum : unsigned { HOST_DEEP_SAMPLES = 1 };
 inline constexpr const char* kPluginEntryName = "AvisynthPluginInit2";
 inline constexpr const char* kHostFeaturesName = "pellix_host_features";
 inline constexpr const char* kTraceSinkName = "pellix_trace_sink";
+inline constexpr const char* kWarningSinkName = "pellix_warning_sink";

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "host/frame_store.h"
+#include "host/notices.h"
 #include "host/script_error.h"
 #include "host/video_summary.h"
 
@@ -59,13 +61,21 @@ private:
             case Expr::Kind::Int: return AVSValue(e.intValue);
             case Expr::Kind::Real: return AVSValue(e.realValue);
             case Expr::Kind::Bool: return AVSValue(e.boolValue);
-            case Expr::Kind::String: return AVSValue(env_.saveString(e.text));
+            case Expr::Kind::String: return stringLiteral(e);
             case Expr::Kind::Name: return name(e);
             case Expr::Kind::Call: return call(e);
             case Expr::Kind::Negate: return negate(e);
             case Expr::Kind::Binary: return binary(e);
         }
         fail(e.pos, "unknown expression");
+    }
+
+    AVSValue stringLiteral(const Expr& e) {
+        try {
+            return AVSValue(env_.saveString(e.text));
+        } catch (const HostError& err) {
+            fail(e.pos, err.what());
+        }
     }
 
     AVSValue name(const Expr& e) {
@@ -110,6 +120,8 @@ private:
             if (known != shared_.values->end()) return known->second;
         }
         try {
+            const WarningSite site(script_.sourceName + ":" + std::to_string(e.pos.line) + ":" +
+                                   std::to_string(e.pos.column));
             AVSValue result = env_.invoke(f->name, positional, named);
             if (result.IsClip()) return AVSValue(cached(result.AsClip(), &e));
             if (!takesClips && shared_.values && result.Defined()) (*shared_.values)[&e] = result;
@@ -135,8 +147,17 @@ private:
         const AVSValue a = eval(*e.lhs);
         const AVSValue b = eval(*e.rhs);
         const char op = e.text[0];
-        if (op == '+' && a.IsString() && b.IsString())
-            return AVSValue(env_.saveString(std::string(a.AsString()) + b.AsString()));
+        if (op == '+' && a.IsString() && b.IsString()) {
+            const size_t left = std::strlen(a.AsString()), right = std::strlen(b.AsString());
+            if (left + right > kMaxStringBytes)
+                fail(e.pos, "joining strings of " + std::to_string(left) + " and " + std::to_string(right) +
+                                " bytes would make one too long: " + describeStringLimit());
+            try {
+                return AVSValue(env_.saveString(std::string(a.AsString()) + b.AsString()));
+            } catch (const HostError& err) {
+                fail(e.pos, err.what());
+            }
+        }
         if (!a.IsFloat() || !b.IsFloat())
             fail(e.pos, std::string("'") + op + "' cannot combine " + valueKindName(a) + " and " + valueKindName(b) +
                             (op == '+' ? " (it adds numbers or joins strings)" : " (it needs numbers)"));

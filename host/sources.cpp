@@ -22,9 +22,10 @@ PVideoFrame FrameListClip::GetFrame(int n, IScriptEnvironment*) {
 }
 
 void checkFrameSize(const char* what, long width, long height, ColorFormat format) {
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    if (width < kMinFrameSide || height < kMinFrameSide || width > kMaxFrameSide || height > kMaxFrameSide)
         throw HostError(std::string(what) + ": a frame size of " + std::to_string(width) + "x" +
-                        std::to_string(height) + " is not possible (1 to 16384 in each direction)");
+                        std::to_string(height) + " is not possible (" + std::to_string(kMinFrameSide) + " to " +
+                        std::to_string(kMaxFrameSide) + " in each direction)");
     VideoInfo vi;
     vi.format = format;
     vi.width = static_cast<int>(width);
@@ -38,7 +39,7 @@ void checkFrameSize(const char* what, long width, long height, ColorFormat forma
 
 size_t packedFrameBytes(const VideoInfo& vi) {
     size_t bytes = 0;
-    for (int p = 0; p < vi.planeCount(); ++p) bytes += static_cast<size_t>(vi.planeWidth(p)) * vi.planeHeight(p);
+    for (int p = 0; p < vi.planeCount(); ++p) bytes += static_cast<size_t>(vi.rowSize(p)) * vi.planeHeight(p);
     return bytes;
 }
 

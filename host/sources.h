@@ -37,6 +37,10 @@ struct BlankClipSettings {
 // below 1.
 PClip makeBlankClip(Environment& env, const BlankClipSettings& settings);
 
+// The sides a frame may have, in samples.
+inline constexpr int kMinFrameSide = 1;
+inline constexpr int kMaxFrameSide = 16384;
+
 // Checks a frame size for the format; throws HostError naming `what` otherwise.
 void checkFrameSize(const char* what, long width, long height, ColorFormat format);
 

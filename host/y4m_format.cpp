@@ -46,25 +46,33 @@ bool isDeeperTag(const std::string& value) {
     return false;
 }
 
-// A whole decimal number, nothing else; -1 when malformed or absurdly large.
-long parseCount(const std::string& s) {
-    if (s.empty() || s.size() > 9) return -1;
-    long v = 0;
+// A whole decimal number, nothing else; -1 when malformed. Values past the range of any field are
+// held at kHuge, so that they are called out of range rather than malformed.
+constexpr long long kHuge = 1LL << 40;
+long long parseCount(const std::string& s) {
+    if (s.empty()) return -1;
+    long long v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return -1;
-        v = v * 10 + (c - '0');
+        v = std::min(v * 10 + (c - '0'), kHuge);
     }
     return v;
 }
 
-bool parseRatio(const std::string& s, unsigned& num, unsigned& den) {
+// The largest numerator or denominator of a rate or an aspect: what FFmpeg's rationals and the
+// encoders take.
+constexpr long long kMaxRatioTerm = 2147483647;
+
+// 1: a ratio of two counts, 0: malformed, -1: a term above kMaxRatioTerm.
+int parseRatio(const std::string& s, unsigned& num, unsigned& den) {
     const size_t colon = s.find(':');
-    if (colon == std::string::npos) return false;
-    const long n = parseCount(s.substr(0, colon)), d = parseCount(s.substr(colon + 1));
-    if (n < 0 || d < 0) return false;
+    if (colon == std::string::npos) return 0;
+    const long long n = parseCount(s.substr(0, colon)), d = parseCount(s.substr(colon + 1));
+    if (n < 0 || d < 0) return 0;
+    if (n > kMaxRatioTerm || d > kMaxRatioTerm) return -1;
     num = static_cast<unsigned>(n);
     den = static_cast<unsigned>(d);
-    return true;
+    return 1;
 }
 
 // A piece of untrusted text shown in a message.
@@ -88,7 +96,9 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
     if (line.compare(0, 9, "YUV4MPEG2") != 0 || (line.size() > 9 && line[9] != ' '))
         throw HostError(what + ": not a YUV4MPEG2 stream (it does not start with \"YUV4MPEG2 \")");
     VideoInfo vi;
-    long width = -1, height = -1;
+    long long width = -1, height = -1;
+    const std::string sizeRange = std::to_string(kMinFrameSide) + " to " + std::to_string(kMaxFrameSide);
+    const std::string termRange = "1 to " + std::to_string(kMaxRatioTerm);
     size_t i = 9;
     while (i < line.size()) {
         if (line[i] == ' ') { ++i; continue; }
@@ -99,26 +109,36 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
         i = j;
         switch (field[0]) {
             case 'W':
-                width = parseCount(value);
-                if (width < 0) throw HostError(what + ": malformed width " + quoted(field) + " in the stream header");
+            case 'H': {
+                long long& side = field[0] == 'W' ? width : height;
+                const char* name = field[0] == 'W' ? "width" : "height";
+                side = parseCount(value);
+                if (side < 0) throw HostError(what + ": malformed " + name + " " + quoted(field) + " in the stream header");
+                if (side < kMinFrameSide || side > kMaxFrameSide)
+                    throw HostError(what + ": the " + name + " " + quoted(field) + " is out of range (" + sizeRange + ")");
                 break;
-            case 'H':
-                height = parseCount(value);
-                if (height < 0) throw HostError(what + ": malformed height " + quoted(field) + " in the stream header");
-                break;
+            }
             case 'F': {
                 // F0:0 is the format's "rate unknown", passed on as it is; any other zero is an error.
-                const bool parsed = parseRatio(value, vi.fpsNumerator, vi.fpsDenominator);
-                const bool unknown = parsed && vi.fpsNumerator == 0 && vi.fpsDenominator == 0;
-                if (!parsed || (!unknown && (vi.fpsNumerator == 0 || vi.fpsDenominator == 0)))
+                const int parsed = parseRatio(value, vi.fpsNumerator, vi.fpsDenominator);
+                const bool unknown = parsed > 0 && vi.fpsNumerator == 0 && vi.fpsDenominator == 0;
+                if (parsed < 0 || (parsed > 0 && !unknown && (vi.fpsNumerator == 0 || vi.fpsDenominator == 0)))
+                    throw HostError(what + ": the frame rate " + quoted(field) + " is out of range (" + termRange +
+                                    " for each of its two numbers, or F0:0 for an unknown rate)");
+                if (parsed == 0)
                     throw HostError(what + ": malformed frame rate " + quoted(field) +
                                     " (expected F<num>:<den>, or F0:0 for an unknown rate)");
                 break;
             }
-            case 'A':
-                if (!parseRatio(value, vi.aspectNumerator, vi.aspectDenominator))
+            case 'A': {
+                const int parsed = parseRatio(value, vi.aspectNumerator, vi.aspectDenominator);
+                if (parsed < 0)
+                    throw HostError(what + ": the pixel aspect " + quoted(field) + " is out of range (0 to " +
+                                    std::to_string(kMaxRatioTerm) + " for each of its two numbers)");
+                if (parsed == 0)
                     throw HostError(what + ": malformed pixel aspect " + quoted(field) + " (expected A<num>:<den>)");
                 break;
+            }
             case 'I': {
                 static const std::pair<const char*, FieldOrder> kOrders[] = {
                     {"p", FieldOrder::Progressive}, {"t", FieldOrder::TopFirst}, {"b", FieldOrder::BottomFirst},

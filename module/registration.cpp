@@ -18,6 +18,7 @@
 #include "framework/debug_log.h"
 #include "framework/filter_clip.h"
 #include "framework/params.h"
+#include "framework/warnings.h"
 #include "host/plugin_interface.h"
 
 namespace Pellix {
@@ -76,6 +77,7 @@ const StringFunctionRegistration kStringFunctions[] = {
 extern "C" __attribute__((visibility("default"))) const char* PX_STDCALL AvisynthPluginInit2(IScriptEnvironment* env) {
     using namespace Pellix;
     connectTraceSink();
+    connectWarningSink();
     for (const FilterRegistration& f : kFilters) {
         const std::string params = renderSignature(f.signature());
         env->AddFunction(f.name, params.c_str(), f.create, nullptr);

@@ -1,10 +1,13 @@
 #include "filters/lut/lut_tables.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "expression/polish.h"
 #include "filters/lut/table_cache.h"
 #include "expression/polish_converter.h"
+#include "framework/warnings.h"
 
 namespace Pellix {
 namespace {
@@ -35,6 +38,42 @@ std::string incompleteMessage(const char* filterName, const ParamValues& params,
 std::string unreadInfixMessage(const char* filterName, const ParamValues& params, int plane) {
     return std::string(filterName) + " : " + sourceOf(params, plane) + " is \"" +
            Helpers::PolishConverter::kUnvalidExpression + "\": px_polish could not read its infix text";
+}
+
+// The parameter a text came from, for a warning about the text alone: planes that share it share
+// the warning.
+std::string parameterOf(const ParamValues& params, int plane) {
+    return params.get(kPlaneParams[plane]).given ? kPlaneParams[plane] : "expr";
+}
+
+// A word that is no number, operator or variable counts as the number its leading digits make
+// (0 without any), as scripts may rely on; but it is most often a typo ("x 2 **" is black), and is
+// said once.
+void warnOfUnknownWords(const char* filterName, const std::string& parameter, const std::string& text,
+                        const PolishParser& parser) {
+    std::vector<const Symbol*> unknown;
+    for (const Symbol& word : parser.tokens()) {
+        if (word.kind != SymbolKind::Number || isDecimalNumber(word.name) ||
+            parser.findSymbol(word.name).kind != SymbolKind::Unset)
+            continue;
+        bool seen = false;
+        for (const Symbol* u : unknown) seen = seen || u->name == word.name;
+        if (!seen) unknown.push_back(&word);
+    }
+    if (unknown.empty()) return;
+    std::string list, values;
+    for (size_t i = 0; i < unknown.size(); ++i) {
+        const char* separator = i == 0 ? "" : i + 1 == unknown.size() ? " and " : ", ";
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", unknown[i]->value);
+        list += separator + quoted(unknown[i]->name);
+        values += separator + std::string(value);
+    }
+    const bool one = unknown.size() == 1;
+    warn(std::string(filterName) + " : " + parameter + " " + quoted(text) + ": " + (one ? "the word " : "the words ") +
+         list + (one ? " is not a number, an operator or a variable, and counts as "
+                     : " are not numbers, operators or variables, and count as ") +
+         values);
 }
 
 // Entry x * 256 + y. An expression that reads only one variable, as the default "x" does, is
@@ -78,9 +117,12 @@ std::string buildPlaneTables(const char* filterName, const ParamValues& params, 
                 std::memcpy(tables[plane], tables[earlier], size);
                 shared = true;
             }
-        if (shared || findTable(texts[plane], size, tables[plane])) continue;
+        if (shared) continue;
+        const std::vector<Symbol>& words = parser.tokenize(texts[plane], " ");
+        warnOfUnknownWords(filterName, parameterOf(params, plane), texts[plane], parser);
+        if (findTable(texts[plane], size, tables[plane])) continue;
 
-        PolishExpression expression(parser.tokenize(texts[plane], " "));
+        PolishExpression expression(words);
         if (!expression.complete()) return incompleteMessage(filterName, params, plane, expression);
         if (twoDimensional)
             fillTwoDimensional(expression, tables[plane]);

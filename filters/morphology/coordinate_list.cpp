@@ -18,7 +18,7 @@ int32_t truncateToInt32(double v) {
 
 CoordinateList parseCoordinateList(const std::string& text) {
     CoordinateList list;
-    for (double v : readNumberList(text, " (),;.")) list.offsets.push_back(truncateToInt32(v));
+    for (double v : readNumberList(text, kCoordinateSeparators)) list.offsets.push_back(truncateToInt32(v));
     list.count = static_cast<int32_t>(list.offsets.size());
     return list;
 }

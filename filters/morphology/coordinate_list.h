@@ -8,6 +8,9 @@
 
 namespace Pellix {
 
+// The characters that separate the words of a coordinate text.
+inline constexpr const char* kCoordinateSeparators = " (),;.";
+
 struct CoordinateList {
     std::vector<int32_t> offsets;  // dx0, dy0, dx1, dy1, ...
     int32_t count = 0;             // integers, not pairs; an odd last one is ignored by the kernels

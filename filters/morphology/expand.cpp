@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "expression/number_list.h"
 #include "framework/window3x3.h"
 
 namespace Pellix {
@@ -138,21 +139,33 @@ Signature expandInpandSignature() {
 }
 
 namespace {
-// Reads the mode, fills the kernels and, for a coordinate text, the coordinates.
-Neighbourhood readMode(const ParamValues& params, CoordinateList& coordinates) {
+// Reads the mode, fills the kernels and, for a coordinate text, the coordinates. A text that is
+// neither one of the four names nor a list of numbers is a typo ("circle", "Square"): read as
+// coordinates it would have no pairs and leave the planes as they are.
+void readMode(const char* filterName, const ParamValues& params, void (*addKernels)(KernelList&, Neighbourhood),
+              KernelList& kernels, CoordinateList& coordinates, std::string& error) {
     const std::string mode = params.get("mode").text;
     const Neighbourhood neighbourhood = neighbourhoodOf(mode);
-    if (neighbourhood == Neighbourhood::Coordinates) coordinates = parseCoordinateList(mode);
-    return neighbourhood;
+    if (neighbourhood == Neighbourhood::Coordinates) {
+        const std::string notNumber = firstWordNotANumber(mode, kCoordinateSeparators);
+        if (!notNumber.empty()) {
+            error = std::string(filterName) + " : unknown mode \"" + mode + "\" (\"" + notNumber +
+                    "\" is not a number): use \"square\", \"horizontal\", \"vertical\", \"both\" or a list of "
+                    "coordinates such as px_circle(2)";
+            return;
+        }
+        coordinates = parseCoordinateList(mode);
+    }
+    addKernels(kernels, neighbourhood);
 }
 }  // namespace
 
 ExpandFilter::ExpandFilter(const ParamValues& params) : MorphologyFilter(params) {
-    addExpandKernels(kernels, readMode(params, coordinates));
+    readMode(name, params, &addExpandKernels, kernels, coordinates, error);
 }
 
 InpandFilter::InpandFilter(const ParamValues& params) : MorphologyFilter(params) {
-    addInpandKernels(kernels, readMode(params, coordinates));
+    readMode(name, params, &addInpandKernels, kernels, coordinates, error);
 }
 
 }  // namespace Pellix

@@ -64,7 +64,7 @@ TEST(ExpandInpand, EveryModeFollowsTheRule) {
         {host.stringOf("px_circle", {2}), circleOffsets(2)},
         {"(1,0)", {{1, 0}}},                             // no centre: the right neighbour
         {"(3,-2) (0,0) (3,-2)", {{3, -2}, {0, 0}}},       // repeats change nothing
-        {"Square", {}},                                  // no complete pair: a copy
+        {"1 0 7", {{1, 0}}},                             // an odd last number is dropped
         {"", {}},
         {"2147483647 0 -2147483648 1 5", {{INT_MAX, 0}, {INT_MIN, 1}}},
     };
@@ -83,6 +83,24 @@ TEST(ExpandInpand, EveryModeFollowsTheRule) {
                         << (grow ? "expand" : "inpand") << " mode '" << mode.text << "' thY " << t << " rect "
                         << r.offX << "," << r.offY << "," << r.w << "," << r.h;
                 }
+}
+
+// A mode that is neither a name nor a list of numbers would read as coordinates without a pair
+// and leave the picture as it is: it is refused, naming the text and the modes.
+TEST(ExpandInpand, AModeThatIsNeitherANameNorNumbersIsRefused) {
+    ModuleHost host;
+    const PClip c = host.clip(Image(16, 8));
+    struct Case {
+        const char* mode;
+        const char* word;
+    };
+    const Case cases[] = {{"circle", "circle"}, {"Square", "Square"}, {"1 0 x 0", "x"}, {"(1,0);(2y,0)", "2y"}};
+    for (const char* f : {"px_expand", "px_inpand"})
+        for (const Case& c2 : cases)
+            EXPECT_EQ(host.errorOf(f, {c}, {{"mode", c2.mode}}),
+                      std::string(f) + " : unknown mode \"" + c2.mode + "\" (\"" + c2.word +
+                          "\" is not a number): use \"square\", \"horizontal\", \"vertical\", \"both\" or a list of "
+                          "coordinates such as px_circle(2)");
 }
 
 TEST(ExpandInpand, TheTextOfSquareOneIsSquare) {

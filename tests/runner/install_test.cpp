@@ -106,6 +106,10 @@ TEST(Install, CompletionOffersCommandsAndValues) {
     EXPECT_EQ(completions("pellix snapshot --plane "), (std::set<std::string>{"y", "u", "v", "all"}));
     EXPECT_EQ(completions("pellix --cpu mmx run --th"), std::set<std::string>{"--threads"});
     EXPECT_EQ(completions("pellix demo --r"), std::set<std::string>{});
+    // help completes the names the runner's own index lists.
+    const std::string runner = shellQuoted(installedPrefix() + "/bin/pellix");
+    EXPECT_EQ(completions(runner + " help px_ex"), (std::set<std::string>{"px_expand"}));
+    EXPECT_EQ(completions(runner + " help form"), (std::set<std::string>{"formats"}));
     // --cpu offers the host's own feature names, also after a comma.
     std::set<std::string> cpu{"native", "none"}, afterComma;
     for (const std::string& name : splitAt(PellixHost::cpuFeatureNames(), ',')) {
@@ -124,7 +128,7 @@ TEST(Install, ManPageAndCompletionKnowEveryOptionOfEveryCommand) {
     for (char c : readFile(std::string(PELLIX_SOURCE_DIR) + "/docs/pellix.1"))
         if (c == '-' && !manPage.empty() && manPage.back() == '\\') manPage.back() = '-';
         else manPage += c;
-    for (const char* command : {"functions", "eval", "run", "snapshot", "demo"}) {
+    for (const char* command : {"functions", "help", "eval", "run", "snapshot", "demo"}) {
         const RunnerResult help = runPellix({command, "--help"});
         ASSERT_EQ(help.status, 0) << command;
         const std::set<std::string> offered = completions(std::string("pellix ") + command + " -");

@@ -10,13 +10,47 @@
 namespace PellixTest {
 namespace {
 
-TEST(RunnerFunctions, ListsTheModuleTableInRegistrationOrder) {
+TEST(RunnerFunctions, ListsTheModuleTableInRegistrationOrderThenTheHostsOwn) {
     ModuleHost host;
     std::string expected;
     for (const auto& f : host.env.functions()) expected += f.name + "\t" + f.params + "\n";
     const RunnerResult r = runPellix({"functions"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, expected);
+    ASSERT_EQ(r.out.substr(0, expected.size()), expected);
+    // Then the runner's functions, each marked in a third field.
+    const std::string rest = r.out.substr(expected.size());
+    EXPECT_EQ(rest.rfind("Y4MSource\ts\thost\n", 0), 0u) << rest;
+    EXPECT_NE(rest.find("\nStackVertical\tc+\thost\n"), std::string::npos) << rest;
+    for (size_t at = 0; at < rest.size(); at = rest.find('\n', at) + 1)
+        EXPECT_EQ(rest.substr(rest.find('\n', at) - 5, 5), "\thost") << rest.substr(at, rest.find('\n', at) - at);
+}
+
+TEST(RunnerHelp, ListsEveryFunctionByGroupAndDescribesEachInFull) {
+    const RunnerResult index = runPellix({"help"});
+    ASSERT_EQ(index.status, 0) << index.err;
+    // Each group's heading comes before its functions, one line each.
+    const std::pair<const char*, const char*> placed[] = {
+        {"\nMasks\n", "\n  px_edge "}, {"\nShapes and expressions\n", "\n  px_circle "},
+        {"\nSources\n", "\n  TestClip "}, {"\nClip tools\n", "\n  StackVertical "}};
+    size_t previous = 0;
+    for (const auto& [group, function] : placed) {
+        const size_t g = index.out.find(group), f = index.out.find(function);
+        EXPECT_NE(g, std::string::npos) << group;
+        EXPECT_GT(f, g) << function;
+        EXPECT_GT(g, previous) << group;
+        previous = g;
+    }
+    const RunnerResult edge = runPellix({"help", "PX_EDGE"});
+    ASSERT_EQ(edge.status, 0) << edge.err;
+    for (const char* text : {"px_edge(clip, mode=\"sobel\", thY1=10", "\n  mode  string, default \"sobel\"",
+                             "\"roberts\"", "\"laplace\"", "0 to 255", "\nExample\n  TestClip().px_edge("})
+        EXPECT_NE(edge.out.find(text), std::string::npos) << text << "\n" << edge.out;
+    EXPECT_EQ(runPellix({"help", "formats"}).out.rfind("Pixel formats\n", 0), 0u);
+    EXPECT_EQ(runPellix({"help", "run"}).out.rfind("usage: pellix run", 0), 0u);
+    const RunnerResult unknown = runPellix({"help", "px_egde"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "pellix: there is no function, topic or command named 'px_egde'; 'pellix help' lists them\n");
+    EXPECT_NE(runPellix({"help", "stack"}).err.find("(did you mean StackHorizontal, StackVertical?)"), std::string::npos);
 }
 
 TEST(RunnerEval, PrintsTheValueOfTheLastBareExpression) {
@@ -233,7 +267,7 @@ TEST(RunnerDemo, WritesItsFilesAndSaysSo) {
 }
 
 TEST(RunnerHelp, EveryCommandDescribesItself) {
-    for (const char* command : {"functions", "eval", "run", "snapshot", "demo"}) {
+    for (const char* command : {"functions", "help", "eval", "run", "snapshot", "demo"}) {
         const RunnerResult r = runPellix({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: pellix ") + command, 0), 0u) << r.out;

@@ -47,8 +47,9 @@ TEST(RunnerFaults, AnOutputThatIsAnInputIsRefusedAndLeftAlone) {
     writeFile(dir + "/a.y4m", video);
     ::symlink((dir + "/a.y4m").c_str(), (dir + "/link.y4m").c_str());
     ::link((dir + "/a.y4m").c_str(), (dir + "/hard.y4m").c_str());
-    const std::string script = dir + "/s.pxs";
+    const std::string script = dir + "/s.pxs", pictureScript = dir + "/s.png";
     writeFile(script, "Y4MSource(\"" + dir + "/a.y4m\").px_invert()\n");
+    writeFile(pictureScript, readFile(script));
     const std::string source = "Y4MSource(\"" + dir + "/a.y4m\").px_invert()";
     struct Case {
         std::vector<std::string> args;
@@ -60,7 +61,7 @@ TEST(RunnerFaults, AnOutputThatIsAnInputIsRefusedAndLeftAlone) {
         {{"run", "-e", source, "-o", dir + "/link.y4m"}, "the input of Y4MSource"},
         {{"run", "-e", source, "-o", dir + "/hard.y4m"}, "the input of Y4MSource"},
         {{"run", script, "-o", script}, "the script '" + script + "'"},
-        {{"snapshot", "-e", source, "--frame", "0", "-o", dir + "/a.y4m"}, "the input of Y4MSource"},
+        {{"snapshot", pictureScript, "--frame", "0", "-o", pictureScript}, "the script '" + pictureScript + "'"},
     };
     for (const Case& c : cases) {
         const RunnerResult r = runPellix(c.args);
@@ -175,6 +176,25 @@ TEST(RunnerFaults, TheLongestChainRunsWithASmallSystemStack) {
     writeFile(dir + "/long.pxs", script + "px_invert()\n");
     const RunnerResult tooLong = runPellix({"eval", dir + "/long.pxs"});
     EXPECT_NE(tooLong.err.find("the script makes more than 10000 calls"), std::string::npos) << tooLong.err;
+}
+
+// A script has no loops, but a line may double a string: strings stop at their limit with a
+// message, and so do all of them together, long before the memory runs out.
+TEST(RunnerFaults, StringsStopAtTheirLimit) {
+    std::string doubling = "s = \"0123456789abcdef\"\n";
+    for (int i = 0; i < 40; ++i) doubling += "s = s + s\n";
+    const RunnerResult doubled = runPellix({"eval", "-e", doubling + "s"});
+    EXPECT_EQ(doubled.status, 1);
+    EXPECT_NE(doubled.err.find("-e:24:7: joining strings of 67108864 and 67108864 bytes would make one too long: a "
+                               "script's string may hold 64 MiB"),
+              std::string::npos)
+        << doubled.err;
+    std::string growing = "t = \"0123456789abcdef\"\n";
+    for (int i = 0; i < 14; ++i) growing += "t = t + t\n";
+    for (int i = 0; i < 100; ++i) growing += "s" + std::to_string(i + 1) + " = " + (i ? "s" + std::to_string(i) : "t") + " + t\n";
+    const RunnerResult grown = runPellix({"eval", "-e", growing + "t"});
+    EXPECT_EQ(grown.status, 1);
+    EXPECT_NE(grown.err.find("the script's strings would take more than 512 MiB in all"), std::string::npos) << grown.err;
 }
 
 TEST(RunnerFaults, ScriptsFromStandardInputAndWithAByteOrderMark) {

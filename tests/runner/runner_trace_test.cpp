@@ -1,5 +1,6 @@
-// The module's trace reaches the host through the sink the host offers: quiet by default, and
-// with --trace each distinct message once per run, whatever the number of workers.
+// The module's trace and warnings reach the host through the sinks the host offers: the trace
+// quiet by default, and with --trace each distinct message once per run, whatever the number of
+// workers; warnings always shown, once, with the place of the call.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +35,29 @@ TEST(RunnerTrace, QuietUnlessAskedAndThenEachMessageOnce) {
     const RunnerResult shown = runPellix(traced);
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.err, "Edge : using sobel detector\n");
+}
+
+// A word of an expression that is no number keeps its value (0, or its leading digits), so the
+// pictures do not change, but it is named: once per call, however many workers build the graph.
+TEST(RunnerTrace, UnknownWordsOfAnExpressionAreWarnedOfOnce) {
+    const std::string script = "c = BlankClip(width=16, height=8, length=4, y=9)\n"
+                               "c.px_lut(\"x 2 **\")\n"
+                               "px_lutxy(c, c, yExpr=\"x y + 2x foo\", U=1, V=1)";
+    const RunnerResult r = runPellix({"run", "-e", script, "--threads", "4", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "pellix: -e:2:3: warning: px_lut : expr \"x 2 **\": the word \"**\" is not a number, an operator or "
+              "a variable, and counts as 0\n"
+              "pellix: -e:3:1: warning: px_lutxy : yExpr \"x y + 2x foo\": the words \"2x\" and \"foo\" are not "
+              "numbers, operators or variables, and count as 2 and 0\n");
+    // "x y + 2x foo" is foo, 0; "x 2 **" is 0 as well.
+    const ParsedY4M frames = parseY4M(r.out);
+    ASSERT_EQ(frames.frames.size(), 4u);
+    EXPECT_EQ(frames.frames[3].substr(0, 16 * 8), std::string(16 * 8, '\0'));
+    // Words the language knows are not warned of, nor numbers in any of their forms.
+    const RunnerResult clean =
+        runPellix({"eval", "-e", "BlankClip().px_lut(\"x 1.5e1 * -2 + pi sin abs 3 ? .5 +\")"});
+    EXPECT_EQ(clean.err, "");
 }
 
 }  // namespace

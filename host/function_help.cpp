@@ -1,0 +1,579 @@
+#include "host/function_help.h"
+
+#include "host/names.h"
+
+namespace PellixHost {
+
+namespace {
+
+// Builders for the rows of the table.
+ParamHelp clipIn(const char* name, const char* meaning) { return {name, 'c', false, false, "", "", meaning}; }
+ParamHelp clips(const char* name, const char* meaning) { return {name, 'c', false, true, "", "", meaning}; }
+ParamHelp required(const char* name, char type, const char* values, const char* meaning) {
+    return {name, type, false, false, "", values, meaning};
+}
+ParamHelp named(const char* name, char type, const char* def, const char* values, const char* meaning) {
+    return {name, type, true, false, def, values, meaning};
+}
+
+constexpr const char* kSampleRange = "0 to 255";
+
+// The words of a threshold pair's meaning, shared by px_edge and px_motion.
+constexpr const char* kLowLuma = "the low threshold of luma (a value up to it becomes 0)";
+constexpr const char* kHighLuma = "the high threshold of luma (a value above it becomes 255)";
+constexpr const char* kLowChroma = "the low threshold of chroma";
+constexpr const char* kHighChroma = "the high threshold of chroma";
+
+const std::vector<FunctionHelp> kFunctions = {
+    // --- masks ---------------------------------------------------------------------------------
+    {"px_lut", HelpGroup::Masks, HelpOrigin::Module,
+     "Maps samples through a table from a polish expression.",
+     {clipIn("clip", "the picture"),
+      named("expr", 's', "\"x\"", "a polish expression (`pellix help polish`)", "the expression of every plane without one of its own"),
+      named("yExpr", 's', "", "", "the expression of the luma plane, instead of `expr`"),
+      named("uExpr", 's', "", "", "the expression of the U plane"),
+      named("vExpr", 's', "", "", "the expression of the V plane")},
+     CommonParams::Standard,
+     "Every processed sample x becomes the table entry for x: 256 bytes per plane, computed once, when the "
+     "filter is created. A plane takes its own `yExpr`, `uExpr` or `vExpr` when the script gives it, otherwise "
+     "`expr`; with no expression at all the planes keep the clip's samples. A table entry is the value rounded "
+     "half up and clamped to 0..255; NaN gives 0.\n\n"
+     "An expression whose operators lack operands, the empty one included, has no value: the filter refuses it "
+     "when created, e.g. `px_lut : yExpr \"x +\" runs out of operands, so it has no value`. So does an "
+     "expression that is exactly `\"unvalid expression\"`, what `px_polish` gives for infix text it cannot read "
+     "(as polish, those two words would be the number 0 and a black picture): "
+     "`BlankClip(y=50).px_lut(expr=px_polish(\"-x\"))` fails with `px_lut : expr (for plane Y) is \"unvalid "
+     "expression\": px_polish could not read its infix text`.",
+     "TestClip().px_lut(expr=px_polish(\"255*(x/255)^0.5\"))  # brighter, a gamma of 2", nullptr},
+    {"px_lutxy", HelpGroup::Masks, HelpOrigin::Module,
+     "Maps two clips through a table of x and y.",
+     {clipIn("clip1", "the first picture, x in the expressions; its planes are kept where a plane is left"),
+      clipIn("clip2", "the second picture, y in the expressions; the same size and format"),
+      named("expr", 's', "\"x\"", "a polish expression in x and y (`pellix help polish`)", "the expression of every plane without one of its own"),
+      named("yExpr", 's', "", "", "the expression of the luma plane"),
+      named("uExpr", 's', "", "", "the expression of the U plane"),
+      named("vExpr", 's', "", "", "the expression of the V plane")},
+     CommonParams::Standard,
+     "The two-clip form of `px_lut`: the output sample is the table entry for `x` from `clip1` and `y` from "
+     "`clip2` at the same place, 65,536 entries per plane. The expressions are chosen and refused as for "
+     "`px_lut`; both clips must have the same size and format.",
+     "a = TestClip()\nb = a.px_edge()\npx_lutxy(a, b, expr=\"x y + 2 /\")  # the mean of the two", nullptr},
+    {"px_invert", HelpGroup::Masks, HelpOrigin::Module,
+     "Inverts: every sample x becomes 255 - x.",
+     {clipIn("clip", "the picture or mask")},
+     CommonParams::Standard, "", "TestClip().px_edge().px_invert()  # dark edges on white", nullptr},
+    {"px_binarize", HelpGroup::Masks, HelpOrigin::Module,
+     "A two-level mask: 255 above a threshold, 0 below.",
+     {clipIn("clip", "the picture"),
+      named("threshold", 'i', "128", "0 to 255 (clamped)", "the level that divides the samples"),
+      named("upper", 'b', "false", "", "true: 255 where x <= threshold, 0 elsewhere")},
+     CommonParams::Standard,
+     "A sample x becomes 255 where x > threshold (or x <= threshold with `upper=true`), 0 elsewhere.",
+     "TestClip().px_binarize(threshold=100)", nullptr},
+    {"px_merge", HelpGroup::Masks, HelpOrigin::Module,
+     "Blends two clips through a mask.",
+     {clipIn("clip1", "the picture where the mask is 255"),
+      clipIn("clip2", "the picture where the mask is 0"),
+      clipIn("mask", "the weights, sample by sample")},
+     CommonParams::Merge,
+     "Every processed sample is (a × m + b × (256 − m) + 128) >> 8 with a from `clip1`, b from `clip2` and m "
+     "from `mask`. A mask of 0 gives `clip2` exactly; 255 gives almost `clip1` (255 over 0 gives 254); equal "
+     "clips give themselves. `U` and `V` default to 2 here, so only luma is blended and the chroma is "
+     "`clip1`'s. All three clips must have the same size and format.",
+     "src = TestClip()\npx_merge(src.px_invert(), src, src.px_edge().px_expand())", nullptr},
+    {"px_logic", HelpGroup::Masks, HelpOrigin::Module,
+     "Combines two masks: and, or, xor, andn, min or max.",
+     {clipIn("clip1", "the first mask; its planes are kept where a plane is left"),
+      clipIn("clip2", "the second mask; the same size and format"),
+      named("mode", 's', "\"and\"", "\"and\", \"or\", \"xor\", \"andn\", \"min\", \"max\"", "the operation")},
+     CommonParams::Standard,
+     "\"andn\" keeps the bits of `clip1` not set in `clip2`; \"min\" and \"max\" compare unsigned. The modes are "
+     "written exactly so; any other name fails the call with \"logic : unknown mode. Available modes are "
+     "'and', 'or', 'xor', 'andn', 'min' and 'max'\".",
+     "src = TestClip()\npx_logic(src.px_edge(), src.px_motion(), mode=\"and\")  # moving edges", nullptr},
+    {"px_expand", HelpGroup::Masks, HelpOrigin::Module,
+     "Grows bright areas: the neighbourhood's maximum.",
+     {clipIn("clip", "the mask or picture"),
+      named("thY", 'i', "255", "255 or more: no limit; negative: see below", "how far a luma sample may rise"),
+      named("thC", 'i', "255", "", "how far a chroma sample may rise"),
+      named("mode", 's', "\"square\"", "\"square\", \"horizontal\", \"vertical\", \"both\", or a coordinate text of numbers (`pellix help coordinates`)",
+            "the neighbourhood")},
+     CommonParams::Standard,
+     "Every processed sample c becomes the maximum m of its neighbourhood, but moves by at most the plane's "
+     "threshold t: c + t where m - c > t, else m. \"square\" is the 3x3 block, \"horizontal\" left, centre and "
+     "right, \"vertical\" above, centre and below, \"both\" the centre and its four direct neighbours, each "
+     "written exactly so; a text of numbers is a coordinate text, and any other text a typo that fails the call "
+     "(`px_expand : unknown mode \"circle\" (\"circle\" is not a number): use \"square\", \"horizontal\", "
+     "\"vertical\", \"both\" or a list of coordinates such as px_circle(2)`; `\"Square\"` too). The rectangle "
+     "acts as the whole picture: neighbours outside it are "
+     "skipped, never read. A threshold of 0 leaves the fixed modes' planes unchanged.\n\n"
+     "Thresholds are not clamped. A negative threshold always applies the limit, so every sample becomes the "
+     "low 8 bits of c + t; for the fixed modes that is the whole effect, and every processor level gives it.\n\n"
+     "Every mode has SSE2, AVX2 and AVX-512 forms for any width (areas narrower than a vector run the plain "
+     "rule; so do, for a coordinate text, negative thresholds and the columns where some offset falls outside "
+     "the rectangle); \"square\" also keeps its integer-SSE form (widths that are multiples of 8).",
+     "TestClip().px_edge().px_expand(mode=px_circle(2))", nullptr},
+    {"px_inpand", HelpGroup::Masks, HelpOrigin::Module,
+     "Shrinks bright areas: the neighbourhood's minimum.",
+     {clipIn("clip", "the mask or picture"),
+      named("thY", 'i', "255", "255 or more: no limit", "how far a luma sample may fall"),
+      named("thC", 'i', "255", "", "how far a chroma sample may fall"),
+      named("mode", 's', "\"square\"", "as for `px_expand`", "the neighbourhood")},
+     CommonParams::Standard,
+     "The twin of `px_expand`: every processed sample c becomes the minimum m of its neighbourhood, c - t "
+     "where c - m > t; a negative threshold gives the low 8 bits of c - t everywhere. Neighbourhoods, "
+     "rectangles and processor forms are those of `px_expand`.",
+     "TestClip().px_edge().px_expand().px_inpand()  # a closing: gaps in the edges filled", nullptr},
+    {"px_inflate", HelpGroup::Masks, HelpOrigin::Module,
+     "Softens upwards: the mean of the brighter neighbours.",
+     {clipIn("clip", "the mask or picture"),
+      named("thY", 'i', "256", "", "how far a luma sample may rise"),
+      named("thC", 'i', "255", "", "how far a chroma sample may rise")},
+     CommonParams::Standard,
+     "Every processed sample c moves to the mean (remainder dropped) of those of its eight neighbours that are "
+     "brighter than c, by at most the threshold, with the rule of `px_expand`; a sample with no such neighbour "
+     "keeps its value. Neighbours outside the rectangle are taken from its nearest sample, so at an edge a "
+     "sample may count twice or three times. A negative threshold gives the low 8 bits of c + t everywhere.\n\n"
+     "SSE2, SSSE3, AVX2 and AVX-512 forms; the means divide exactly by the count, through a table of "
+     "reciprocals (a byte shuffle) or, on SSE2 alone, in single precision.",
+     "TestClip().px_edge().px_inflate()", nullptr},
+    {"px_deflate", HelpGroup::Masks, HelpOrigin::Module,
+     "Softens downwards: the mean of the darker neighbours.",
+     {clipIn("clip", "the mask or picture"),
+      named("thY", 'i', "256", "", "how far a luma sample may fall"),
+      named("thC", 'i', "255", "", "how far a chroma sample may fall")},
+     CommonParams::Standard,
+     "The twin of `px_inflate`, with the darker neighbours and c - t.",
+     "TestClip().px_edge().px_deflate()", nullptr},
+    {"px_hysteresis", HelpGroup::Masks, HelpOrigin::Module,
+     "Grows seeds into the regions of a mask they touch.",
+     {clipIn("seeds", "where regions start: non-zero samples"),
+      clipIn("growth", "the regions that may grow: non-zero samples; the same size and format")},
+     CommonParams::Standard,
+     "Every 8-connected region of non-zero samples of `growth` that holds at least one sample that is non-zero "
+     "in `seeds` too becomes 255; everything else becomes 0. Only zero or non-zero matters in either mask (1 "
+     "grows like 255), and a seed where `growth` is 0 grows nothing. The rectangle acts as the whole picture: a "
+     "region is grown only inside it, so two parts of a blob that meet only outside it stay apart. Regions grow "
+     "through an explicit list, not recursion, so one as large as the plane (a 4096x4096 spiral one pixel wide, "
+     "or a full plane) costs memory, not stack. The output is a new frame, so planes left alone keep the host's "
+     "blank values.\n\n"
+     "From SSE2 on (SSE2, AVX2, AVX-512, any rectangle) the masks become bit rows in the filter's visited map "
+     "and regions grow a whole row at a time, by carries and shifts across the row's 64-bit words, in sweeps "
+     "down and up the stale rows; what still winds after 64 sweeps (a line that turns back more often) grows "
+     "span by span. The result is the plain kernel's, sample for sample.",
+     "src = TestClip()\npx_hysteresis(src.px_edge(thY1=40, thY2=40), src.px_edge(thY1=8, thY2=8))", nullptr},
+    {"px_convolution", HelpGroup::Masks, HelpOrigin::Module,
+     "A separable convolution, integer or real.",
+     {clipIn("clip", "the picture"),
+      named("horizontal", 's', "\"1 1 1\"", "numbers separated by blanks", "the row kernel, leftmost tap first"),
+      named("vertical", 's', "\"1 1 1\"", "numbers separated by blanks", "the column kernel, topmost tap first")},
+     CommonParams::Standard,
+     "Each row is filtered with `horizontal`, then the filtered rows with `vertical`; tap k of a kernel of n "
+     "numbers sits at offset k - n/2, so an even kernel reaches one sample further left (or up) than right (or "
+     "down). The sum is divided by the product of the two kernel sums (a product of 0 counts as 1) and clamped "
+     "to 0..255. The default is a 3x3 box blur.\n\n"
+     "When either text holds a full stop both kernels are real: float coefficients, each row filtered in double "
+     "and kept as float, the quotient rounded half up (NaN gives 0). Otherwise they are integers: every number "
+     "rounded to the nearest, halves away from zero (`25e-1` is 3, `-25e-1` is -3), sums in wrapping 32-bit "
+     "arithmetic, and the output (s + d/2) / d truncated toward zero. Samples beyond the rectangle are its "
+     "nearest border sample, so every rectangle of at least one sample works, narrower or lower than the kernel "
+     "too. A text with no number at all fails the call, e.g. `px_convolution : horizontal must hold at least "
+     "one number`.\n\n"
+     "Each source row is filtered horizontally once per plane, so a sample costs H + V multiplications. The "
+     "SSE2, AVX2 and AVX-512 integer kernels take every width of at least one vector: per output row a vertical "
+     "pass into a row of sums, then a horizontal one, in 16-bit lanes where no sum can leave -32767..32767 (255 "
+     "times the product of the coefficients' magnitude sums, with d/2), else in 32-bit lanes; wrapping sums do "
+     "not depend on the order of the taps, and the division is a multiply and a shift that is exact for every "
+     "sum, so the bytes are the plain kernel's. The real kernels are the plain rows compiled for each "
+     "instruction set with the loops vectorised, in the plain order of the taps. Working rows are kept per "
+     "thread, so no frame allocates once the first has run.",
+     "TestClip().px_convolution(\"1 2 1\", \"1 2 1\")  # a 3x3 binomial blur", nullptr},
+    {"px_motion", HelpGroup::Masks, HelpOrigin::Module,
+     "A motion mask against the previous frame, with scene cuts.",
+     {clipIn("clip", "the picture"),
+      named("thY1", 'i', "10", kSampleRange, kLowLuma),
+      named("thY2", 'i', "10", kSampleRange, kHighLuma),
+      named("thC1", 'i', "10", kSampleRange, kLowChroma),
+      named("thC2", 'i', "10", kSampleRange, kHighChroma),
+      named("thT", 'i', "10", kSampleRange, "the scene test (a mean luma difference above it is a cut)"),
+      named("sc_value", 'i', "0", kSampleRange, "what a cut's planes are filled with")},
+     CommonParams::Standard,
+     "Works in place. Per sample, the absolute difference d to the previous frame becomes 0 where d <= the low "
+     "threshold, 255 where d > the high one, and d otherwise. First comes the scene test: when the sum of the "
+     "luma differences over the rectangle is above `thT` times its area, the frame is a cut and every processed "
+     "plane is filled with `sc_value` instead; the chroma planes follow the luma's decision. When luma is not "
+     "processed (`Y` other than 3) each chroma plane makes the test on its own differences. `thT=255` never "
+     "sees a cut, `thT=0` sees one at the first differing sample. All six values are clamped to 0..255. Frame 0 "
+     "is compared with the frame the host gives for frame -1; ours gives frame 0, so the mask is 0.\n\n"
+     "MMX (level 1) computes the differences 8 samples per step, integer SSE (levels 2 and 3, the 3DNow! level "
+     "needing integer SSE too) also the scene test's sum; widths that are multiples of 8. SSE2, AVX2 and "
+     "AVX-512 take any width and make the luma call one pass: the mask is written while the differences are "
+     "summed, and a plane found to be a cut, which it is as soon as the running sum passes the limit, is "
+     "filled afterwards.",
+     "TestClip().px_motion(thY1=6, thY2=24, thT=40)", nullptr},
+    {"px_edge", HelpGroup::Masks, HelpOrigin::Module,
+     "An edge mask: sobel, roberts, laplace or a custom 3x3.",
+     {clipIn("clip", "the picture"),
+      named("mode", 's', "\"sobel\"", "\"sobel\", \"roberts\", \"laplace\", or nine numbers and an optional divisor",
+            "the detector"),
+      named("thY1", 'i', "10", kSampleRange, kLowLuma),
+      named("thY2", 'i', "10", kSampleRange, kHighLuma),
+      named("thC1", 'i', "10", kSampleRange, kLowChroma),
+      named("thC2", 'i', "10", kSampleRange, kHighChroma)},
+     CommonParams::Standard,
+     "For every processed sample the detector gives a magnitude v, which becomes 0 where v <= the low "
+     "threshold, 255 where v > the high one, and v otherwise (the thresholds are clamped to 0..255). The low "
+     "test comes first, so with `thY1` > `thY2` every v up to `thY1` is 0 and every v above it 255, on every "
+     "processor level; the defaults give a 0/255 mask. With p the sample and l, r, u, d its left, right, upper "
+     "and lower neighbours:\n\n"
+     "| `mode` | magnitude v |\n"
+     "|---|---|\n"
+     "| \"sobel\" | \\|r - l + d - u\\| / 2 (the four direct neighbours only) |\n"
+     "| \"roberts\" | \\|2p - r - d\\| / 2 |\n"
+     "| \"laplace\" | \\|8p - the sum of the eight neighbours\\| / 8 |\n"
+     "| nine numbers c0 .. c8 and an optional n | \\|(c0 × top-left + c1 × top + ... + c8 × bottom-right) / n\\| |\n\n"
+     "Divisions truncate toward zero. The names are written exactly so; any other text is read as a custom "
+     "kernel: blank-separated numbers, each truncated toward zero to its low 16 bits (signed), a word that is "
+     "no number read as 0 (so are operator words without a finite value, such as \"/\", and numbers beyond a "
+     "double such as `1e999`), numbers after the tenth ignored. Without a tenth number, n is the smallest power "
+     "of two from 1 to 128 above the sum of the coefficients' magnitudes (8 gives 16), or that sum itself from "
+     "128 on, the sum taken in 16-bit arithmetic that wraps past 32767; an n of 0 is 1, and a negative n "
+     "divides as given. A text of fewer than nine words, `\"Sobel\"` or `\"1 2 1 0 0 0 -1 -2 -1\"` cut short "
+     "included, fails the call with \"Edge : unvalid custom detector\". The trace (`--trace`) names the "
+     "detector (\"Edge : using sobel detector\", \"Edge : using custom detector\") and prints a custom block "
+     "and its n.\n\n"
+     "The output is a new frame; the rectangle acts as the whole picture: a neighbour outside it is its nearest "
+     "border sample. Every detector has an MMX form (8 samples per step, widths that are multiples of 8) and "
+     "SSE2, AVX2 and AVX-512 forms (any width). A custom kernel has them only where they are exact for every "
+     "picture: the wider forms when the magnitudes sum to at most 128, so that no 16-bit sum can wrap (they "
+     "divide by any n with a multiply-shift), the MMX form when moreover n is a power of two up to 64; "
+     "otherwise the plain kernel runs on every processor. A custom kernel with a low threshold of 255 runs plain "
+     "too: magnitudes saturated to bytes cannot tell 255 from more.",
+     "TestClip().px_edge(\"laplace\", thY1=4, thY2=40)\n"
+     "TestClip().px_edge(\"1 2 1 0 0 0 -1 -2 -1 4\")  # a vertical gradient", nullptr},
+    {"px_mappedblur", HelpGroup::Masks, HelpOrigin::Module,
+     "A 3x3 blur of only the neighbours a map calls close.",
+     {clipIn("clip", "the picture"),
+      clipIn("map", "per pixel, how close a neighbour must be to count; the same size and format"),
+      named("kernel", 's', "\"1 1 1 1 1 1 1 1 1\"", "nine numbers and an optional divisor, read like px_edge's",
+            "the weights, in row order"),
+      named("mode", 's', "\"replace\"", "\"replace\", \"dump\"", "what happens to a neighbour that is not close")},
+     CommonParams::Standard,
+     "A neighbour q of the sample p is close when \\|q - p\\| < m, m being the `map` sample at that pixel (so "
+     "a map of 0 keeps the picture, 255 lets in every neighbour but one differing by exactly 255). `kernel` is "
+     "read like a custom edge kernel, but without a tenth number n is the sum of the magnitudes itself. In "
+     "\"replace\" mode a neighbour that is not close counts as p, and the result is (sum + n/2) / n; in "
+     "\"dump\" mode it drops out with its weight, and the result is (sum + u/2) / u over the weights u that "
+     "remain (p itself when they sum to 0; n is not used). Results are clamped to 0..255. A kernel of fewer "
+     "than nine words fails with \"px_mappedblur : unvalid kernel\", any other mode with e.g. `px_mappedblur : "
+     "unvalid mode \"Replace\" (use \"replace\" or \"dump\")`.\n\n"
+     "The output is a new frame; a neighbour outside the rectangle is its nearest border sample. SSE2, SSSE3, "
+     "AVX2 and AVX-512 forms take the kernels whose magnitudes sum to at most 128, with no single weight of 128 "
+     "and, in replace mode, \\|n\\| at most 128: every sum then fits 16-bit lanes. Other kernels run the plain "
+     "routine.",
+     "src = TestClip()\nsrc.px_mappedblur(BlankClip(y=12), U=2, V=2)  # smooths only what differs by less than 12",
+     nullptr},
+
+    // --- shapes and expressions ----------------------------------------------------------------
+    {"px_polish", HelpGroup::ShapesAndExpressions, HelpOrigin::Module,
+     "The polish text of an infix expression.",
+     {named("infix", 's', "\"x\"", "an infix expression", "what to convert")},
+     CommonParams::None,
+     "`px_polish(\"x>128?255:x*2\")` is `\"x 128 > 255 x 2 * ? \"`. From tightest to loosest: literals, `x`, "
+     "`y`, `pi`, parentheses and `abs( )`, `cos( )`, ... (the nine functions of the polish language); `^`; `*` "
+     "and `/`; `%`; `+` and `-`; the comparisons; `&`, `|`, `!&` (becomes `&!`) and `°` (either spelling; the "
+     "polish text has the single byte); `a ? b : c`. Every level is left-associative, `^` and the conditional "
+     "included (`a?b:c?d:e` is `(a?b:c)?d:e`). There is no unary minus: a sign belongs to a number and touches "
+     "it (`x*-2` is fine, `-x` is not). Integers that fit in 32 bits are written as integers (`007` gives `7`); "
+     "numbers with a point or an exponent are written with six decimals (`2.5` gives `2.500000`, in full "
+     "however large). White space is allowed between words but not inside them (`< =` is no operator).\n\n"
+     "Any text that is not one expression in full gives `\"unvalid expression\"` instead of an error, as do "
+     "parentheses nested more than 256 deep and numbers beyond the range of a double; scripts may test for that "
+     "text, and the lookup filters refuse it.",
+     "px_polish(\"x>128?255:x*2\")", nullptr},
+    {"px_square", HelpGroup::ShapesAndExpressions, HelpOrigin::Module,
+     "A square's coordinate text: |dx|, |dy| <= radius.",
+     {named("radius", 'i', "1", "", "half the side")},
+     CommonParams::None,
+     "`px_square(1)` is `\"-1 -1 -1 0 -1 1 0 -1 0 0 0 1 1 -1 1 0 1 1 \"`, and `px_expand(mode=px_square(1))` is "
+     "`px_expand(mode=\"square\")`. The shapes are described under `pellix help coordinates`.",
+     "TestClip().px_edge().px_expand(mode=px_square(2))", nullptr},
+    {"px_rectangle", HelpGroup::ShapesAndExpressions, HelpOrigin::Module,
+     "A rectangle's coordinate text: |dx| <= h, |dy| <= v.",
+     {named("hor_radius", 'i', "1", "", "h, half the width"), named("ver_radius", 'i', "1", "", "v, half the height")},
+     CommonParams::None, "", "TestClip().px_edge().px_expand(mode=px_rectangle(3, 1))", nullptr},
+    {"px_circle", HelpGroup::ShapesAndExpressions, HelpOrigin::Module,
+     "A disc's coordinate text: dx² + dy² <= radius².",
+     {named("radius", 'i', "1", "", "the radius")},
+     CommonParams::None, "`px_circle(2)` has 13 points.", "TestClip().px_edge().px_expand(mode=px_circle(2))", nullptr},
+    {"px_diamond", HelpGroup::ShapesAndExpressions, HelpOrigin::Module,
+     "A diamond's coordinate text: |dx| + |dy| <= radius.",
+     {named("radius", 'i', "1", "", "the radius")},
+     CommonParams::None, "", "TestClip().px_edge().px_inpand(mode=px_diamond(2))", nullptr},
+    {"px_ellipse", HelpGroup::ShapesAndExpressions, HelpOrigin::Module,
+     "An ellipse's coordinate text: dx² v² + dy² h² <= h² v².",
+     {named("hor_radius", 'i', "1", "", "h, the horizontal radius"), named("ver_radius", 'i', "1", "", "v, the vertical radius")},
+     CommonParams::None, "", "TestClip().px_edge().px_expand(mode=px_ellipse(3, 1))", nullptr},
+    {"px_losange", HelpGroup::ShapesAndExpressions, HelpOrigin::Module,
+     "A lozenge's coordinate text: v |dx| + h |dy| <= h v.",
+     {named("hor_radius", 'i', "1", "", "h, the horizontal radius"), named("ver_radius", 'i', "1", "", "v, the vertical radius")},
+     CommonParams::None, "", "TestClip().px_edge().px_expand(mode=px_losange(3, 1))", nullptr},
+
+    // --- sources -------------------------------------------------------------------------------
+    {"Y4MSource", HelpGroup::Sources, HelpOrigin::Host,
+     "A YUV4MPEG2 file, or standard input.",
+     {required("path", 's', "a file name, or \"-\" for standard input", "what to read; a relative path is relative to the working directory, not to the script")},
+     CommonParams::None,
+     "A file is indexed when it is opened and read at any frame from any worker. Standard input (`\"-\"`) is "
+     "read once, front to back, ahead only as far as the workers need and never more than 512 MB; its length "
+     "is known only at its end, so the tools that choose frames (`Trim`, `SelectEvery`, `Reverse`, `+`) refuse "
+     "it: write it to a file first, or choose frames with `--start` and `--count`.\n\n"
+     "8 bits per sample: `C420jpeg`, `C420paldv`, `C420mpeg2`, `C420` or no `C` tag (4:2:0), `C422`, `C444`, "
+     "`C411`, `Cmono`; other tags and deeper samples (`C420p10`, `Cmono16`, ...) are refused with the list. The "
+     "rate (`F0:0`, unknown, included), pixel aspect, interlacing, the colour tag, `XCOLORRANGE=FULL` or "
+     "`LIMITED` (the clip's range), every other `X` tag and each `FRAME` line's parameters (the field order of "
+     "each frame of an `Im` stream) are kept in the output.",
+     "Y4MSource(\"-\").px_edge(thY1=20, thY2=40)", nullptr},
+    {"VideoSource", HelpGroup::Sources, HelpOrigin::Host,
+     "A video file through FFmpeg's libraries, frame-exact.",
+     {required("path", 's', "", "the file"),
+      named("track", 'i', "-1", "-1: the best video track; else the file's stream number, as ffprobe lists them", "the track"),
+      named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a format to convert to (default: the file's, or the nearest one taken)"),
+      named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads")},
+     CommonParams::None,
+     "The clip's length, rate, pixel aspect, field order, range and 4:2:0 chroma siting come from the file. "
+     "Formats the module takes are kept as they are; anything else is converted with libswscale to the nearest "
+     "of them, and the runner says so once. See docs/video.md for seeking, threads and the errors.",
+     "VideoSource(\"film.mkv\").px_edge()", "FFmpeg's libraries"},
+    {"TestClip", HelpGroup::Sources, HelpOrigin::Host,
+     "A synthetic moving picture with a scene cut.",
+     {named("width", 'i', "640", "", "the width"),
+      named("height", 'i', "360", "", "the height"),
+      named("length", 'i', "50", "", "the number of frames"),
+      named("fps", 'i', "25", "", "the frame rate's numerator"),
+      named("fpsDen", 'i', "1", "", "the frame rate's denominator"),
+      named("cut", 'i', "length/2", "", "the frame where the scene cut is"),
+      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the pixel format")},
+     CommonParams::None,
+     "Gradients, a checkerboard, stripes of rising frequency, moving shapes, light noise, and a scene cut at "
+     "frame `cut`. The size must suit the format (`pellix help formats`).",
+     "TestClip(width=320, height=240, length=100)", nullptr},
+    {"BlankClip", HelpGroup::Sources, HelpOrigin::Host,
+     "Frames of constant planes.",
+     {named("width", 'i', "640", "", "the width"),
+      named("height", 'i', "360", "", "the height"),
+      named("length", 'i', "50", "", "the number of frames"),
+      named("y", 'i', "0", kSampleRange, "the luma value"),
+      named("u", 'i', "128", kSampleRange, "the U value (unused on grey)"),
+      named("v", 'i', "128", kSampleRange, "the V value (unused on grey)"),
+      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the pixel format")},
+     CommonParams::None,
+     "The clip runs at 25 frames per second. The size must suit the format, e.g. `BlankClip: 4:2:0 needs an "
+     "even width and height, not 15x16`.",
+     "BlankClip(width=320, height=240, y=235)  # white", nullptr},
+
+    // --- clip tools ----------------------------------------------------------------------------
+    {"StackHorizontal", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Clips of one format and height side by side.",
+     {clips("clip", "the clips, left to right")},
+     CommonParams::None,
+     "The result is as long as the longest clip; shorter ones repeat their last frame. The clips must have one "
+     "format, and the same height; the message names the clip that differs.",
+     "src = TestClip()\nStackHorizontal(src, src.px_edge())", nullptr},
+    {"StackVertical", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Clips of one format and width one above the other.",
+     {clips("clip", "the clips, top to bottom")},
+     CommonParams::None,
+     "As `StackHorizontal`, with the widths matching.",
+     "src = TestClip()\nStackVertical(src, src.px_edge())", nullptr},
+};
+
+const std::vector<HelpTopic> kTopics = {
+    {"polish", "The polish language", "The words of px_lut's and px_lutxy's expressions.",
+     "Words separated by spaces (a tab is part of a word), every operator after its operands: `'3 2 -'` is 1. "
+     "The words:\n\n"
+     "| words | meaning |\n"
+     "|---|---|\n"
+     "| `+ - * / ^` | arithmetic on doubles (`/` by 0 gives an infinity, 0/0 NaN; `^` is `pow`) |\n"
+     "| `%` | remainder of a + 0.5 and b + 0.5, each truncated toward zero to a 32-bit integer, with the sign of "
+     "a (`'-7.6 3 %'` is -1); NaN when the divisor becomes 0 (b from -1.5 to 0.5, -1 included), for "
+     "-2147483648 rem -1, and when an operand does not fit in 32 bits |\n"
+     "| `== != <= < >= >` | 1 when true, **-1** when false |\n"
+     "| `& \\| &!` and `°` | and, or, and-not, exclusive or; a value is true when it is > 0 (NaN never is); 1 or "
+     "-1. `°` is the UTF-8 degree sign (the bytes C2 B0, as typed or copied from here) or the single byte 0xB0 "
+     "(the sign in Windows-1252) |\n"
+     "| `?` | `a b c ?` is b when a > 0, else c |\n"
+     "| `abs cos sin tan log exp atan acos asin` | functions of one operand (radians) |\n"
+     "| `x`, `y` (px_lutxy only), `pi` | the samples, and 3.1415927 |\n"
+     "| anything else | a number: its leading decimal (`'12ab'` is 12, `'1e2'` and `'1d2'` 100, `'X'` 0), with a "
+     "warning unless the whole word is one (below) |\n\n"
+     "Evaluation starts from the last word, so words in front of the last complete expression are never read "
+     "(`'5 x'` is x). An expression whose operators lack operands has no value, and the lookup filters refuse "
+     "it. Evaluation uses an explicit stack, so an expression of any length (100,000 words and more) neither "
+     "overflows nor costs more than its length per entry. `px_polish` writes these texts from infix ones.\n\n"
+     "A word that is not a number, an operator, a function or a variable keeps the value it has always had, "
+     "since stored scripts may rely on it, but it is most often a typo (`\"x 2 **\"` is a black picture), so the "
+     "filter names it once, on standard error, with the place of the call: `pellix: masks.pxs:4:8: warning: "
+     "px_lut : expr \"x 2 **\": the word \"**\" is not a number, an operator or a variable, and counts as 0`. The "
+     "module hands its warnings to the host through a sink the host offers (`pellix_warning_sink`, found by "
+     "name as the trace sink is; without one the module writes `warning: ...` to standard error itself), and "
+     "the runner always shows them, each once per run."},
+    {"coordinates", "Coordinate texts", "The neighbourhoods of px_expand and px_inpand.",
+     "Integers read in pairs (dx, dy), dx to the right and dy downwards, separated by any of space ( ) , ; and "
+     "the full stop, so `\"1 0 -1 0\"` and `\"(1,0);(-1,0)\"` are the same two neighbours. Each word is read as a "
+     "number and truncated toward zero (a full stop separates, so `1.5` is the two integers 1 and 5, and values "
+     "beyond the 32-bit range are held at its ends); an odd last integer is ignored. A word that is not a "
+     "number is refused by px_expand and px_inpand, as a typo of a mode's name. (0, 0) counts only when listed: "
+     "with `mode=\"1 0\"` and no limit, every sample takes its right neighbour's value. A text without any "
+     "complete pair (`\"\"`, `\"5\"`) leaves the processed planes as they were.\n\n"
+     "The shape generators return such texts, \"dx dy \" for every point, column by column from left to right "
+     "and each column from top to bottom:\n\n"
+     "| function | points (dx, dy) with -h <= dx <= h, -v <= dy <= v and |\n"
+     "|---|---|\n"
+     "| `px_square(radius=1)` | all of them (h = v = radius) |\n"
+     "| `px_rectangle(hor_radius=1, ver_radius=1)` | all of them |\n"
+     "| `px_circle(radius=1)` | dx² + dy² <= radius² |\n"
+     "| `px_diamond(radius=1)` | \\|dx\\| + \\|dy\\| <= radius |\n"
+     "| `px_ellipse(hor_radius=1, ver_radius=1)` | dx² v² + dy² h² <= h² v² |\n"
+     "| `px_losange(hor_radius=1, ver_radius=1)` | v \\|dx\\| + h \\|dy\\| <= h v |\n\n"
+     "The conditions are exact for every radius; a negative radius gives `\"\"`, radii of 0 the single point "
+     "`\"0 0 \"`. A shape whose text would pass 64 MiB (a circle of radius 1518 or more, a square of 1340 or "
+     "more) fails the call, e.g. `px_circle : the shape of radius 100000 would need a text of more than 64 "
+     "MiB`."},
+    {"common", "Common parameters", "Y, U, V, the rectangle and the processor switches.",
+     "Every filter of the module ends with the same thirteen parameters:\n\n"
+     "| name | default | meaning |\n"
+     "|---|---|---|\n"
+     "| `Y`, `U`, `V` | 3, 1, 1 (`px_merge`: 3, 2, 2) | per plane: 1 leave, 2 copy from the first source, 3 "
+     "process, 4 copy from the second source, any other v fills with (-v) mod 256 |\n"
+     "| `offX`, `offY`, `w`, `h` | 0, 0, -1, -1 | the luma rectangle to work on (negative sizes: the whole plane); "
+     "a rectangle reaching past the edge is cut there |\n"
+     "| `mmx`, `isse`, `sse2`, `sse3`, `d3now`, `d3now2` | true (sse3 false) | processor features the call may "
+     "use; `sse2` also allows SSSE3, SSE4.1, AVX2 and AVX-512 (docs/performance.md, Processor levels) |\n\n"
+     "Two consequences that surprise:\n\n"
+     "- An offset that is negative, or lies past the picture (`offX` above the width, `offY` above the height), "
+     "becomes 0; it is not an error. So `px_invert(offX=100)` on a 16-wide clip inverts the whole plane, and "
+     "`px_invert(offX=-4, w=4)` the first four columns. A size that is negative or larger than the picture "
+     "becomes the picture's.\n"
+     "- The filters that make a new frame (`px_expand`, `px_inpand`, `px_inflate`, `px_deflate`, "
+     "`px_convolution`, `px_edge`, `px_hysteresis`, `px_mappedblur`) leave the planes in \"leave\" mode (1, the "
+     "default of `U` and `V`) as the host's new frame has them: chroma 128 (grey), luma 0, not the source's "
+     "planes. Give `U=2, V=2` to keep the source's chroma. The in-place filters (`px_lut`, `px_invert`, "
+     "`px_binarize`, `px_merge`, `px_logic`, `px_lutxy`, `px_motion`) keep the first clip's planes in that "
+     "mode."},
+    {"formats", "Pixel formats", "The planar formats, their names and the sizes they take.",
+     "Every filter works on the five 8-bit planar formats, and each plane comes out exactly as the same call "
+     "gives on a grey clip holding only that plane, with the rectangle derived for it (the one cross-plane link "
+     "stays: `px_motion`'s chroma follows the luma's scene decision).\n\n"
+     "| format | host name | script `format=` | YUV4MPEG2 tag | chroma planes | size rule |\n"
+     "|---|---|---|---|---|---|\n"
+     "| 4:2:0 | YV12 | `\"420\"` | `C420jpeg`, `C420paldv`, `C420mpeg2`, `C420`, none | half width, half height | even width and height |\n"
+     "| 4:2:2 | YV16 | `\"422\"` | `C422` | half width, full height | even width |\n"
+     "| 4:4:4 | YV24 | `\"444\"` | `C444` | full size | any |\n"
+     "| 4:1:1 | YV411 | `\"411\"` | `C411` | quarter width, full height | width a multiple of 4 |\n"
+     "| grey | Y8 | `\"grey\"` | `Cmono` | none | any |\n\n"
+     "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
+     "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "
+     "rows; for 4:2:0 this is the rule the filters always had. On a grey clip the `U` and `V` modes are "
+     "accepted and ignored. A clip of a size its format cannot hold is refused naming the rule; the clips of a "
+     "filter that takes several must share format and size, and the message names both (`px_logic : the second "
+     "clip is 8x4 YV24 (4:4:4) but the first clip is 8x4 YV12 (4:2:0)`). `pellix eval` names the format: "
+     "`clip: 320x240 YUV 4:2:2 8-bit, ...`, or `grey 8-bit`.\n\n"
+     "Sizes of 4:2:0 clips must be even, in the sources and in `TestClip` and `BlankClip` alike: each chroma "
+     "sample covers two by two luma samples, and the filters' chroma rectangle is half the luma one, so an odd "
+     "last column or row would have a chroma sample for half of it that no filter treats like the rest. Such a "
+     "clip is refused when it is opened, e.g. `BlankClip: 4:2:0 needs an even width and height, not 15x16`; "
+     "crop or scale to even sizes first, or use 4:4:4."},
+};
+
+const std::vector<HelpGroupInfo> kGroups = {
+    {HelpGroup::Masks, "Masks",
+     "The module's filters: they build masks from pictures, reshape and combine them, and apply them. Each "
+     "ends with the common parameters (`pellix help common`)."},
+    {HelpGroup::ShapesAndExpressions, "Shapes and expressions",
+     "The module's functions that return text: the polish expressions of the lookup tables, and the "
+     "neighbourhoods of the morphology filters."},
+    {HelpGroup::Sources, "Sources", "The runner's own functions that make clips: files, pipes and synthetic pictures."},
+    {HelpGroup::ClipTools, "Clip tools", "The runner's functions that arrange, cut and convert clips."},
+};
+
+}  // namespace
+
+const char* helpTypeName(char type) {
+    switch (type) {
+        case 'c': return "clip";
+        case 'i': return "int";
+        case 'f': return "float";
+        case 's': return "string";
+        case 'b': return "bool";
+        default: return "value";
+    }
+}
+
+const std::vector<FunctionHelp>& functionHelp() { return kFunctions; }
+const std::vector<HelpTopic>& helpTopics() { return kTopics; }
+const std::vector<HelpGroupInfo>& helpGroups() { return kGroups; }
+
+const FunctionHelp* findFunctionHelp(const std::string& name) {
+    for (const FunctionHelp& f : kFunctions)
+        if (sameName(f.name, name)) return &f;
+    return nullptr;
+}
+
+const HelpTopic* findHelpTopic(const std::string& name) {
+    for (const HelpTopic& t : kTopics)
+        if (sameName(t.name, name)) return &t;
+    return nullptr;
+}
+
+std::vector<ParamHelp> commonParams(CommonParams kind) {
+    if (kind == CommonParams::None) return {};
+    const bool merge = kind == CommonParams::Merge;
+    const char* const chroma = merge ? "2" : "1";
+    const char* const modes = "1 leave, 2 copy the first clip, 3 process, 4 copy the second clip, other v fill with (-v) mod 256";
+    return {named("Y", 'i', "3", modes, "what happens to the luma plane"),
+            named("U", 'i', chroma, modes, "what happens to the U plane"),
+            named("V", 'i', chroma, modes, "what happens to the V plane"),
+            named("offX", 'i', "0", "", "the rectangle's left edge, in luma samples"),
+            named("offY", 'i', "0", "", "the rectangle's top edge, in luma rows"),
+            named("w", 'i', "-1", "negative: the whole width", "the rectangle's width"),
+            named("h", 'i', "-1", "negative: the whole height", "the rectangle's height"),
+            named("mmx", 'b', "true", "", "MMX routines allowed"),
+            named("isse", 'b', "true", "", "integer-SSE routines allowed"),
+            named("sse2", 'b', "true", "", "SSE2 routines allowed, and SSSE3, SSE4.1, AVX2 and AVX-512"),
+            named("sse3", 'b', "false", "", "SSE3 routines allowed"),
+            named("d3now", 'b', "true", "", "3DNow! routines allowed"),
+            named("d3now2", 'b', "true", "", "extended 3DNow! routines allowed")};
+}
+
+std::vector<ParamHelp> allParams(const FunctionHelp& f) {
+    std::vector<ParamHelp> out = f.params;
+    for (const ParamHelp& p : commonParams(f.common)) out.push_back(p);
+    return out;
+}
+
+std::string paramTypes(const FunctionHelp& f) {
+    std::string out;
+    for (const ParamHelp& p : allParams(f)) {
+        if (p.named) out += std::string("[") + p.name + "]";
+        out += p.type;
+        if (p.variadic) out += "+";
+    }
+    return out;
+}
+
+std::string signatureOf(const FunctionHelp& f) {
+    std::string out = std::string(f.name) + "(";
+    bool first = true;
+    for (const ParamHelp& p : f.params) {
+        out += first ? "" : ", ";
+        first = false;
+        out += p.name;
+        if (p.named && *p.defaultValue) out += std::string("=") + p.defaultValue;
+        if (p.variadic) out += ", " + std::string(p.name) + "...";
+    }
+    if (f.common != CommonParams::None) out += first ? "..." : ", ...";
+    return out + ")";
+}
+
+}  // namespace PellixHost
