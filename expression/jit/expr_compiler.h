@@ -33,18 +33,21 @@ public:
     size_t codeBytes() const { return size; }
     // Samples evaluated per step of the loop: the vector's lanes times the copies unrolled.
     int samplesPerStep() const { return step; }
+    // Whether it works on integer lanes (planFixedPoint proved them exact), else on doubles.
+    bool onIntegers() const { return integers; }
 
 private:
-    friend std::shared_ptr<const CompiledExpr> compileExpr(const ExprProgram&, ExprIsa, std::string*);
+    friend std::shared_ptr<const CompiledExpr> compileExpr(const ExprProgram&, ExprIsa, std::string*, bool);
     CompiledExpr() = default;
 
     ExprRowKernel entry = nullptr;
     void* mapping = nullptr;
     size_t mapped = 0;
     size_t size = 0;
-    double* pool = nullptr;  // the constants the code reads, each in 8 elements
+    void* pool = nullptr;  // the constants the code reads, each in every lane of 64 bytes
     ExprIsa target = ExprIsa::Sse2;
     int step = 0;
+    bool integers = false;
 };
 
 // Whether this build has the compiler: x86-64 with xbyak's headers found. Without it compileExpr
@@ -54,7 +57,9 @@ bool exprCompilerBuilt();
 // The code of the program for the instruction set, or null with the reason in `whyNot`: no
 // compiler in this build, a program beyond kExprMaxWords words or kExprMaxDepth values, or memory
 // that could not be mapped. The caller makes sure the processor has the instruction set.
+// With `integers` false the code works on doubles even where integer lanes would be exact (for
+// the harness, which proves both forms).
 std::shared_ptr<const CompiledExpr> compileExpr(const ExprProgram& program, ExprIsa isa,
-                                                std::string* whyNot = nullptr);
+                                                std::string* whyNot = nullptr, bool integers = true);
 
 }  // namespace Pellix

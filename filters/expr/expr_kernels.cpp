@@ -117,6 +117,7 @@ constexpr size_t kMaxKept = 64;
 struct Kept {
     std::string key;
     ExprIsa isa;
+    bool integers;
     std::shared_ptr<const CompiledExpr> code;
 };
 std::mutex cacheLock;
@@ -124,17 +125,17 @@ std::list<Kept> cache;
 
 }  // namespace
 
-std::shared_ptr<const CompiledExpr> cachedExpr(const ExprProgram& program, ExprIsa isa) {
+std::shared_ptr<const CompiledExpr> cachedExpr(const ExprProgram& program, ExprIsa isa, bool integers) {
     if (!exprCompilerBuilt()) return nullptr;
     const std::string key = program.key();
     std::lock_guard<std::mutex> guard(cacheLock);
     for (auto it = cache.begin(); it != cache.end(); ++it)
-        if (it->isa == isa && it->key == key) {
+        if (it->isa == isa && it->integers == integers && it->key == key) {
             cache.splice(cache.begin(), cache, it);
             return it->code;
         }
-    std::shared_ptr<const CompiledExpr> code = compileExpr(program, isa);
-    cache.push_front(Kept{key, isa, code});
+    std::shared_ptr<const CompiledExpr> code = compileExpr(program, isa, nullptr, integers);
+    cache.push_front(Kept{key, isa, integers, code});
     if (cache.size() > kMaxKept) cache.pop_back();
     return code;
 }
@@ -151,6 +152,14 @@ void addExprKernels(KernelList& list, const ExprProgram& program, CpuFlags flags
             list.add(code->kernel(), cpuLevel(flag), flag);
         }
         if (!all) break;
+        // The doubles' form too where integers serve, so that both are proven.
+        if (code && code->onIntegers()) {
+            std::shared_ptr<const CompiledExpr> doubles = cachedExpr(program, *it, false);
+            if (doubles) {
+                keep.push_back(doubles);
+                list.add(doubles->kernel(), cpuLevel(flag), flag);
+            }
+        }
     }
 }
 

@@ -32,13 +32,14 @@ CpuFlag exprIsaFlag(ExprIsa isa);
 
 // A program's kernel list: the plain kernel, then compiled code. `all` false compiles only the
 // instruction set that the flags let the selection pick (the best), as a filter needs; true
-// compiles every one the flags allow, as the harness and the benchmarks need. The code comes
+// compiles every one the flags allow, as the harness and the benchmarks need, and where integer
+// lanes serve adds the doubles' form after them (of equal levels the first is selected). The code comes
 // from the module's cache and stays alive while `keep` holds it.
 void addExprKernels(KernelList& list, const ExprProgram& program, CpuFlags flags, bool all,
                     std::vector<std::shared_ptr<const CompiledExpr>>& keep);
 
 // Compiled code of the program from the module's cache (compiled on first use, shared by every
-// instance and worker thread); null when there is none for it.
-std::shared_ptr<const CompiledExpr> cachedExpr(const ExprProgram& program, ExprIsa isa);
+// instance and worker thread); null when there is none for it. `integers` as compileExpr's.
+std::shared_ptr<const CompiledExpr> cachedExpr(const ExprProgram& program, ExprIsa isa, bool integers = true);
 
 }  // namespace Pellix
