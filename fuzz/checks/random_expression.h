@@ -20,10 +20,18 @@ inline constexpr const char* kUnaryWords[] = {"abs", "sqrt", "round", "floor", "
 inline constexpr const char* kBinaryWords[] = {"+",  "-", "*",  "/",  "^",  "%",  "==", "!=", "<=", "<",
                                                ">=", ">", "&",  "|",  "&!", "\xB0", "min", "max"};
 inline constexpr const char* kTernaryWords[] = {"?", "clamp"};
+// The words of programs that integer lanes can evaluate exactly (expression/expr_fixed_point.h),
+// for the compiled code's integer form.
+inline constexpr const char* kExactValueWords[] = {"0", "1", "2", "3", "-1", "16", "128", "255", "0.5", "0.25",
+                                                   "1.5", "-0.75", "1000", "maxvalue"};
+inline constexpr const char* kExactUnaryWords[] = {"abs", "floor", "2 /", "4 /", "0.5 /", "8 /"};
+inline constexpr const char* kExactBinaryWords[] = {"+",  "-", "*",  "min", "max", "==", "!=", "<=",
+                                                    "<",  ">=", ">", "&",  "|",   "&!", "\xB0"};
 
-// pick(n) gives a choice in [0, n). `clips` clips (1 to 26) are read as x, y, z, a, ...
+// pick(n) gives a choice in [0, n). `clips` clips (1 to 26) are read as x, y, z, a, ... With
+// `exact`, only the words that keep a program on integers.
 template <class Pick>
-std::string randomExpression(Pick&& pick, int clips, int maxWords = 24) {
+std::string randomExpression(Pick&& pick, int clips, int maxWords = 24, bool exact = false) {
     static const char kLetters[] = "xyzabcdefghijklmnopqrstuvw";
     std::string text;
     int depth = 0;
@@ -39,10 +47,21 @@ std::string randomExpression(Pick&& pick, int clips, int maxWords = 24) {
             const int dy = static_cast<int>(pick(2 * range + 1)) - range;
             add(std::string(1, kLetters[pick(static_cast<uint32_t>(clips))]) + "[" + std::to_string(dx) + "," +
                 std::to_string(dy) + "]");
+        } else if (exact) {
+            add(kExactValueWords[pick(sizeof kExactValueWords / sizeof *kExactValueWords)]);
         } else {
             add(kValueWords[pick(sizeof kValueWords / sizeof *kValueWords)]);
         }
         ++depth;
+    };
+    auto unary = [&] {
+        if (exact) add(kExactUnaryWords[pick(sizeof kExactUnaryWords / sizeof *kExactUnaryWords)]);
+        else add(kUnaryWords[pick(sizeof kUnaryWords / sizeof *kUnaryWords)]);
+    };
+    auto binary = [&] {
+        if (exact) add(kExactBinaryWords[pick(sizeof kExactBinaryWords / sizeof *kExactBinaryWords)]);
+        else add(kBinaryWords[pick(sizeof kBinaryWords / sizeof *kBinaryWords)]);
+        --depth;
     };
     // Now and then a run of values that makes the stack deeper than the registers hold.
     const int deepRun = pick(8) == 0 ? 14 + static_cast<int>(pick(20)) : 0;
@@ -53,7 +72,7 @@ std::string randomExpression(Pick&& pick, int clips, int maxWords = 24) {
         if (kind < 4) {
             value();
         } else if (kind < 6) {
-            add(kUnaryWords[pick(sizeof kUnaryWords / sizeof *kUnaryWords)]);
+            unary();
         } else if (kind == 6 && depth >= 1) {
             add("dup");
             ++depth;
@@ -63,16 +82,12 @@ std::string randomExpression(Pick&& pick, int clips, int maxWords = 24) {
             add(kTernaryWords[pick(2)]);
             depth -= 2;
         } else if (depth >= 2) {
-            add(kBinaryWords[pick(sizeof kBinaryWords / sizeof *kBinaryWords)]);
-            --depth;
+            binary();
         } else {
             value();
         }
     }
-    while (depth > 1) {
-        add(kBinaryWords[pick(sizeof kBinaryWords / sizeof *kBinaryWords)]);
-        --depth;
-    }
+    while (depth > 1) binary();
     return text;
 }
 

@@ -39,6 +39,7 @@ TEST(FuzzRegressions, ParsersReplayTheirInputs) {
     replay("infix", PellixFuzz::checkInfix);
     replay("coordinate_list", PellixFuzz::checkCoordinateList);
     replay("y4m", PellixFuzz::checkY4m);
+    replay("expr", PellixFuzz::checkCompiledExpression);
 }
 
 // Lines of exactly the longest allowed length: the file reader once refused them while the pipe

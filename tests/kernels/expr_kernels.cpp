@@ -1,6 +1,6 @@
-// px_expr's row kernels, the plain one and the compiled code of every instruction set, on random
-// expressions over three clips: the whole driver runs, so the pieces that go through windows at
-// the edges and the last piece of each row are compared too.
+// px_expr's row kernels, the plain one and the compiled code of every instruction set (on integer
+// lanes and on doubles), on random expressions over three clips: the whole driver runs, so the
+// pieces that go through windows at the edges and the last piece of each row are compared too.
 #include <memory>
 #include <random>
 #include <vector>
@@ -16,10 +16,12 @@ namespace {
 
 using namespace Pellix;
 
+// Every other case keeps to the words that integer lanes evaluate, so that the integer form is
+// proven as often as the doubles'.
 ExprProgram programFor(uint32_t seed) {
     std::mt19937 rng(seed);
     auto pick = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
-    return parseExpr(PellixFuzz::randomExpression(pick, 3), 3, 8).program;
+    return parseExpr(PellixFuzz::randomExpression(pick, 3, 24, seed % 2 == 0), 3, 8).program;
 }
 
 // Compiled code runs only where the processor has its instructions, also in the build that
