@@ -17,6 +17,7 @@ ParamHelp named(const char* name, char type, const char* def, const char* values
 }
 
 constexpr const char* kSampleRange = "0 to 255";
+constexpr const char* kDeepSampleRange = "0 to 2^bits - 1";
 
 // The words of a threshold pair's meaning, shared by px_edge and px_motion.
 constexpr const char* kLowLuma = "the low threshold of luma (a value up to it becomes 0)";
@@ -350,21 +351,29 @@ const std::vector<FunctionHelp> kFunctions = {
      "is known only at its end, so the tools that choose frames (`Trim`, `SelectEvery`, `Reverse`, `+`) refuse "
      "it: write it to a file first, or choose frames with `--start` and `--count`.\n\n"
      "8 bits per sample: `C420jpeg`, `C420paldv`, `C420mpeg2`, `C420` or no `C` tag (4:2:0), `C422`, `C444`, "
-     "`C411`, `Cmono`; other tags and deeper samples (`C420p10`, `Cmono16`, ...) are refused with the list. The "
-     "rate (`F0:0`, unknown, included), pixel aspect, interlacing, the colour tag, `XCOLORRANGE=FULL` or "
-     "`LIMITED` (the clip's range), every other `X` tag and each `FRAME` line's parameters (the field order of "
-     "each frame of an `Im` stream) are kept in the output.",
+     "`C411`, `Cmono`. 9 to 16 bits (two bytes a sample, little-endian) with the tags FFmpeg writes: "
+     "`C420p10`, `C422p12`, `C444p16`, `Cmono10`, ... (`C420p`, `C422p`, `C444p`, `C411p` or `Cmono` and the "
+     "depth). Without a `C` tag the format is what `XYSCSS` says (`XYSCSS=420P10`), as FFmpeg reads it, else "
+     "8-bit 4:2:0. Other tags, more than 16 bits, and a `C` tag and an `XYSCSS` that name different formats "
+     "are refused with the list. The rate (`F0:0`, unknown, included), pixel aspect, interlacing, the colour "
+     "tag, `XCOLORRANGE=FULL` or `LIMITED` (the clip's range), every other `X` tag and each `FRAME` line's "
+     "parameters (the field order of each frame of an `Im` stream) are kept in the output; `XYSCSS` is written "
+     "again for the clip's format, and every deep format but grey gets one, as FFmpeg writes them.",
      "Y4MSource(\"-\").px_edge(thY1=20, thY2=40)", nullptr},
     {"VideoSource", HelpGroup::Sources, HelpOrigin::Host,
      "A video file through FFmpeg's libraries, frame-exact.",
      {required("path", 's', "", "the file"),
       named("track", 'i', "-1", "-1: the best video track; else the file's stream number, as ffprobe lists them", "the track"),
-      named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a format to convert to (default: the file's, or the nearest one taken)"),
-      named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads")},
+      named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a layout to convert to (default: the file's, or the nearest one taken)"),
+      named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads"),
+      named("bits", 'i', "", "8 to 16", "a depth to convert to (default: the file's, or the least deeper one taken)")},
      CommonParams::None,
-     "The clip's length, rate, pixel aspect, field order, range and 4:2:0 chroma siting come from the file. "
-     "Formats the module takes are kept as they are; anything else is converted with libswscale to the nearest "
-     "of them, and the runner says so once. See docs/video.md for seeking, threads and the errors.",
+     "The clip's length, rate, pixel aspect, field order, range, 4:2:0 chroma siting and depth come from the "
+     "file. Formats Pellix takes are kept as they are (4:2:0, 4:2:2, 4:4:4 and grey at 8, 9, 10, 12, 14 and 16 "
+     "bits, 8-bit 4:1:1); anything else is converted with libswscale to the nearest of them of at least the "
+     "file's depth, and the runner says so once. Samples are never reduced unless `bits` asks; floating-point "
+     "pictures are refused unless `bits` asks for a conversion. See docs/video.md for seeking, threads and the "
+     "errors.",
      "VideoSource(\"film.mkv\").px_edge()", "FFmpeg's libraries"},
     {"TestClip", HelpGroup::Sources, HelpOrigin::Host,
      "A synthetic moving picture with a scene cut.",
@@ -374,23 +383,28 @@ const std::vector<FunctionHelp> kFunctions = {
       named("fps", 'i', "25", "", "the frame rate's numerator"),
       named("fpsDen", 'i', "1", "", "the frame rate's denominator"),
       named("cut", 'i', "length/2", "", "the frame where the scene cut is"),
-      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the pixel format")},
+      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the layout"),
+      named("bits", 'i', "8", "8 to 16", "the depth")},
      CommonParams::None,
      "Gradients, a checkerboard, stripes of rising frequency, moving shapes, light noise, and a scene cut at "
-     "frame `cut`. The size must suit the format (`pellix help formats`).",
+     "frame `cut`. The size must suit the format (`pellix help formats`). Deeper than 8 bits it is the same "
+     "picture with each value scaled (v * 2^(bits-8)), its gradients and noise in the finer steps of the "
+     "depth.",
      "TestClip(width=320, height=240, length=100)", nullptr},
     {"BlankClip", HelpGroup::Sources, HelpOrigin::Host,
      "Frames of constant planes.",
      {named("width", 'i', "640", "", "the width"),
       named("height", 'i', "360", "", "the height"),
       named("length", 'i', "50", "", "the number of frames"),
-      named("y", 'i', "0", kSampleRange, "the luma value"),
-      named("u", 'i', "128", kSampleRange, "the U value (unused on grey)"),
-      named("v", 'i', "128", kSampleRange, "the V value (unused on grey)"),
-      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the pixel format")},
+      named("y", 'i', "0", kDeepSampleRange, "the luma value"),
+      named("u", 'i', "2^(bits-1)", kDeepSampleRange, "the U value (unused on grey): 128 at 8 bits"),
+      named("v", 'i', "2^(bits-1)", kDeepSampleRange, "the V value (unused on grey)"),
+      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the layout"),
+      named("bits", 'i', "8", "8 to 16", "the depth")},
      CommonParams::None,
      "The clip runs at 25 frames per second. The size must suit the format, e.g. `BlankClip: 4:2:0 needs an "
-     "even width and height, not 15x16`.",
+     "even width and height, not 15x16`; a value beyond the depth is refused with its range (`BlankClip: u "
+     "must be 0 to 1023 at 10 bits, not 1024`).",
      "BlankClip(width=320, height=240, y=235)  # white", nullptr},
 
     // --- clip tools ----------------------------------------------------------------------------
@@ -399,7 +413,8 @@ const std::vector<FunctionHelp> kFunctions = {
      {clips("clip", "the clips, left to right")},
      CommonParams::None,
      "The result is as long as the longest clip; shorter ones repeat their last frame. The clips must have one "
-     "format, and the same height; the message names the clip that differs.",
+     "format and depth, and the same height; the message names the clip that differs and both formats "
+     "(`StackHorizontal: clip 2 is YUV 4:2:0 8-bit but clip 1 is YUV 4:2:0 10-bit`).",
      "src = TestClip()\nStackHorizontal(src, src.px_edge())", nullptr},
     {"StackVertical", HelpGroup::ClipTools, HelpOrigin::Host,
      "Clips of one format and width one above the other.",
@@ -407,6 +422,107 @@ const std::vector<FunctionHelp> kFunctions = {
      CommonParams::None,
      "As `StackHorizontal`, with the widths matching.",
      "src = TestClip()\nStackVertical(src, src.px_edge())", nullptr},
+    {"Crop", HelpGroup::ClipTools, HelpOrigin::Host,
+     "A rectangle of the pictures.",
+     {clipIn("clip", "the clip"),
+      named("left", 'i', "0", "0 or more", "the first column kept"),
+      named("top", 'i', "0", "0 or more", "the first row kept"),
+      named("width", 'i', "0", "0 or less: up to that many columns before the right edge", "how many columns are kept"),
+      named("height", 'i', "0", "0 or less: up to that many rows before the bottom edge", "how many rows are kept")},
+     CommonParams::None,
+     "`Crop(8, 0, -8, 0)` takes 8 columns off each side, `Crop(0, 0, 320, 240)` keeps the top left "
+     "corner. The rectangle must lie in the picture, and its edges between chroma samples: a 4:2:0 clip is cut "
+     "at even columns and rows, 4:2:2 at even columns, 4:1:1 at multiples of 4; an edge that would split them "
+     "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which "
+     "are 2 columns wide: it must be a multiple of 2`). Every sample is the clip's, as FFmpeg's crop filter "
+     "gives it.",
+     "src = VideoSource(\"film.mkv\")\nsrc.Crop(0, 140, 0, -140)  # the letterbox bars off", nullptr},
+    {"AddBorders", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The pictures inside borders of one colour.",
+     {clipIn("clip", "the clip"),
+      named("left", 'i', "0", "0 or more", "columns added on the left"),
+      named("top", 'i', "0", "0 or more", "rows added above"),
+      named("right", 'i', "0", "0 or more", "columns added on the right"),
+      named("bottom", 'i', "0", "0 or more", "rows added below"),
+      named("color", 'i', "$000000", "$000000 to $FFFFFF", "the colour as RGB"),
+      named("color_yuv", 'i', "", "$000000 to $FFFFFF", "the colour as 8-bit Y, U and V samples, instead of `color`")},
+     CommonParams::None,
+     "`color` is converted to the clip's samples with the BT.601 matrix, in its range (limited when the clip "
+     "does not say): black is Y 16 and U, V 128 in limited range. `color_yuv` gives the samples themselves, "
+     "$YYUUVV at 8 bits (scaled to a deeper clip's range); a grey clip takes only Y. The borders, like Crop's "
+     "edges, must not split chroma samples.",
+     "TestClip(width=320, height=180).AddBorders(0, 30, 0, 30)  # black bars above and below", nullptr},
+    {"Trim", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The frames from first to last.",
+     {clipIn("clip", "the clip"),
+      named("first", 'i', "0", "0 to the last frame", "the first frame kept"),
+      named("last", 'i', "0", "0: to the end; less than 0: -last frames", "the last frame kept")},
+     CommonParams::None,
+     "`Trim(100, 199)` and `Trim(100, -100)` keep frames 100 to 199, `Trim(100, 0)` frame 100 and all after "
+     "it. Every frame asked for must be in the clip: a first or last past its end is an error, as is a last "
+     "before the first. The frames are the clip's, as FFmpeg's select filter gives them; a YUV4MPEG2 "
+     "source's frame parameters follow their frames.\n\n"
+     "A stream (`Y4MSource(\"-\")`, or a pipe) is read once, front to back, and its length is known only at "
+     "its end, so `Trim`, `SelectEvery`, `Reverse` and splicing refuse it; `--start` and `--count` choose its "
+     "frames instead.",
+     "TestClip().Trim(10, 19)  # ten frames", nullptr},
+    {"Splice", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Clips one after the other; `a + b` is Splice(a, b).",
+     {clips("clip", "the clips, in order")},
+     CommonParams::None,
+     "The clips must have one format, size and rate (AssumeFPS gives a clip another rate); the message names "
+     "the clip that differs. The result carries the first clip's stream tags.",
+     "a = TestClip(length=20)\na + a.px_invert()  # forty frames", nullptr},
+    {"SelectEvery", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Of every cycle frames, those at the offsets given.",
+     {clipIn("clip", "the clip"),
+      required("cycle", 'i', "1 or more", "the length of the cycle"),
+      {"offset", 'i', false, true, "", "0 to cycle - 1", "the frames of each cycle that are kept, in the order given"}},
+     CommonParams::None,
+     "Frame n of the result is frame cycle × (n / k) + offset[n mod k] of the clip, with k offsets. "
+     "`SelectEvery(2, 0)` keeps the even frames, `SelectEvery(3, 0, 1)` two of every three, "
+     "`SelectEvery(2, 1, 0)` swaps the frames of each pair, and `SelectEvery(1, 0, 0)` shows every frame "
+     "twice. A cycle the end of the clip cuts short gives its offsets up to the first that lies past the end. "
+     "With the offsets in order, the frames are those FFmpeg's select filter keeps for the same test.",
+     "TestClip().SelectEvery(2, 0)  # half the frames", nullptr},
+    {"Reverse", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The frames from last to first.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None, "", "TestClip().Reverse()", nullptr},
+    {"AssumeFPS", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The same frames at another rate.",
+     {clipIn("clip", "the clip"),
+      named("numerator", 'i', "", "1 or more", "the rate's numerator; required"),
+      named("denominator", 'i', "1", "1 or more", "the rate's denominator")},
+     CommonParams::None,
+     "Nothing but the rate changes: no frame is added or dropped.",
+     "TestClip().AssumeFPS(30000, 1001)", nullptr},
+    {"ExtractY", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The luma plane as a grey clip.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None,
+     "The grey clip has the plane's size and the clip's depth, range, rate and length; its samples are the "
+     "plane's. With ExtractU, ExtractV and CombinePlanes a mask made on one plane can serve another: a "
+     "luma mask of a 4:2:0 clip, resized to the chroma size, becomes the mask of its chroma.",
+     "ExtractY(TestClip()).px_edge()", nullptr},
+    {"ExtractU", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The U plane as a grey clip.",
+     {clipIn("clip", "a YUV clip")},
+     CommonParams::None, "As ExtractY; a grey clip has no U plane and is refused.",
+     "ExtractU(TestClip())  # 320x180 for a 640x360 4:2:0 clip", nullptr},
+    {"ExtractV", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The V plane as a grey clip.",
+     {clipIn("clip", "a YUV clip")},
+     CommonParams::None, "As ExtractY; a grey clip has no V plane and is refused.", "ExtractV(TestClip())", nullptr},
+    {"CombinePlanes", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Three grey clips as the planes of one YUV clip.",
+     {clipIn("y", "the luma plane: a grey clip"), clipIn("u", "the U plane: a grey clip"),
+      clipIn("v", "the V plane: a grey clip, the size of u")},
+     CommonParams::None,
+     "The format follows from the sizes: chroma planes of the luma's size make 4:4:4, of half its width 4:2:2, "
+     "of half its width and height 4:2:0, of a quarter of its width 4:1:1; other sizes are an error. The "
+     "three must have one depth, length and rate; the result has the luma clip's range and stream tags.",
+     "src = TestClip()\nCombinePlanes(src.ExtractY().px_invert(), src.ExtractU(), src.ExtractV())", nullptr},
 };
 
 const std::vector<HelpTopic> kTopics = {
@@ -517,13 +633,19 @@ const std::vector<HelpTopic> kTopics = {
      "| 4:4:4 | YV24 | `\"444\"` | `C444` | full size | any |\n"
      "| 4:1:1 | YV411 | `\"411\"` | `C411` | quarter width, full height | width a multiple of 4 |\n"
      "| grey | Y8 | `\"grey\"` | `Cmono` | none | any |\n\n"
+     "Each has deep twins of 9 to 16 bits (`bits=` of the sources: `TestClip(format=\"444\", bits=12)`), samples "
+     "of 0 to 2^bits - 1 in two bytes: host names `YUV420P10`, `YUV422P12`, `YUV444P16`, `YUV411P10`, `Y16`, "
+     "..., YUV4MPEG2 tags `C420p10`, `C422p12`, `C444p16`, `C411p10`, `Cmono16`, ... (docs/video.md says which "
+     "FFmpeg reads). A depth written into the format's name (`\"420p10\"`) is refused with that advice; "
+     "floating-point samples and more than 16 bits are refused wherever a format comes in, with the list of "
+     "what is taken.\n\n"
      "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
      "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "
      "rows; for 4:2:0 this is the rule the filters always had. On a grey clip the `U` and `V` modes are "
      "accepted and ignored. A clip of a size its format cannot hold is refused naming the rule; the clips of a "
      "filter that takes several must share format and size, and the message names both (`px_logic : the second "
-     "clip is 8x4 YV24 (4:4:4) but the first clip is 8x4 YV12 (4:2:0)`). `pellix eval` names the format: "
-     "`clip: 320x240 YUV 4:2:2 8-bit, ...`, or `grey 8-bit`.\n\n"
+     "clip is 8x4 YV24 (4:4:4) but the first clip is 8x4 YV12 (4:2:0)`). `pellix eval` names the format and "
+     "depth: `clip: 320x240 YUV 4:2:2 8-bit, ...`, `YUV 4:2:0 10-bit`, or `grey 16-bit`.\n\n"
      "Sizes of 4:2:0 clips must be even, in the sources and in `TestClip` and `BlankClip` alike: each chroma "
      "sample covers two by two luma samples, and the filters' chroma rectangle is half the luma one, so an odd "
      "last column or row would have a chroma sample for half of it that no filter treats like the rest. Such a "
@@ -539,7 +661,10 @@ const std::vector<HelpGroupInfo> kGroups = {
      "The module's functions that return text: the polish expressions of the lookup tables, and the "
      "neighbourhoods of the morphology filters."},
     {HelpGroup::Sources, "Sources", "The runner's own functions that make clips: files, pipes and synthetic pictures."},
-    {HelpGroup::ClipTools, "Clip tools", "The runner's functions that arrange, cut and convert clips."},
+    {HelpGroup::ClipTools, "Clip tools",
+     "The runner's functions that arrange, cut, select and convert clips. They take every format and depth "
+     "the runner does; their names and arguments follow the conventions scripts for this plug-in interface "
+     "use."},
 };
 
 }  // namespace

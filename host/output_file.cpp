@@ -16,7 +16,7 @@
 
 namespace PellixHost {
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path, ExistingOutput existing) : path_(path) {
     if (path == "-") {
         fd_ = STDOUT_FILENO;
         name_ = "standard output";
@@ -30,6 +30,10 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         struct stat st {};
         if (fd_ >= 0 && ::fstat(fd_, &st) == 0) truncate_ = S_ISREG(st.st_mode);
+        if (truncate_ && existing == ExistingOutput::Keep) {
+            ::close(fd_);
+            throw HostError(name_ + " exists, and --no-overwrite keeps it: name another output");
+        }
     }
     if (fd_ < 0) throw HostError("cannot create " + name_ + ": " + std::strerror(errno));
     ownsFd_ = true;

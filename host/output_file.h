@@ -10,12 +10,16 @@
 
 namespace PellixHost {
 
+// What becomes of a regular file the output's name already has: replaced, or kept and the output
+// refused (--no-overwrite). Pipes and devices are written either way.
+enum class ExistingOutput { Replace, Keep };
+
 class OutputFile {
 public:
     // "-" is standard output. A missing file is created at once, so that a path that cannot be
     // written is refused before any work; an existing one keeps its contents until the first
-    // write. Throws HostError when the file cannot be opened.
-    explicit OutputFile(const std::string& path);
+    // write. Throws HostError when the file cannot be opened, or exists and is to be kept.
+    explicit OutputFile(const std::string& path, ExistingOutput existing = ExistingOutput::Replace);
     // Without finish(): a file this created and never wrote to is removed again.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

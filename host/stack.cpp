@@ -27,14 +27,14 @@ public:
             const PVideoFrame in = clip->GetFrame(std::clamp(n, 0, ci.numFrames - 1), env);
             if (!in) throw HostError("a stacked clip gave no frame " + std::to_string(n));
             for (int p = 0; p < ci.planeCount(); ++p) {
-                const int w = ci.planeWidth(p), h = ci.planeHeight(p);
+                const int rowSize = ci.rowSize(p), h = ci.planeHeight(p);
                 // Every clip's size is whole in chroma samples, so the offsets shift exactly.
                 uint8_t* dst = out->GetWritePtr(p) +
-                               (horizontal_ ? (offset >> ci.widthShift(p))
+                               (horizontal_ ? (offset >> ci.widthShift(p)) * ci.BytesPerComponent()
                                             : static_cast<ptrdiff_t>(offset >> ci.heightShift(p)) * out->GetPitch(p));
                 for (int y = 0; y < h; ++y)
                     std::memcpy(dst + static_cast<ptrdiff_t>(y) * out->GetPitch(p),
-                                in->GetReadPtr(p) + static_cast<ptrdiff_t>(y) * in->GetPitch(p), w);
+                                in->GetReadPtr(p) + static_cast<ptrdiff_t>(y) * in->GetPitch(p), rowSize);
             }
             offset += horizontal_ ? ci.width : ci.height;
         }

@@ -19,8 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void replay(const std::string& target, const std::function<void(const uint8_t*, size_t)>& check) {
-    const fs::path dir = fs::path(PELLIX_SOURCE_DIR) / "tests" / "fuzz_regressions" / target;
+void replayDir(const fs::path& dir, const std::string& target, const std::function<void(const uint8_t*, size_t)>& check) {
     if (!fs::exists(dir)) return;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::ifstream file(entry.path(), std::ios::binary);
@@ -33,6 +32,10 @@ void replay(const std::string& target, const std::function<void(const uint8_t*, 
     }
 }
 
+void replay(const std::string& target, const std::function<void(const uint8_t*, size_t)>& check) {
+    replayDir(fs::path(PELLIX_SOURCE_DIR) / "tests" / "fuzz_regressions" / target, target, check);
+}
+
 TEST(FuzzRegressions, ParsersReplayTheirInputs) {
     replay("polish", PellixFuzz::checkPolish);
     replay("number_list", PellixFuzz::checkNumberList);
@@ -40,6 +43,8 @@ TEST(FuzzRegressions, ParsersReplayTheirInputs) {
     replay("coordinate_list", PellixFuzz::checkCoordinateList);
     replay("y4m", PellixFuzz::checkY4m);
     replay("expr", PellixFuzz::checkCompiledExpression);
+    // The YUV4MPEG2 target's seeds hold a stream of every kind of tag, deep ones included.
+    replayDir(fs::path(PELLIX_SOURCE_DIR) / "fuzz" / "corpus" / "y4m", "corpus/y4m", PellixFuzz::checkY4m);
 }
 
 // Lines of exactly the longest allowed length: the file reader once refused them while the pipe
