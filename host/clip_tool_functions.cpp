@@ -7,6 +7,9 @@
 #include "host/frame_selection.h"
 #include "host/host_error.h"
 #include "host/planes.h"
+#ifdef PELLIX_HAVE_ZIMG
+#include "host/zimg/conversion_functions.h"
+#endif
 
 namespace PellixHost {
 
@@ -81,6 +84,9 @@ void registerClipTools(Environment& env) {
     env.AddFunction("ExtractU", "c", &extractPlane<PLANAR_U>, nullptr);
     env.AddFunction("ExtractV", "c", &extractPlane<PLANAR_V>, nullptr);
     env.AddFunction("CombinePlanes", "ccc", &combinePlanes, nullptr);
+#ifdef PELLIX_HAVE_ZIMG
+    registerConversions(env);
+#endif
 }
 
 }  // namespace PellixHost

@@ -25,6 +25,42 @@ constexpr const char* kHighLuma = "the high threshold of luma (a value above it 
 constexpr const char* kLowChroma = "the low threshold of chroma";
 constexpr const char* kHighChroma = "the high threshold of chroma";
 
+constexpr const char* kZimg = "zimg (libzimg-dev)";
+
+// The resizers' parameters: the target size, `extra` after it, the source rectangle, `last`.
+std::vector<ParamHelp> kResizeParams(std::vector<ParamHelp> extra, ParamHelp last = {}) {
+    std::vector<ParamHelp> out{clipIn("clip", "the clip"), required("width", 'i', "1 to 16384", "the target width"),
+                               required("height", 'i', "1 to 16384", "the target height")};
+    out.insert(out.end(), extra.begin(), extra.end());
+    for (const ParamHelp& p :
+         {named("src_left", 'f', "0", "", "the source rectangle's left edge, in luma samples"),
+          named("src_top", 'f', "0", "", "its top edge"),
+          named("src_width", 'f', "0", "0 or less: up to that far from the right edge", "its width"),
+          named("src_height", 'f', "0", "0 or less: up to that far from the bottom edge", "its height")})
+        out.push_back(p);
+    if (last.name) out.push_back(last);
+    return out;
+}
+
+constexpr const char* kResizeText =
+    "The picture, or the source rectangle of it, resized to width x height through zimg, every plane "
+    "with the same filter; the samples are those FFmpeg's zscale gives with the same filter. The "
+    "rectangle may have fractions, and samples beyond it are the picture's own. The chroma keeps its "
+    "siting, the clip its range, depth and tags; the pixel aspect changes so that the picture keeps "
+    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The size must suit "
+    "the format.";
+
+const ParamHelp kChromaResample =
+    named("chromaresample", 's', "\"bicubic\"", "\"point\", \"bilinear\", \"bicubic\", \"lanczos\", \"spline16\", \"spline36\", \"spline64\"",
+          "the filter the chroma is resampled with (bicubic: b = c = 1/3, lanczos: 3 taps)");
+
+constexpr const char* kConvertText =
+    "Only the chroma's layout changes, through zimg: the samples are those FFmpeg's zscale gives with "
+    "the same filter, the depth stays. A clip in the format already is given back as it is. A clip "
+    "whose range is unknown is taken as limited, as FFmpeg takes it, and the result says so; a 4:2:0 "
+    "result made from another layout has its chroma at MPEG-2's place (left, between the rows) and says "
+    "so too; a 4:2:0 clip's own siting is kept. The size must suit the target format.";
+
 const std::vector<FunctionHelp> kFunctions = {
     // --- masks ---------------------------------------------------------------------------------
     {"px_lut", HelpGroup::Masks, HelpOrigin::Module,
@@ -415,7 +451,7 @@ const std::vector<FunctionHelp> kFunctions = {
      "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which "
      "are 2 columns wide: it must be a multiple of 2`). Every sample is the clip's, as FFmpeg's crop filter "
      "gives it.",
-     "src = VideoSource(\"film.mkv\")\nsrc.Crop(0, 140, 0, -140)  # the letterbox bars off", nullptr},
+     "TestClip().Crop(0, 60, 0, -60)  # 60 rows off the top and the bottom", nullptr},
     {"AddBorders", HelpGroup::ClipTools, HelpOrigin::Host,
      "The pictures inside borders of one colour.",
      {clipIn("clip", "the clip"),
@@ -502,6 +538,63 @@ const std::vector<FunctionHelp> kFunctions = {
      "of half its width and height 4:2:0, of a quarter of its width 4:1:1; other sizes are an error. The "
      "three must have one depth, length and rate; the result has the luma clip's range and stream tags.",
      "src = TestClip()\nCombinePlanes(src.ExtractY().px_invert(), src.ExtractU(), src.ExtractV())", nullptr},
+    {"PointResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by the nearest sample.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().PointResize(1280, 720)", kZimg},
+    {"BilinearResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by bilinear interpolation.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().BilinearResize(320, 180)", kZimg},
+    {"BicubicResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a bicubic filter of parameters b and c.",
+     kResizeParams({named("b", 'f', "1/3", "", "the filter's b: its blur"),
+                    named("c", 'f', "1/3", "", "the filter's c: its sharpness (b = 0, c = 0.5 is Catmull-Rom)")}),
+     CommonParams::None,
+     "b and c come after the size, before the source rectangle. FFmpeg's zscale with `filter=bicubic` and no "
+     "parameters takes b = 0, c = 0.5: give `param_a` and `param_b` to compare.\n\n"
+     "See `pellix help BilinearResize` for what all the resizers share.",
+     "TestClip().BicubicResize(1280, 720, b=0, c=0.5)", kZimg},
+    {"LanczosResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a Lanczos filter of some taps.",
+     kResizeParams({}, named("taps", 'i', "3", "1 to 100", "the filter's lobes on each side")),
+     CommonParams::None, kResizeText, "TestClip().LanczosResize(1920, 1080, taps=4)", kZimg},
+    {"Spline36Resize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a 6-tap spline filter.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().Spline36Resize(960, 540)", kZimg},
+    {"ConvertToYV12", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:2:0, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip(format=\"444\").ConvertToYV12()", kZimg},
+    {"ConvertToYV16", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:2:2, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip().ConvertToYV16()", kZimg},
+    {"ConvertToYV24", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:4:4, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip().ConvertToYV24(chromaresample=\"spline36\")", kZimg},
+    {"ConvertToY8", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip's luma alone, as a grey clip.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None,
+     "The samples are the luma's, as ExtractY gives them (and FFmpeg's extractplanes=y); a grey clip "
+     "made into YUV by the other conversions gets the neutral chroma. The range is said as for the "
+     "other conversions (limited when the clip does not say).",
+     "TestClip().ConvertToY8().px_edge()", kZimg},
+    {"ConvertBits", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip at another depth, 8 to 16 bits.",
+     {clipIn("clip", "the clip"),
+      named("bits", 'i', "", "8 to 16", "the depth wanted; required"),
+      named("dither", 's', "\"none\"", "\"none\", \"ordered\", \"error_diffusion\"",
+            "how a lower depth rounds: to the nearest, by a Bayer pattern, or by Floyd-Steinberg error diffusion")},
+     CommonParams::None,
+     "Limited range scales by powers of two (8-bit 235 is 10-bit 940, and back exactly), full range by the "
+     "ratio of the largest values (255 is 1023); a clip whose range is unknown is taken as limited, as FFmpeg "
+     "takes it, and the result says its range. A higher depth never dithers. The samples are zimg's, as "
+     "FFmpeg's zscale gives them with the same dither.",
+     "TestClip().ConvertBits(10)\nTestClip(bits=16).ConvertBits(8, dither=\"error_diffusion\")", kZimg},
 };
 
 const std::vector<HelpTopic> kTopics = {

@@ -137,7 +137,7 @@ std::string helpIndex(const HelpAvailability& available) {
         out += std::string("\n") + g.title + "\n";
         for (const FunctionHelp& f : functionHelp()) {
             if (f.group != g.group) continue;
-            std::string line = f.summary;
+            std::string line = renderInline(f.summary, HelpFormat::Terminal);
             if (!available(f)) line += std::string(" (Not in this build: it needs ") + f.needs + ".)";
             out += indexLine(f.name, line, width);
         }
