@@ -26,8 +26,9 @@ ParamValue ParamValue::ofClip() { ParamValue p; p.type = ParamType::Clip; return
 ParamValue ParamValue::ofMode(PlaneMode m) { ParamValue p; p.type = ParamType::Mode; p.mode = m; return p; }
 
 ParamSpec clipParam() { return {ParamValue::ofClip(), ""}; }
+ParamSpec clipsParam() { return {ParamValue::ofClip(), "", true}; }
 ParamSpec intParam(const char* name, int32_t def) { return {ParamValue::ofInt(def), name}; }
-ParamSpec sampleParam(const char* name, int32_t def8) { return {ParamValue::ofInt(def8), name, true}; }
+ParamSpec sampleParam(const char* name, int32_t def8) { return {ParamValue::ofInt(def8), name, false, true}; }
 
 int32_t scaleSampleDefault(int32_t v, int32_t bits) {
     if (bits <= 8) return v;
@@ -66,6 +67,7 @@ std::string renderParam(const ParamSpec& spec) {
     std::string piece;
     if (!spec.name.empty()) piece = "[" + spec.name + "]";
     piece += kLetters[code];
+    if (spec.oneOrMore) piece += '+';
     return piece;
 }
 

@@ -44,6 +44,7 @@ struct ParamValue {
 struct ParamSpec {
     ParamValue defaultValue;  // its type is the parameter's type
     std::string name;         // empty: a required positional parameter
+    bool oneOrMore = false;   // a run of values of the type ("c+"), which the host passes as an array
     // An int that is a sample value: given, it is read in the clip's range; its default is the
     // 8-bit one, scaled to the clip's depth by scaleSampleDefault.
     bool sample = false;
@@ -57,6 +58,8 @@ using Signature = std::vector<ParamSpec>;
 
 // Builders for signature entries.
 ParamSpec clipParam();
+// One or more clips in a row, the first of them required.
+ParamSpec clipsParam();
 ParamSpec intParam(const char* name, int32_t def);
 ParamSpec sampleParam(const char* name, int32_t def8);
 ParamSpec floatParam(const char* name, double def);

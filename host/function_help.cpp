@@ -25,6 +25,42 @@ constexpr const char* kHighLuma = "the high threshold of luma (a value above it 
 constexpr const char* kLowChroma = "the low threshold of chroma";
 constexpr const char* kHighChroma = "the high threshold of chroma";
 
+constexpr const char* kZimg = "zimg (libzimg-dev)";
+
+// The resizers' parameters: the target size, `extra` after it, the source rectangle, `last`.
+std::vector<ParamHelp> kResizeParams(std::vector<ParamHelp> extra, ParamHelp last = {}) {
+    std::vector<ParamHelp> out{clipIn("clip", "the clip"), required("width", 'i', "1 to 16384", "the target width"),
+                               required("height", 'i', "1 to 16384", "the target height")};
+    out.insert(out.end(), extra.begin(), extra.end());
+    for (const ParamHelp& p :
+         {named("src_left", 'f', "0", "", "the source rectangle's left edge, in luma samples"),
+          named("src_top", 'f', "0", "", "its top edge"),
+          named("src_width", 'f', "0", "0 or less: up to that far from the right edge", "its width"),
+          named("src_height", 'f', "0", "0 or less: up to that far from the bottom edge", "its height")})
+        out.push_back(p);
+    if (last.name) out.push_back(last);
+    return out;
+}
+
+constexpr const char* kResizeText =
+    "The picture, or the source rectangle of it, resized to width x height through zimg, every plane "
+    "with the same filter; the samples are those FFmpeg's zscale gives with the same filter. The "
+    "rectangle may have fractions, and samples beyond it are the picture's own. The chroma keeps its "
+    "siting, the clip its range, depth and tags; the pixel aspect changes so that the picture keeps "
+    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The size must suit "
+    "the format.";
+
+const ParamHelp kChromaResample =
+    named("chromaresample", 's', "\"bicubic\"", "\"point\", \"bilinear\", \"bicubic\", \"lanczos\", \"spline16\", \"spline36\", \"spline64\"",
+          "the filter the chroma is resampled with (bicubic: b = c = 1/3, lanczos: 3 taps)");
+
+constexpr const char* kConvertText =
+    "Only the chroma's layout changes, through zimg: the samples are those FFmpeg's zscale gives with "
+    "the same filter, the depth stays. A clip in the format already is given back as it is. A clip "
+    "whose range is unknown is taken as limited, as FFmpeg takes it, and the result says so; a 4:2:0 "
+    "result made from another layout has its chroma at MPEG-2's place (left, between the rows) and says "
+    "so too; a 4:2:0 clip's own siting is kept. The size must suit the target format.";
+
 const std::vector<FunctionHelp> kFunctions = {
     // --- masks ---------------------------------------------------------------------------------
     {"px_lut", HelpGroup::Masks, HelpOrigin::Module,
@@ -59,6 +95,27 @@ const std::vector<FunctionHelp> kFunctions = {
      "`clip2` at the same place, 65,536 entries per plane. The expressions are chosen and refused as for "
      "`px_lut`; both clips must have the same size and format.",
      "a = TestClip()\nb = a.px_edge()\npx_lutxy(a, b, expr=\"x y + 2 /\")  # the mean of the two", nullptr},
+    {"px_expr", HelpGroup::Masks, HelpOrigin::Module,
+     "Computes each sample from up to 26 clips by an expression.",
+     {clips("clips", "x, y, z, then a to w in the expressions (1 to 26 clips of one format and size)"),
+      named("expr", 's', "\"x\"", "a px_expr expression (`pellix help expr`)", "the expression of every plane without one of its own"),
+      named("yExpr", 's', "", "", "the expression of the luma plane"),
+      named("uExpr", 's', "", "", "the expression of the U plane"),
+      named("vExpr", 's', "", "", "the expression of the V plane")},
+     CommonParams::AllPlanes,
+     "Every processed sample is the value of its plane's expression, evaluated in double precision and "
+     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..255, NaN 0. The words are "
+     "those of `px_lutxy` with the same meaning, and more: `sqrt`, `min`, `max`, `clamp`, `round`, `floor`, "
+     "`trunc`, `dup`, `swap`, the frame number `N`, the sample's place `X` and `Y`, the plane's `width` and "
+     "`height`, `maxvalue`, and relative reads such as `x[-1,0]`, the sample to the left (`pellix help expr`). "
+     "The output is a new frame of the first clip's format; `U` and `V` default to 3, so every plane is "
+     "computed, and 2 or 4 copy the first or second clip's plane. Each expression is compiled into vector code "
+     "for the processor when the filter is created (docs/performance.md, Compiled expressions).\n\n"
+     "Unlike `px_lut`, a word px_expr does not know is an error that names it and its place, and so is an "
+     "expression that lacks operands or leaves more than one value: `px_expr(a, b, \"x y +\\n2 **\")` fails "
+     "with `px_expr : expr (for plane Y) \"x y +\\n2 **\": word 5 \"**\" (at character 9) is not a word of "
+     "px_expr`. The clips must share format and size; the message names both.",
+     "a = TestClip()\nb = a.px_edge()\npx_expr(a, b, expr=\"x y max\", U=2, V=2)  # the brighter of the two", nullptr},
     {"px_invert", HelpGroup::Masks, HelpOrigin::Module,
      "Inverts: every sample x becomes max - x (255 - x).",
      {clipIn("clip", "the picture or mask")},
@@ -423,7 +480,7 @@ const std::vector<FunctionHelp> kFunctions = {
      "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which "
      "are 2 columns wide: it must be a multiple of 2`). Every sample is the clip's, as FFmpeg's crop filter "
      "gives it.",
-     "src = VideoSource(\"film.mkv\")\nsrc.Crop(0, 140, 0, -140)  # the letterbox bars off", nullptr},
+     "TestClip().Crop(0, 60, 0, -60)  # 60 rows off the top and the bottom", nullptr},
     {"AddBorders", HelpGroup::ClipTools, HelpOrigin::Host,
      "The pictures inside borders of one colour.",
      {clipIn("clip", "the clip"),
@@ -510,6 +567,63 @@ const std::vector<FunctionHelp> kFunctions = {
      "of half its width and height 4:2:0, of a quarter of its width 4:1:1; other sizes are an error. The "
      "three must have one depth, length and rate; the result has the luma clip's range and stream tags.",
      "src = TestClip()\nCombinePlanes(src.ExtractY().px_invert(), src.ExtractU(), src.ExtractV())", nullptr},
+    {"PointResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by the nearest sample.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().PointResize(1280, 720)", kZimg},
+    {"BilinearResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by bilinear interpolation.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().BilinearResize(320, 180)", kZimg},
+    {"BicubicResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a bicubic filter of parameters b and c.",
+     kResizeParams({named("b", 'f', "1/3", "", "the filter's b: its blur"),
+                    named("c", 'f', "1/3", "", "the filter's c: its sharpness (b = 0, c = 0.5 is Catmull-Rom)")}),
+     CommonParams::None,
+     "b and c come after the size, before the source rectangle. FFmpeg's zscale with `filter=bicubic` and no "
+     "parameters takes b = 0, c = 0.5: give `param_a` and `param_b` to compare.\n\n"
+     "See `pellix help BilinearResize` for what all the resizers share.",
+     "TestClip().BicubicResize(1280, 720, b=0, c=0.5)", kZimg},
+    {"LanczosResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a Lanczos filter of some taps.",
+     kResizeParams({}, named("taps", 'i', "3", "1 to 100", "the filter's lobes on each side")),
+     CommonParams::None, kResizeText, "TestClip().LanczosResize(1920, 1080, taps=4)", kZimg},
+    {"Spline36Resize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a 6-tap spline filter.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().Spline36Resize(960, 540)", kZimg},
+    {"ConvertToYV12", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:2:0, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip(format=\"444\").ConvertToYV12()", kZimg},
+    {"ConvertToYV16", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:2:2, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip().ConvertToYV16()", kZimg},
+    {"ConvertToYV24", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:4:4, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip().ConvertToYV24(chromaresample=\"spline36\")", kZimg},
+    {"ConvertToY8", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip's luma alone, as a grey clip.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None,
+     "The samples are the luma's, as ExtractY gives them (and FFmpeg's extractplanes=y); a grey clip "
+     "made into YUV by the other conversions gets the neutral chroma. The range is said as for the "
+     "other conversions (limited when the clip does not say).",
+     "TestClip().ConvertToY8().px_edge()", kZimg},
+    {"ConvertBits", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip at another depth, 8 to 16 bits.",
+     {clipIn("clip", "the clip"),
+      named("bits", 'i', "", "8 to 16", "the depth wanted; required"),
+      named("dither", 's', "\"none\"", "\"none\", \"ordered\", \"error_diffusion\"",
+            "how a lower depth rounds: to the nearest, by a Bayer pattern, or by Floyd-Steinberg error diffusion")},
+     CommonParams::None,
+     "Limited range scales by powers of two (8-bit 235 is 10-bit 940, and back exactly), full range by the "
+     "ratio of the largest values (255 is 1023); a clip whose range is unknown is taken as limited, as FFmpeg "
+     "takes it, and the result says its range. A higher depth never dithers. The samples are zimg's, as "
+     "FFmpeg's zscale gives them with the same dither.",
+     "TestClip().ConvertBits(10)\nTestClip(bits=16).ConvertBits(8, dither=\"error_diffusion\")", kZimg},
 };
 
 const std::vector<HelpTopic> kTopics = {
@@ -542,6 +656,30 @@ const std::vector<HelpTopic> kTopics = {
      "module hands its warnings to the host through a sink the host offers (`pellix_warning_sink`, found by "
      "name as the trace sink is; without one the module writes `warning: ...` to standard error itself), and "
      "the runner always shows them, each once per run."},
+    {"expr", "px_expr's expressions", "The words of px_expr, beyond px_lutxy's.",
+     "Polish words as for `px_lut` (`pellix help polish`), every operator after its operands, with the same "
+     "meaning and the same arithmetic on doubles, and these besides:\n\n"
+     "| words | meaning |\n"
+     "|---|---|\n"
+     "| `x y z a b ... w` | the sample of the first, second, third, fourth ... 26th clip at this place |\n"
+     "| `x[-1,0]`, `y[2,-3]` | the sample of that clip 1 column left, or 2 right and 3 up: column and row "
+     "offsets from -16 to 16; past the plane's edge the edge sample repeats |\n"
+     "| `sqrt` | square root (NaN below 0) |\n"
+     "| `min`, `max` | `a b min` is a when a < b, else b; a NaN operand is passed over for the other one |\n"
+     "| `clamp` | `v lo hi clamp` is `v lo max hi min` |\n"
+     "| `round`, `floor`, `trunc` | to an integer: halves away from zero, down, toward zero |\n"
+     "| `dup`, `swap` | a copy of the top value; the two top values exchanged |\n"
+     "| `N` | the frame number |\n"
+     "| `X`, `Y`, `width`, `height` | the sample's column and row in its plane, the plane's size (chroma planes "
+     "are smaller) |\n"
+     "| `maxvalue` | the largest sample value, 255 |\n\n"
+     "Words are separated by spaces, tabs and line ends. Evaluation runs from the first word to the last and "
+     "must leave exactly one value. Anything else is refused when the filter is created, with the word and "
+     "its place: an unknown word (a number must be the whole word: `12ab` is refused), a clip the call does "
+     "not give, an operator without its operands, an expression that leaves several values or none, more than "
+     "65,536 words, a stack of more than 1,024 values. The rectangle (`offX`, `offY`, `w`, `h`) limits what is "
+     "written, not what is read: relative reads see the samples around it, and `X` and `Y` count from the "
+     "plane's corner."},
     {"coordinates", "Coordinate texts", "The neighbourhoods of px_expand and px_inpand.",
      "Integers read in pairs (dx, dy), dx to the right and dy downwards, separated by any of space ( ) , ; and "
      "the full stop, so `\"1 0 -1 0\"` and `\"(1,0);(-1,0)\"` are the same two neighbours. Each word is read as a "
@@ -670,8 +808,7 @@ const HelpTopic* findHelpTopic(const std::string& name) {
 
 std::vector<ParamHelp> commonParams(CommonParams kind) {
     if (kind == CommonParams::None) return {};
-    const bool merge = kind == CommonParams::Merge;
-    const char* const chroma = merge ? "2" : "1";
+    const char* const chroma = kind == CommonParams::Merge ? "2" : kind == CommonParams::AllPlanes ? "3" : "1";
     const char* const modes = "1 leave, 2 copy the first clip, 3 process, 4 copy the second clip, other v fill with (-v) mod 256";
     return {named("Y", 'i', "3", modes, "what happens to the luma plane"),
             named("U", 'i', chroma, modes, "what happens to the U plane"),

@@ -5,6 +5,7 @@
 # segment that keeps failing ends the job with the reason and leaves the old output as it was;
 # no segment file is left behind in any case. Exit status 77 (skipped) where Dask is missing.
 import argparse
+import logging
 import os
 import shutil
 import signal
@@ -252,7 +253,8 @@ exec '{ARGS.pellix}' "$@"
                     self.assertEqual(self.frames_of(os.path.join(self.dir, "out.mkv")), whole)
                 else:
                     self.assertEqual(done.returncode, 1)
-                    self.assertIn(f"segment 2 (frames 10 to 19) failed {retries + 1} times; the last time: "
+                    times = f"{retries + 1} time" + ("s" if retries else "")
+                    self.assertIn(f"segment 2 (frames 10 to 19) failed {times}; the last time: "
                                   "pellix failed on", done.stderr)
                     self.assertIn("(exit status 3):\n  pellix: the disk is on fire", done.stderr)
                     with open(os.path.join(self.dir, "out.mkv")) as f:
@@ -269,6 +271,11 @@ exec '{ARGS.pellix}' "$@"
             (["job.pxs", "-o", "out.mkv", "--start", "10"], "--start 10 is past the last frame of the clip (9)"),
             (["job.pxs", "-o", "out.mkv", "--count", "11"], "--count 11 from frame 0 goes past the last frame"),
             (["job.pxs", "-o", "missing/out.mkv"], "does not exist"),
+            (["job.pxs", "-o", "job.pxs", "-n"], "the output 'job.pxs' exists (--no-overwrite)"),
+            # A fault of the job, not of a worker: said once, not tried again on every segment.
+            (["job.pxs", "-o", "out.mkv", "--segment-frames", "2", "--encoder-option", "nonsense=1"],
+             "3 segments failed alike before any was made: pellix: --encoder-option: the ffv1 encoder has no "
+             "option 'nonsense'"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -302,8 +309,10 @@ def main():
     parser.add_argument("--pellix", required=True)
     ARGS, rest = parser.parse_known_args()
     ARGS.farm, ARGS.pellix = os.path.abspath(ARGS.farm), os.path.abspath(ARGS.pellix)
-    # Dask's own use of its event loop library, which says so on every client.
+    # Dask's own use of its event loop library, which says so on every client, and the loop's
+    # word on a connection attempt the closed client left behind.
     warnings.filterwarnings("ignore", category=DeprecationWarning)
+    logging.getLogger("asyncio").setLevel(logging.CRITICAL)
     why = missing_dask()
     if why:
         print(f"skipped: {why}")

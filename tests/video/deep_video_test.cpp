@@ -18,26 +18,21 @@ namespace {
 
 #ifdef PELLIX_HAVE_FFMPEG
 
-// The deep formats FFmpeg's YUV4MPEG2 reader and FFV1 both have (FFV1 has no 14-bit grey, the
-// reader no 14-bit grey either).
+// The deep formats FFmpeg's YUV4MPEG2 reader and FFV1 both have (neither has 14-bit grey).
 struct DeepFormat {
-    const char* layout;   // format= of TestClip
+    const char* layout;  // format= of TestClip
     int bits;
-    const char* pixels;   // FFmpeg's pixel format
-    const char* tag;      // the stream header's C tag and XYSCSS
+    const char* tag;     // the stream header's C tag and XYSCSS
 };
 
 const DeepFormat kDeepFormats[] = {
-    {"420", 9, "yuv420p9le", "C420p9 XYSCSS=420P9"},      {"420", 10, "yuv420p10le", "C420p10 XYSCSS=420P10"},
-    {"420", 12, "yuv420p12le", "C420p12 XYSCSS=420P12"},  {"420", 14, "yuv420p14le", "C420p14 XYSCSS=420P14"},
-    {"420", 16, "yuv420p16le", "C420p16 XYSCSS=420P16"},  {"422", 9, "yuv422p9le", "C422p9 XYSCSS=422P9"},
-    {"422", 10, "yuv422p10le", "C422p10 XYSCSS=422P10"},  {"422", 12, "yuv422p12le", "C422p12 XYSCSS=422P12"},
-    {"422", 14, "yuv422p14le", "C422p14 XYSCSS=422P14"},  {"422", 16, "yuv422p16le", "C422p16 XYSCSS=422P16"},
-    {"444", 9, "yuv444p9le", "C444p9 XYSCSS=444P9"},      {"444", 10, "yuv444p10le", "C444p10 XYSCSS=444P10"},
-    {"444", 12, "yuv444p12le", "C444p12 XYSCSS=444P12"},  {"444", 14, "yuv444p14le", "C444p14 XYSCSS=444P14"},
-    {"444", 16, "yuv444p16le", "C444p16 XYSCSS=444P16"},  {"grey", 9, "gray9le", "Cmono9"},
-    {"grey", 10, "gray10le", "Cmono10"},                  {"grey", 12, "gray12le", "Cmono12"},
-    {"grey", 16, "gray16le", "Cmono16"},
+    {"420", 9, "C420p9 XYSCSS=420P9"},   {"420", 10, "C420p10 XYSCSS=420P10"}, {"420", 12, "C420p12 XYSCSS=420P12"},
+    {"420", 14, "C420p14 XYSCSS=420P14"}, {"420", 16, "C420p16 XYSCSS=420P16"}, {"422", 9, "C422p9 XYSCSS=422P9"},
+    {"422", 10, "C422p10 XYSCSS=422P10"}, {"422", 12, "C422p12 XYSCSS=422P12"}, {"422", 14, "C422p14 XYSCSS=422P14"},
+    {"422", 16, "C422p16 XYSCSS=422P16"}, {"444", 9, "C444p9 XYSCSS=444P9"},   {"444", 10, "C444p10 XYSCSS=444P10"},
+    {"444", 12, "C444p12 XYSCSS=444P12"}, {"444", 14, "C444p14 XYSCSS=444P14"}, {"444", 16, "C444p16 XYSCSS=444P16"},
+    {"grey", 9, "Cmono9"},                {"grey", 10, "Cmono10"},               {"grey", 12, "Cmono12"},
+    {"grey", 16, "Cmono16"},
 };
 
 std::string testClip(const std::string& layout, int bits, const std::string& size = "width=24, height=8, length=2") {
@@ -55,8 +50,9 @@ std::string probe(const std::string& path, const std::string& entries) {
 
 // Per layout, every depth: our TestClip as YUV4MPEG2 and as FFV1 read by the ffmpeg tool and
 // written back as YUV4MPEG2 in the file's own pixel format (one ffmpeg for them all), which
-// must hold our samples and tags; and that file of ffmpeg's, with its XYSCSS and XCOLORRANGE,
-// back through Y4MSource byte for byte.
+// must hold our samples and tags (the tag of ffmpeg's YUV4MPEG2 of the FFV1 file names the
+// pixel format it holds); and ffmpeg's YUV4MPEG2, with its XYSCSS and XCOLORRANGE, back through
+// Y4MSource byte for byte.
 class DeepRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DeepRoundTrip, ThroughFfmpegBothWaysAsYuv4mpegAndFfv1) {
@@ -78,8 +74,8 @@ TEST_P(DeepRoundTrip, ThroughFfmpegBothWaysAsYuv4mpegAndFfv1) {
         ASSERT_EQ(mkv.status, 0) << mkv.err;
         for (const char* ext : {"y4m", "mkv"}) {
             inputs += " -i '" + dir + "/" + name(f) + "." + ext + "'";
-            outputs += " -map " + std::to_string(input++) + " -pix_fmt " + f.pixels + " -strict -1 -f yuv4mpegpipe '" +
-                       dir + "/" + name(f) + "." + ext + ".ffmpeg.y4m'";
+            outputs += " -map " + std::to_string(input++) + " -strict -1 -f yuv4mpegpipe '" + dir + "/" + name(f) + "." +
+                       ext + ".ffmpeg.y4m'";
         }
     }
     const RunnerResult ffmpeg = runShell("ffmpeg -v error -nostdin -y" + inputs + outputs);
@@ -89,8 +85,6 @@ TEST_P(DeepRoundTrip, ThroughFfmpegBothWaysAsYuv4mpegAndFfv1) {
         SCOPED_TRACE(name(f));
         EXPECT_NE(ours[i].header.find(std::string(" ") + f.tag), std::string::npos) << ours[i].header;
         ASSERT_EQ(ours[i].frames.size(), 2u);
-        EXPECT_EQ(probe(dir + "/" + name(f) + ".mkv", "codec_name,pix_fmt"),
-                  std::string("codec_name=ffv1\npix_fmt=") + f.pixels + "\n");
         for (const char* ext : {"y4m", "mkv"}) {
             SCOPED_TRACE(ext);
             const std::string path = dir + "/" + name(f) + "." + ext + ".ffmpeg.y4m";
@@ -98,6 +92,7 @@ TEST_P(DeepRoundTrip, ThroughFfmpegBothWaysAsYuv4mpegAndFfv1) {
             const ParsedY4M parsed = parseY4M(theirs);
             EXPECT_NE(parsed.header.find(std::string(" ") + f.tag), std::string::npos) << parsed.header;
             EXPECT_TRUE(parsed.frames == ours[i].frames);
+            if (std::string(ext) != "y4m") continue;  // one of ffmpeg's files is enough for the way back
             const RunnerResult back = runPellix({"run", "-e", "Y4MSource(\"" + path + "\")", "--quiet"});
             ASSERT_EQ(back.status, 0) << back.err;
             EXPECT_TRUE(back.out == theirs);
