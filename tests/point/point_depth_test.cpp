@@ -63,11 +63,12 @@ TEST(PointDepth, EachRuleAtEveryDepthAndFormat) {
                 {"and", [](int d, int s) { return d & s; }},      {"or", [](int d, int s) { return d | s; }},
                 {"xor", [](int d, int s) { return d ^ s; }},      {"andn", [](int d, int s) { return d & ~s; }},
                 {"min", [](int d, int s) { return std::min(d, s); }}, {"max", [](int d, int s) { return std::max(d, s); }}};
-            for (const auto& [mode, op] : ops) {
+            for (const auto& entry : ops) {
+                const auto& op = entry.second;
                 std::vector<NamedArg> named = kAllPlanes;
-                named.push_back({"mode", mode});
+                named.push_back({"mode", entry.first});
                 expectRule(host.run("px_logic", {ca, cb}, named), {a, b}, [&](const int* s) { return op(s[0], s[1]); },
-                           std::string("px_logic ") + mode + " " + at);
+                           std::string("px_logic ") + entry.first + " " + at);
             }
             if (::testing::Test::HasFailure()) return;
         }
