@@ -47,8 +47,8 @@ constexpr const char* kResizeText =
     "with the same filter; the samples are those FFmpeg's zscale gives with the same filter. The "
     "rectangle may have fractions, and samples beyond it are the picture's own. The chroma keeps its "
     "siting, the clip its range, depth and tags; the pixel aspect changes so that the picture keeps "
-    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The size must suit "
-    "the format.";
+    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The frames of an "
+    "interlaced clip are resized as whole pictures. The size must suit the format.";
 
 const ParamHelp kChromaResample =
     named("chromaresample", 's', "\"bicubic\"", "\"point\", \"bilinear\", \"bicubic\", \"lanczos\", \"spline16\", \"spline36\", \"spline64\"",
