@@ -95,6 +95,27 @@ const std::vector<FunctionHelp> kFunctions = {
      "`clip2` at the same place, 65,536 entries per plane. The expressions are chosen and refused as for "
      "`px_lut`; both clips must have the same size and format.",
      "a = TestClip()\nb = a.px_edge()\npx_lutxy(a, b, expr=\"x y + 2 /\")  # the mean of the two", nullptr},
+    {"px_expr", HelpGroup::Masks, HelpOrigin::Module,
+     "Computes each sample from up to 26 clips by an expression.",
+     {clips("clips", "x, y, z, then a to w in the expressions (1 to 26 clips of one format and size)"),
+      named("expr", 's', "\"x\"", "a px_expr expression (`pellix help expr`)", "the expression of every plane without one of its own"),
+      named("yExpr", 's', "", "", "the expression of the luma plane"),
+      named("uExpr", 's', "", "", "the expression of the U plane"),
+      named("vExpr", 's', "", "", "the expression of the V plane")},
+     CommonParams::AllPlanes,
+     "Every processed sample is the value of its plane's expression, evaluated in double precision and "
+     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..255, NaN 0. The words are "
+     "those of `px_lutxy` with the same meaning, and more: `sqrt`, `min`, `max`, `clamp`, `round`, `floor`, "
+     "`trunc`, `dup`, `swap`, the frame number `N`, the sample's place `X` and `Y`, the plane's `width` and "
+     "`height`, `maxvalue`, and relative reads such as `x[-1,0]`, the sample to the left (`pellix help expr`). "
+     "The output is a new frame of the first clip's format; `U` and `V` default to 3, so every plane is "
+     "computed, and 2 or 4 copy the first or second clip's plane. Each expression is compiled into vector code "
+     "for the processor when the filter is created (docs/performance.md, Compiled expressions).\n\n"
+     "Unlike `px_lut`, a word px_expr does not know is an error that names it and its place, and so is an "
+     "expression that lacks operands or leaves more than one value: `px_expr(a, b, \"x y +\\n2 **\")` fails "
+     "with `px_expr : expr (for plane Y) \"x y +\\n2 **\": word 5 \"**\" (at character 9) is not a word of "
+     "px_expr`. The clips must share format and size; the message names both.",
+     "a = TestClip()\nb = a.px_edge()\npx_expr(a, b, expr=\"x y max\", U=2, V=2)  # the brighter of the two", nullptr},
     {"px_invert", HelpGroup::Masks, HelpOrigin::Module,
      "Inverts: every sample x becomes 255 - x.",
      {clipIn("clip", "the picture or mask")},
@@ -627,6 +648,30 @@ const std::vector<HelpTopic> kTopics = {
      "module hands its warnings to the host through a sink the host offers (`pellix_warning_sink`, found by "
      "name as the trace sink is; without one the module writes `warning: ...` to standard error itself), and "
      "the runner always shows them, each once per run."},
+    {"expr", "px_expr's expressions", "The words of px_expr, beyond px_lutxy's.",
+     "Polish words as for `px_lut` (`pellix help polish`), every operator after its operands, with the same "
+     "meaning and the same arithmetic on doubles, and these besides:\n\n"
+     "| words | meaning |\n"
+     "|---|---|\n"
+     "| `x y z a b ... w` | the sample of the first, second, third, fourth ... 26th clip at this place |\n"
+     "| `x[-1,0]`, `y[2,-3]` | the sample of that clip 1 column left, or 2 right and 3 up: column and row "
+     "offsets from -16 to 16; past the plane's edge the edge sample repeats |\n"
+     "| `sqrt` | square root (NaN below 0) |\n"
+     "| `min`, `max` | `a b min` is a when a < b, else b; a NaN operand is passed over for the other one |\n"
+     "| `clamp` | `v lo hi clamp` is `v lo max hi min` |\n"
+     "| `round`, `floor`, `trunc` | to an integer: halves away from zero, down, toward zero |\n"
+     "| `dup`, `swap` | a copy of the top value; the two top values exchanged |\n"
+     "| `N` | the frame number |\n"
+     "| `X`, `Y`, `width`, `height` | the sample's column and row in its plane, the plane's size (chroma planes "
+     "are smaller) |\n"
+     "| `maxvalue` | the largest sample value, 255 |\n\n"
+     "Words are separated by spaces, tabs and line ends. Evaluation runs from the first word to the last and "
+     "must leave exactly one value. Anything else is refused when the filter is created, with the word and "
+     "its place: an unknown word (a number must be the whole word: `12ab` is refused), a clip the call does "
+     "not give, an operator without its operands, an expression that leaves several values or none, more than "
+     "65,536 words, a stack of more than 1,024 values. The rectangle (`offX`, `offY`, `w`, `h`) limits what is "
+     "written, not what is read: relative reads see the samples around it, and `X` and `Y` count from the "
+     "plane's corner."},
     {"coordinates", "Coordinate texts", "The neighbourhoods of px_expand and px_inpand.",
      "Integers read in pairs (dx, dy), dx to the right and dy downwards, separated by any of space ( ) , ; and "
      "the full stop, so `\"1 0 -1 0\"` and `\"(1,0);(-1,0)\"` are the same two neighbours. Each word is read as a "
@@ -746,8 +791,7 @@ const HelpTopic* findHelpTopic(const std::string& name) {
 
 std::vector<ParamHelp> commonParams(CommonParams kind) {
     if (kind == CommonParams::None) return {};
-    const bool merge = kind == CommonParams::Merge;
-    const char* const chroma = merge ? "2" : "1";
+    const char* const chroma = kind == CommonParams::Merge ? "2" : kind == CommonParams::AllPlanes ? "3" : "1";
     const char* const modes = "1 leave, 2 copy the first clip, 3 process, 4 copy the second clip, other v fill with (-v) mod 256";
     return {named("Y", 'i', "3", modes, "what happens to the luma plane"),
             named("U", 'i', chroma, modes, "what happens to the U plane"),
