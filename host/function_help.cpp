@@ -47,8 +47,8 @@ constexpr const char* kResizeText =
     "with the same filter; the samples are those FFmpeg's zscale gives with the same filter. The "
     "rectangle may have fractions, and samples beyond it are the picture's own. The chroma keeps its "
     "siting, the clip its range, depth and tags; the pixel aspect changes so that the picture keeps "
-    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The size must suit "
-    "the format.";
+    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The frames of an "
+    "interlaced clip are resized as whole pictures. The size must suit the format.";
 
 const ParamHelp kChromaResample =
     named("chromaresample", 's', "\"bicubic\"", "\"point\", \"bilinear\", \"bicubic\", \"lanczos\", \"spline16\", \"spline36\", \"spline64\"",
@@ -479,7 +479,8 @@ const std::vector<FunctionHelp> kFunctions = {
      "at even columns and rows, 4:2:2 at even columns, 4:1:1 at multiples of 4; an edge that would split them "
      "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which "
      "are 2 columns wide: it must be a multiple of 2`). Every sample is the clip's, as FFmpeg's crop filter "
-     "gives it.",
+     "gives it, and none is copied: the result's frames show the rectangle of the clip's (a filter that "
+     "writes into them gets a copy).",
      "TestClip().Crop(0, 60, 0, -60)  # 60 rows off the top and the bottom", nullptr},
     {"AddBorders", HelpGroup::ClipTools, HelpOrigin::Host,
      "The pictures inside borders of one colour.",
@@ -546,7 +547,7 @@ const std::vector<FunctionHelp> kFunctions = {
      {clipIn("clip", "the clip")},
      CommonParams::None,
      "The grey clip has the plane's size and the clip's depth, range, rate and length; its samples are the "
-     "plane's. With ExtractU, ExtractV and CombinePlanes a mask made on one plane can serve another: a "
+     "plane's, shown without a copy. With ExtractU, ExtractV and CombinePlanes a mask made on one plane can serve another: a "
      "luma mask of a 4:2:0 clip, resized to the chroma size, becomes the mask of its chroma.",
      "ExtractY(TestClip()).px_edge()", nullptr},
     {"ExtractU", HelpGroup::ClipTools, HelpOrigin::Host,
