@@ -41,15 +41,16 @@ AVSValue trim(AVSValue args, void*, IScriptEnvironment*) {
     return AVSValue(makeTrim(args[0].AsClip(), intArg(args, 1, 0), intArg(args, 2, 0)));
 }
 
+// A parameter of one or more values ("c+", "i+") arrives as one array in its place.
 AVSValue splice(AVSValue args, void*, IScriptEnvironment*) {
     std::vector<PClip> clips;
-    for (int i = 0; i < args.ArraySize(); ++i) clips.push_back(args[i].AsClip());
+    for (int i = 0; i < args[0].ArraySize(); ++i) clips.push_back(args[0][i].AsClip());
     return AVSValue(makeSplice(clips));
 }
 
 AVSValue selectEvery(AVSValue args, void*, IScriptEnvironment*) {
     std::vector<int> offsets;
-    for (int i = 2; i < args.ArraySize(); ++i) offsets.push_back(args[i].AsInt());
+    for (int i = 0; i < args[2].ArraySize(); ++i) offsets.push_back(args[2][i].AsInt());
     return AVSValue(makeSelectEvery(args[0].AsClip(), args[1].AsInt(), offsets));
 }
 

@@ -44,6 +44,7 @@ std::string commonMeaning(const FunctionHelp& f, HelpFormat format) {
     std::string text = format == HelpFormat::Markdown ? "the [common parameters](#common-parameters)"
                                                       : "the common parameters (`pellix help common`)";
     if (f.common == CommonParams::Merge) text += "; `U` and `V` default to 2 here";
+    if (f.common == CommonParams::AllPlanes) text += "; `U` and `V` default to 3 here";
     return text;
 }
 

@@ -99,9 +99,11 @@ AVSValue blankClip(AVSValue args, void* userData, IScriptEnvironment* env) {
     return AVSValue(registryOf(userData).shared(key, [&] { return makeBlankClip(hostEnv, s); }));
 }
 
+// The clips of a "c+" parameter: the array in the first place.
 std::vector<PClip> clipsOf(const AVSValue& args) {
     std::vector<PClip> clips;
-    for (int i = 0; i < args.ArraySize(); ++i) clips.push_back(args[i].AsClip());
+    const AVSValue& run = args[0];
+    for (int i = 0; i < run.ArraySize(); ++i) clips.push_back(run[i].AsClip());
     return clips;
 }
 

@@ -25,6 +25,7 @@ max_len() {
     y4m) echo 65536 ;;
     script) echo 4096 ;;
     polish) echo 4096 ;;
+    expr) echo 512 ;;
     *) echo 1024 ;;
   esac
 }

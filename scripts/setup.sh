@@ -6,9 +6,9 @@
 # peer benchmarks), PELLIX_WITH_FUZZ=1 adds Clang and its fuzzing runtime.
 set -euo pipefail
 # FFmpeg's development libraries give the runner VideoSource and encoded output, zimg its
-# resizers and conversions.
+# resizers and conversions, xbyak's headers the compiled expressions.
 packages=(cmake ninja-build g++ libboost-dev libpng-dev pkg-config
-          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libzimg-dev)
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libzimg-dev libxbyak-dev)
 # Dask's scheduler and workers for Debian's own python3, for the tests of pellix-farm (which
 # skip without them); pellix-farm itself needs them on every node of a cluster.
 [ "${PELLIX_WITH_TESTS:-1}" = 1 ] && packages+=(libgtest-dev libbenchmark-dev libsimde-dev python3-distributed)

@@ -42,6 +42,7 @@ TEST(FuzzRegressions, ParsersReplayTheirInputs) {
     replay("infix", PellixFuzz::checkInfix);
     replay("coordinate_list", PellixFuzz::checkCoordinateList);
     replay("y4m", PellixFuzz::checkY4m);
+    replay("expr", PellixFuzz::checkCompiledExpression);
     // The YUV4MPEG2 target's seeds hold a stream of every kind of tag, deep ones included.
     replayDir(fs::path(PELLIX_SOURCE_DIR) / "fuzz" / "corpus" / "y4m", "corpus/y4m", PellixFuzz::checkY4m);
 }

@@ -8,7 +8,6 @@
 namespace PellixTest {
 namespace {
 
-using Pellix::AnyKernel;
 using Pellix::KernelList;
 
 // The reference: dst = ~src, and the sum of the source samples as the returned value.
@@ -25,17 +24,18 @@ uint64_t plainInvert(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t
 using Kernel = uint64_t (*)(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
 
 KernelFamily familyOf(const std::string& name, Kernel broken, Pellix::CpuFlags flags = 0) {
-    KernelFamily f;
-    f.name = name;
-    f.sources = 1;
+    KernelFamily f = kernelFamily(
+        name, 1,
+        [broken, flags](uint32_t) {
+            KernelList<Kernel> list;
+            list.add(&plainInvert, 0, 0);
+            list.add(broken, 13, flags);
+            return list;
+        },
+        [](Kernel k, const KernelCase& c) {
+            return k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width, c.height);
+        });
     f.cases = 200;
-    f.build = [broken, flags](KernelList& list, uint32_t) {
-        list.add(&plainInvert, 0, 0);
-        list.add(broken, 13, flags);
-    };
-    f.call = [](AnyKernel k, const KernelCase& c) {
-        return Pellix::kernelAs<Kernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width, c.height);
-    };
     return f;
 }
 

@@ -23,44 +23,71 @@ std::vector<std::string> pellixFrames(const std::string& script) {
     return parseY4M(r.out).frames;
 }
 
-// Crop, AddBorders and the selections give FFmpeg's crop, pad, select, reverse and concat sample
-// for sample: the rectangles in every layout, the selections (which move whole frames) in one.
-class ClipToolsFfmpeg : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ClipToolsFfmpeg, EqualFfmpegsFiltersSampleForSample) {
-    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-    const std::string tags = GetParam();
-    const std::string dir = scratchDir();
-    const std::string a = dir + "/a.y4m", b = dir + "/b.y4m";
-    const std::string src = "Y4MSource(\"" + a + "\")";
-    struct Case {
-        std::string script;  // after the source
-        std::string graph;   // ffmpeg's, on input 0 (and 1)
-        bool everyLayout;
-    };
-    const Case cases[] = {
-        {".Crop(4, 2, -8, 20)", "crop=36:20:4:2", true},
-        {".Crop(0, 0, 16, 0)", "crop=16:32:0:0", false},
-        {".AddBorders(4, 2, 8, 6)", "pad=60:40:4:2:color=black", true},
-        {".Trim(3, 9)", "select=between(n\\,3\\,9)", false},
-        {".Trim(5, -4)", "select=between(n\\,5\\,8)", false},
-        {".SelectEvery(3, 0, 2)", "select=not(mod(n\\,3))+eq(mod(n\\,3)\\,2)", false},
-        {".SelectEvery(4, 1)", "select=eq(mod(n\\,4)\\,1)", false},
-        {".Reverse()", "reverse", false},
-        {" + Y4MSource(\"" + b + "\")", "[0][1]concat=n=2:v=1:a=0", false},
-    };
-    writeFile(a, makeY4M(48, 32, 12, "F25:1 Ip A1:1 " + tags));
-    writeFile(b, makeY4M(48, 32, 5, "F25:1 Ip A1:1 " + tags));
-    for (const Case& c : cases) {
-        if (!c.everyLayout && tags != "C420jpeg") continue;
-        const std::vector<std::string> ours = pellixFrames(src + c.script);
-        const std::vector<std::string> theirs = ffmpegFrames({a, b}, c.graph);
-        EXPECT_FALSE(ours.empty()) << c.script;
-        EXPECT_TRUE(ours == theirs) << c.script << ": " << ours.size() << " frames against ffmpeg's " << theirs.size();
+// Two streams of one layout, `a` of 12 frames and `b` of 5, to compare FFmpeg's filters with.
+void writeInputs(const std::string& tags, const std::string& a, const std::string& b) {
+    for (const auto& [path, length] : {std::pair<std::string, int>{a, 12}, {b, 5}}) {
+        if (tags != "C420p10") {
+            writeFile(path, makeY4M(48, 32, length, "F25:1 Ip A1:1 " + tags));
+            continue;
+        }
+        // Deep samples, as the runner writes them (which FFmpeg reads back exactly).
+        const RunnerResult r = runPellix(
+            {"run", "-e", "TestClip(width=48, height=32, length=" + std::to_string(length) + ", bits=10)", "-o", path});
+        ASSERT_EQ(r.status, 0) << r.err;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ClipToolsFfmpeg, ::testing::Values("C420jpeg", "C422", "C444", "Cmono"));
+struct FfmpegCase {
+    std::string script;  // after Y4MSource(a); "B" stands for Y4MSource(b)
+    std::string graph;   // ffmpeg's, on inputs a and b
+};
+
+void PrintTo(const FfmpegCase& c, std::ostream* os) { *os << c.script; }
+
+void expectFfmpegsFrames(const std::string& tags, const FfmpegCase& c) {
+    const std::string dir = scratchDir();
+    const std::string a = dir + "/a.y4m", b = dir + "/b.y4m";
+    writeInputs(tags, a, b);
+    std::string script = "Y4MSource(\"" + a + "\")" + c.script;
+    const size_t other = script.find(" B");
+    if (other != std::string::npos) script.replace(other + 1, 1, "Y4MSource(\"" + b + "\")");
+    const std::vector<std::string> ours = pellixFrames(script);
+    const std::vector<std::string> theirs = ffmpegFrames({a, b}, c.graph);
+    EXPECT_FALSE(ours.empty()) << c.script;
+    EXPECT_TRUE(ours == theirs) << c.script << ": " << ours.size() << " frames against ffmpeg's " << theirs.size();
+}
+
+// Crop and AddBorders give FFmpeg's crop and pad sample for sample in every layout and at depth.
+class RectanglesFfmpeg : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RectanglesFfmpeg, EqualFfmpegsCropAndPad) {
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string tags = GetParam();
+    expectFfmpegsFrames(tags, {".Crop(4, 2, -8, 20)", "crop=36:20:4:2"});
+    expectFfmpegsFrames(tags, {".Crop(0, 0, 16, 0)", "crop=16:32:0:0"});
+    // FFmpeg's pad scales its 8-bit colour to 10 bits by 1023/255, so its neutral chroma is 514,
+    // not 512: at depth the borders are held to the samples computed in clip_tools_test.
+    if (tags != "C420p10") expectFfmpegsFrames(tags, {".AddBorders(4, 2, 8, 6)", "pad=60:40:4:2:color=black"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RectanglesFfmpeg, ::testing::Values("C420jpeg", "C422", "C444", "Cmono", "C420p10"));
+
+// The selections, which move whole frames, give FFmpeg's select, reverse and concat.
+class SelectionsFfmpeg : public ::testing::TestWithParam<FfmpegCase> {};
+
+TEST_P(SelectionsFfmpeg, EqualFfmpegsSelectReverseAndConcat) {
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    expectFfmpegsFrames("C420jpeg", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, SelectionsFfmpeg,
+    ::testing::Values(FfmpegCase{".Trim(3, 9)", "select=between(n\\,3\\,9)"},
+                      FfmpegCase{".Trim(5, -4)", "select=between(n\\,5\\,8)"},
+                      FfmpegCase{".SelectEvery(3, 0, 2)", "select=not(mod(n\\,3))+eq(mod(n\\,3)\\,2)"},
+                      FfmpegCase{".SelectEvery(4, 1)", "select=eq(mod(n\\,4)\\,1)"},
+                      FfmpegCase{".Reverse()", "reverse"},
+                      FfmpegCase{" + B", "[0][1]concat=n=2:v=1:a=0"}));
 
 // What a YUV4MPEG2 stream says of each frame (here its field order) follows the frame through
 // the selections, and a splice carries the first clip's header tags.

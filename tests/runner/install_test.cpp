@@ -118,7 +118,7 @@ TEST(Install, CompletionOffersCommandsAndValues) {
     EXPECT_EQ(completions("pellix demo --r"), std::set<std::string>{});
     // help completes the names the runner's own index lists.
     const std::string runner = shellQuoted(installedPrefix() + "/bin/pellix");
-    EXPECT_EQ(completions(runner + " help px_ex"), (std::set<std::string>{"px_expand"}));
+    EXPECT_EQ(completions(runner + " help px_ex"), (std::set<std::string>{"px_expand", "px_expr"}));
     EXPECT_EQ(completions(runner + " help form"), (std::set<std::string>{"formats"}));
     // --cpu offers the host's own feature names, also after a comma.
     std::set<std::string> cpu{"native", "none"}, afterComma;
