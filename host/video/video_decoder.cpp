@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <thread>
 
 #include "host/host_error.h"
 #include "host/video/video_input.h"
@@ -43,10 +42,10 @@ VideoDecoder::VideoDecoder(Av::InputPtr input, std::string path, int stream, con
     int r = avcodec_parameters_to_context(codec_.get(), st.codecpar);
     if (r < 0) throw HostError(what_ + ": cannot set up the " + codec->name + " decoder: " + Av::errorText(r));
     codec_->pkt_timebase = st.time_base;
-    // The library would take a thread per processor (16 here); measured on a busy machine, 4 to
-    // 8 decode H.264 fastest, and the workers need the rest for the filters.
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    codec_->thread_count = threads > 0 ? threads : static_cast<int>(std::min(8u, processors));
+    // 0 leaves the count to the library: one more than the processors this process may run on, at
+    // most 16. Measured here, that decodes H.264 fastest, alone and with filters after it (their
+    // workers take the processors the decoder leaves idle): docs/performance.md, "Video files".
+    codec_->thread_count = threads > 0 ? threads : 0;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // A picture whose references are missing is held back rather than given out grey: after a
     // seek it is one of the pictures we skip, and elsewhere it is damage to report.

@@ -22,8 +22,8 @@ public:
     using Sink = std::function<void(int frame, const AVFrame& picture)>;
 
     // Takes over input (its track `stream` indexed by index, which must outlive the decoder),
-    // or opens path again when input is null. `threads` decoding threads; 0 for one per
-    // processor, at most 8.
+    // or opens path again when input is null. `threads` decoding threads; 0 for the library's
+    // choice (one more than the processors, at most 16).
     VideoDecoder(Av::InputPtr input, std::string path, int stream, const VideoIndex& index, int threads,
                  std::string what);
 
