@@ -400,10 +400,29 @@ int commandEval(Session& s) {
     return 0;
 }
 
+// A run that stopped before its end. When nothing of the output failed (an input did, or a
+// signal came), the whole frames so far make a complete file in the target's place; otherwise the
+// new file is given up and the target keeps what it held. Returns what the user is to know of a
+// target left as it was, "" otherwise.
+std::string endEarly(VideoWriter& writer, OutputFile& out, int written) {
+    if (written > 0 && !out.failed() && writer.closeEarly()) {
+        try {
+            out.finish();
+            if (out.replacesFile())
+                notice(out.name() + " is closed with the " + std::to_string(written) +
+                       (written == 1 ? " frame" : " frames") + " made before the stop");
+            return "";
+        } catch (const HostError&) {
+        }
+    }
+    out.discard();
+    return out.describeKept();
+}
+
 // The one place where video output is opened: an input of the run is refused before anything
-// is opened for writing, and the file appears only once a frame is ready for it.
-// The writer, chosen by the output's name, refuses a name or encoder settings it cannot take
-// before any frame is made. A run that stops early leaves what the writer can make of it.
+// is opened for writing, and the file takes its name only once it is complete (or, after a stop,
+// once the frames so far are closed into one). The writer, chosen by the output's name, refuses a
+// name or encoder settings it cannot take before any frame is made.
 PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path, const PipelineSettings& settings,
                           const EncoderSettings& encoder = {}) {
     const VideoInfo& vi = clip->GetVideoInfo();
@@ -415,17 +434,32 @@ PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path
     const std::unique_ptr<VideoWriter> writer = makeVideoWriter(out, path, vi, encoder);
     const InterruptGuard interrupts;
     PipelineResult result;
+    int written = 0;
     try {
         result = runPipeline(
             clip, [&s] { return s.evaluateClip(); }, s.registry(), s.env(), settings,
-            [&writer](int n, const VideoFrame& frame) { writer->writeFrame(n, frame); });
+            [&](int n, const VideoFrame& frame) {
+                writer->writeFrame(n, frame);
+                ++written;
+            });
+        writer->finish();
+        out.finish();
+    } catch (const ReaderClosed&) {
+        endEarly(*writer, out, 0);
+        // Ctrl-C in a pipeline stops its reader too: the closed pipe is the interruption's doing.
+        if (const int signal = awaitInterrupt(250)) throw Interrupted(signal, written);
+        throw;
+    } catch (const Interrupted&) {
+        endEarly(*writer, out, written);
+        throw;
+    } catch (const HostError& e) {
+        const std::string kept = endEarly(*writer, out, written);
+        if (kept.empty()) throw;
+        throw HostError(std::string(e.what()) + "; " + kept);
     } catch (...) {
-        const std::string what = writer->stopEarly();
-        if (!what.empty()) notice(what);
+        endEarly(*writer, out, written);
         throw;
     }
-    writer->finish();
-    out.finish();
     return result;
 }
 
@@ -567,6 +601,9 @@ void reportUsage(const UsageError& e, const std::string& commandName) {
 int runCli(int argc, char** argv) {
     // A closed pipe must come back as a failed write that we report, not kill us silently.
     std::signal(SIGPIPE, SIG_IGN);
+    // So must a file-size limit (ulimit -f): the write fails with "File too large", the new file
+    // is given up and the old one kept, rather than the process killed with half a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options o;
     try {
         parseOptions(argc, argv, o);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "host/host_error.h"
@@ -131,17 +132,15 @@ public:
         });
     }
 
-    std::string stopEarly() override {
-        if (!started_ || finished_) return "";
-        if (!failed_) {
-            try {
-                finish();
-                out_.finish();
-                return name_ + " is closed with the " + std::to_string(frames_) + " frames made before the stop";
-            } catch (const HostError&) {
-            }
+    bool closeEarly() override {
+        if (finished_) return true;
+        if (failed_) return false;
+        try {
+            finish();
+            return true;
+        } catch (const HostError&) {
+            return false;
         }
-        return out_.discard() ? "removed the unfinished " + name_ : name_ + " is unfinished";
     }
 
 private:
@@ -238,7 +237,7 @@ private:
     void start() {
         Av::forgetLogged();
         const int r = avformat_write_header(muxer_.get(), nullptr);
-        if (r < 0 && !io_->seekable && ioError_.empty())
+        if (r < 0 && !io_->seekable && !ioFailure_)
             throw HostError("cannot start " + name_ + ": " + Av::errorText(r) + "; this container goes back to fill " +
                             "in its index, so it needs a file, not a pipe (.mkv and .nut can be written to a pipe)");
         if (r < 0) fail("cannot start", r);
@@ -285,7 +284,7 @@ private:
 
     // A failed write through the output keeps the output's own message (a full disk, say).
     [[noreturn]] void fail(const char* what, int code) {
-        if (!ioError_.empty()) throw HostError(ioError_);
+        if (ioFailure_) std::rethrow_exception(ioFailure_);
         throw HostError(std::string(what) + " " + name_ + ": " + Av::errorText(code));
     }
 
@@ -305,8 +304,8 @@ private:
         try {
             self->out_.write(data, static_cast<size_t>(size));
             return size;
-        } catch (const std::exception& e) {
-            self->ioError_ = e.what();
+        } catch (...) {
+            if (!self->ioFailure_) self->ioFailure_ = std::current_exception();
             return AVERROR(EIO);
         }
     }
@@ -332,7 +331,7 @@ private:
     bool started_ = false;
     bool finished_ = false;
     bool failed_ = false;
-    std::string ioError_;
+    std::exception_ptr ioFailure_;  // the output's own failure (a full disk, a closed pipe), kept whole
 };
 
 }  // namespace

@@ -121,6 +121,11 @@ RunnerResult runPellixSignalled(const std::vector<std::string>& args, int signal
     return runProcess(runnerArgv(args), "", when, signal);
 }
 
+int framesInProgress(const std::string& err) {
+    const size_t line = err.rfind('\r');
+    return line == std::string::npos ? 0 : std::atoi(err.c_str() + line + 1);
+}
+
 RunnerResult runShell(const std::string& command, const std::string& input) {
     const std::string line = std::string("PELLIX='") + PELLIX_RUNNER_PATH + " --plugin " + PELLIX_MODULE_PATH + "'; " + command;
     return runProcess({"/bin/bash", "-c", "set -o pipefail; " + line}, input);

@@ -19,6 +19,8 @@ RunnerResult runPellix(const std::vector<std::string>& args, const std::string& 
 // what it has written so far; returns what it wrote and its status.
 RunnerResult runPellixSignalled(const std::vector<std::string>& args, int signal,
                                 const std::function<bool(const RunnerResult&)>& when);
+// The frames the last progress line on standard error counts as written (0 before the first).
+int framesInProgress(const std::string& err);
 // Runs a shell command line (for pipelines with other programs); PELLIX names the runner.
 RunnerResult runShell(const std::string& command, const std::string& input = "");
 
