@@ -25,6 +25,9 @@ void checkCoordinateList(const uint8_t* data, size_t size);
 void checkScript(PellixHost::Environment& moduleEnv, const uint8_t* data, size_t size);
 // A YUV4MPEG2 stream read from memory as a file and as a pipe.
 void checkY4m(const uint8_t* data, size_t size);
+// VideoSource over the bytes as a video file in memory, read in order and backwards (nothing
+// without FFmpeg's libraries).
+void checkVideoSource(const uint8_t* data, size_t size);
 // A random call of one of the functions registered in env, run with the plain kernels and under
 // a random processor level.
 void checkFilterCall(PellixHost::Environment& env, const uint8_t* data, size_t size);

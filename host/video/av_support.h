@@ -14,8 +14,11 @@ extern "C" {
 
 namespace PellixHost::Av {
 
+// Closes an input of openVideoInput with the I/O context it reads through (video_input.cpp).
+void closeInput(AVFormatContext* input);
+
 struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext* c) const { closeInput(c); }
 };
 struct CodecFreer {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }

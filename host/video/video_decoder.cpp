@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "host/host_error.h"
+#include "host/notices.h"
 #include "host/video/video_input.h"
 
 namespace PellixHost {
@@ -12,6 +13,8 @@ namespace PellixHost {
 namespace {
 
 constexpr int kSeekTries = 3;
+// How many packets a demuxer may take after a seek to hand out one of the index.
+constexpr int kSyncPackets = 256;
 
 std::string codecDescription(const AVCodecParameters& p) {
     std::string text = avcodec_get_name(p.codec_id);
@@ -25,9 +28,9 @@ std::string codecDescription(const AVCodecParameters& p) {
 
 }  // namespace
 
-VideoDecoder::VideoDecoder(Av::InputPtr input, std::string path, int stream, const VideoIndex& index, int threads,
-                           std::string what)
-    : input_(std::move(input)), path_(std::move(path)), stream_(stream), index_(index), what_(std::move(what)),
+VideoDecoder::VideoDecoder(Av::InputPtr input, std::shared_ptr<VideoBytes> bytes, std::string name, int stream,
+                           const VideoIndex& index, int threads, std::string what)
+    : input_(std::move(input)), bytes_(std::move(bytes)), name_(std::move(name)), stream_(stream), index_(index), what_(std::move(what)),
       packet_(Av::newPacket()), picture_(Av::newFrame()), out_(static_cast<size_t>(index.frames()), 0) {
     // The index has read the input it was given to its end; a decoder of its own starts fresh.
     fresh_ = !input_;
@@ -71,25 +74,41 @@ bool VideoDecoder::reaches(int n, int start) const {
 
 void VideoDecoder::decode(int n, const Sink& sink) {
     try {
-        int start = index_.startPacket(n, INT_MAX);
-        if (start < 0) throw HostError(what_ + ": frame " + std::to_string(n) + " has no keyframe before it");
-        if (!reaches(n, start)) position(start);
-        for (int attempt = 0;; ++attempt) {
-            const bool came = run(n, sink);
-            if (came && damageOf(n).empty()) return;
-            // Not out, or out damaged: an earlier keyframe may lead to it where this one did not
-            // (an open group without a recovery point). Only then is the frame given up.
-            const int earlier = attempt < kSeekTries ? index_.startPacket(n, start_) : -1;
-            if (earlier < 0) {
-                std::string why = came ? damageOf(n) : !readError_.empty() ? readError_ : decodeError_;
-                throw HostError(what_ + ": frame " + std::to_string(n) + " cannot be decoded" +
-                                (why.empty() ? std::string() : ": " + why));
+        for (;;) {
+            try {
+                decodeFrom(n, sink);
+                return;
+            } catch (const SeekMismatch&) {
+                // The packets after a seek are not those of the index: from now on every decoder
+                // of the file finds its frames from the start, which is slow but exact.
+                index_.distrustSeeking();
+                notice(what_ + ": the packets read after a seek in this file differ from those read in order; "
+                               "frames are found by reading from its start, so going back is slow");
+                positioned_ = false;
             }
-            position(earlier);
         }
     } catch (...) {
         positioned_ = false;
         throw;
+    }
+}
+
+void VideoDecoder::decodeFrom(int n, const Sink& sink) {
+    const int start = index_.startPacket(n, INT_MAX);
+    if (start < 0) throw HostError(what_ + ": frame " + std::to_string(n) + " has no keyframe before it");
+    if (!reaches(n, start)) position(start);
+    for (int attempt = 0;; ++attempt) {
+        const bool came = run(n, sink);
+        if (came && damageOf(n).empty()) return;
+        // Not out, or out damaged: an earlier keyframe may lead to it where this one did not
+        // (an open group without a recovery point). Only then is the frame given up.
+        const int earlier = attempt < kSeekTries ? index_.startPacket(n, start_) : -1;
+        if (earlier < 0) {
+            std::string why = came ? damageOf(n) : !readError_.empty() ? readError_ : decodeError_;
+            throw HostError(what_ + ": frame " + std::to_string(n) + " cannot be decoded" +
+                            (why.empty() ? std::string() : ": " + why));
+        }
+        position(earlier);
     }
 }
 
@@ -108,24 +127,24 @@ void VideoDecoder::position(int k) {
     outputs_ = 0;
     const auto& packets = index_.packets();
     bool placed = false;
+    afterSeek_ = false;
     if (fresh_ && index_.keyBefore(k) < 0) {
         // A file just opened reads on from its first packet to the first keyframe; to any
         // other, a seek is quicker.
         next_ = 0;
         held_ = false;
         placed = true;
-    } else {
+    } else if (index_.seekingTrusted()) {
         for (int key = k, tries = 0; key >= 0 && tries < kSeekTries && !placed; key = index_.keyBefore(key), ++tries) {
             const IndexedPacket& p = packets[static_cast<size_t>(key)];
             const int64_t ts = p.dts != AV_NOPTS_VALUE ? p.dts : p.pts;
             if (ts == AV_NOPTS_VALUE) break;
             if (av_seek_frame(input_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) break;
-            if (!readRaw()) continue;
-            const int j = index_.find(*packet_);
-            if (j >= 0 && j <= k) {
+            const int j = keyframeAfterSeek(k);
+            if (j >= 0) {
                 next_ = j;
                 held_ = true;
-                placed = true;
+                placed = afterSeek_ = true;
             }
         }
     }
@@ -135,9 +154,21 @@ void VideoDecoder::position(int k) {
     positioned_ = true;
 }
 
+int VideoDecoder::keyframeAfterSeek(int k) {
+    // A demuxer that seeks to a place in the middle of a packet (a program stream's parser) hands
+    // out pieces of packets until it finds its feet: those match no packet and are passed over.
+    for (int read = 0; read < kSyncPackets && readRaw(); ++read) {
+        const int j = index_.find(*packet_);
+        if (j < 0) continue;
+        if (j > k) return -1;
+        if (index_.packets()[static_cast<size_t>(j)].key) return j;
+    }
+    return -1;
+}
+
 void VideoDecoder::reopen() {
     input_.reset();
-    input_ = openVideoInput(path_, what_);
+    input_ = openVideoInput(bytes_, name_, what_);
     for (unsigned i = 0; i < input_->nb_streams; ++i)
         if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
     next_ = 0;
@@ -160,8 +191,8 @@ bool VideoDecoder::readRaw() {
 
 bool VideoDecoder::readPacket() {
     if (static_cast<size_t>(next_) >= index_.packets().size() || !readRaw()) return false;
-    const IndexedPacket& expected = index_.packets()[static_cast<size_t>(next_)];
-    if (packet_->pos != expected.pos || (expected.pos < 0 && packet_->pts != expected.pts)) {
+    if (!index_.matches(*packet_, next_)) {
+        if (afterSeek_) throw SeekMismatch();
         const int j = index_.find(*packet_);
         if (j < 0) throw HostError(what_ + ": the file reads differently now from when it was opened (has it changed?)");
         next_ = j;

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/video/av_support.h"
 #include "host/video/video_index.h"
+#include "host/video/video_input.h"
 
 namespace PellixHost {
 
@@ -22,10 +24,10 @@ public:
     using Sink = std::function<void(int frame, const AVFrame& picture)>;
 
     // Takes over input (its track `stream` indexed by index, which must outlive the decoder),
-    // or opens path again when input is null. `threads` decoding threads; 0 for one per
-    // processor, at most 8.
-    VideoDecoder(Av::InputPtr input, std::string path, int stream, const VideoIndex& index, int threads,
-                 std::string what);
+    // or opens the bytes again (as `name`) when input is null. `threads` decoding threads; 0 for
+    // one per processor, at most 8.
+    VideoDecoder(Av::InputPtr input, std::shared_ptr<VideoBytes> bytes, std::string name, int stream,
+                 const VideoIndex& index, int threads, std::string what);
 
     // Decodes until frame n has come out (through sink, with the pictures decoded on the way).
     // Throws HostError when it cannot be decoded.
@@ -39,8 +41,15 @@ public:
 private:
     // Frame n comes out of decoding forward from here without a seek.
     bool reaches(int n, int start) const;
-    // Places the demuxer so that packet k (a keyframe) is the next to decode.
+    // Thrown within the decoder when a packet read after a seek is not the index's next one.
+    struct SeekMismatch {};
+    void decodeFrom(int n, const Sink& sink);
+    // Places the demuxer so that packet k (a keyframe) is the next to decode: by a seek while
+    // seeking is trusted, else by reading from the start.
     void position(int k);
+    // After a seek: the first keyframe packet up to k that the demuxer hands out whole; -1 when
+    // it hands out none, or one past k.
+    int keyframeAfterSeek(int k);
     void reopen();
     // Reads the track's next packet into packet_ and checks that it is packet next_; false at the end.
     bool readPacket();
@@ -51,7 +60,8 @@ private:
     void receive(int n, const Sink& sink, bool& got);
 
     Av::InputPtr input_;
-    std::string path_;
+    std::shared_ptr<VideoBytes> bytes_;
+    std::string name_;
     int stream_;
     const VideoIndex& index_;
     std::string what_;
@@ -62,6 +72,7 @@ private:
     bool held_ = false;        // packet_ holds packet next_, read but not yet sent
     int start_ = 0;            // the keyframe decoding started from
     bool fresh_ = true;        // nothing read since the file was opened
+    bool afterSeek_ = false;   // the packets since the last positioning follow a seek
     bool ended_ = false;       // the decoder has been told the track ended
     int next_ = 0;             // index of the next packet to read
     int floor_ = 0;            // frames before it came out of a seek and may be wrong

@@ -87,9 +87,10 @@ VideoInfo describeClip(const AVFrame& first, const ClipPictureFormat& target, co
 
 class VideoSourceClip : public IClip {
 public:
-    VideoSourceClip(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env)
+    VideoSourceClip(const std::shared_ptr<VideoBytes>& bytes, const std::string& path, const VideoSourceOptions& options,
+                    IScriptEnvironment* env)
         : what_("VideoSource: '" + path + "'") {
-        Av::InputPtr input = openVideoInput(path, what_);
+        Av::InputPtr input = openVideoInput(bytes, path, what_);
         const int stream = chooseVideoTrack(*input, options.track, what_);
         const ClipPictureFormat* forced = options.format.empty() ? nullptr : &namedClipFormat(options.format, what_);
         if (options.threads < 0)
@@ -99,7 +100,8 @@ public:
         AVStream& st = *input->streams[stream];
         const AVCodecParameters par = *st.codecpar;
         const AVRational aspect = st.sample_aspect_ratio.num > 0 ? st.sample_aspect_ratio : par.sample_aspect_ratio;
-        auto decoder = std::make_unique<VideoDecoder>(std::move(input), path, stream, *index_, options.threads, what_);
+        auto decoder =
+            std::make_unique<VideoDecoder>(std::move(input), bytes, path, stream, *index_, options.threads, what_);
 
         // The first picture says what the frames are: its format and size, and what the
         // container leaves open.
@@ -122,8 +124,8 @@ public:
         const ClipPictureFormat* format = &target;
         pool_ = std::make_unique<DecoderPool>(
             std::move(decoding),
-            [this, path, stream, threads, format] {
-                return Decoding{std::make_unique<VideoDecoder>(nullptr, path, stream, *index_, threads, what_),
+            [this, bytes, path, stream, threads, format] {
+                return Decoding{std::make_unique<VideoDecoder>(nullptr, bytes, path, stream, *index_, threads, what_),
                                 std::make_unique<PictureConverter>(vi_, *format)};
             },
             options.maxDecoders ? options.maxDecoders : parallel ? std::min(cores, kMostDecoders) : 1);
@@ -246,8 +248,13 @@ private:
 
 }  // namespace
 
+PClip openVideoSource(const std::shared_ptr<VideoBytes>& bytes, const std::string& name,
+                      const VideoSourceOptions& options, IScriptEnvironment* env) {
+    return PClip(new VideoSourceClip(bytes, name, options, env));
+}
+
 PClip openVideoSource(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env) {
-    return PClip(new VideoSourceClip(path, options, env));
+    return openVideoSource(openVideoFile(path, "VideoSource: '" + path + "'"), path, options, env);
 }
 
 }  // namespace PellixHost

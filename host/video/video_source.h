@@ -2,9 +2,11 @@
 // workers.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/plugin_interface.h"
+#include "host/video/video_input.h"
 
 namespace PellixHost {
 
@@ -19,5 +21,8 @@ struct VideoSourceOptions {
 // Opens and indexes path; says on standard error what it converts and what it assumes. Throws
 // HostError for a file it cannot read, a track that is not there, a codec it cannot decode.
 PClip openVideoSource(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env);
+// The same over bytes of any origin (the fuzz target's, in memory), called `name`.
+PClip openVideoSource(const std::shared_ptr<VideoBytes>& bytes, const std::string& name,
+                      const VideoSourceOptions& options, IScriptEnvironment* env);
 
 }  // namespace PellixHost

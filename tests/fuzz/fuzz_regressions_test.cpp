@@ -19,8 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void replay(const std::string& target, const std::function<void(const uint8_t*, size_t)>& check) {
-    const fs::path dir = fs::path(PELLIX_SOURCE_DIR) / "tests" / "fuzz_regressions" / target;
+void replay(const std::string& target, const std::function<void(const uint8_t*, size_t)>& check,
+            const char* folder = "tests/fuzz_regressions") {
+    const fs::path dir = fs::path(PELLIX_SOURCE_DIR) / folder / target;
     if (!fs::exists(dir)) return;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::ifstream file(entry.path(), std::ios::binary);
@@ -39,6 +40,14 @@ TEST(FuzzRegressions, ParsersReplayTheirInputs) {
     replay("infix", PellixFuzz::checkInfix);
     replay("coordinate_list", PellixFuzz::checkCoordinateList);
     replay("y4m", PellixFuzz::checkY4m);
+    replay("video_source", PellixFuzz::checkVideoSource);
+}
+
+// The seeds of the VideoSource target are one small file of each kind (FFV1, MJPEG, MPEG-2 in a
+// program and a transport stream, H.264, MPEG-4, VP9, YUV4MPEG2, PNG): each must read alike in
+// order and backwards before the fuzzer mutates it.
+TEST(FuzzRegressions, VideoSourceSeedsReadAlikeInAnyOrder) {
+    replay("video_source", PellixFuzz::checkVideoSource, "fuzz/corpus");
 }
 
 // Lines of exactly the longest allowed length: the file reader once refused them while the pipe

@@ -2,6 +2,8 @@
 // gives the frames before the damage and then names the frame.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "runner/runner_process.h"
 #include "video/video_files.h"
 
@@ -23,6 +25,13 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
     writeFile(dir + "/unknown.mkv", bytes);
     writeFile(dir + "/text.mkv", "not a video\n");
     writeFile(dir + "/out.mkv", readFile(ffv1));
+    // Lists of other files: one whose second entry is missing (a crash inside the library once),
+    // and one naming the output, which got around the check of outputs that are inputs.
+    writeFile(dir + "/list.ffconcat", "ffconcat version 1.0\nfile '" + ffv1 + "'\nfile 'missing.mkv'\n");
+    writeFile(dir + "/output.ffconcat", "ffconcat version 1.0\nfile '" + ffv1 + "'\nfile 'out.mkv'\n");
+    writeFile(dir + "/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.2,\n" + ffv1 + "\n#EXT-X-ENDLIST\n");
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const std::string listed = "which reads a list of other files; VideoSource opens one media file: name that file itself";
 
     struct Case {
         std::string script;
@@ -43,6 +52,16 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
         {"VideoSource(\"" + ffv1 + "\", threads=-1)", "ffv1.mkv': threads must be 0 (one per processor, at most 8) or more, not -1"},
         {"VideoSource(\"-\")", "VideoSource: '-': VideoSource reads files, which it can seek in; a YUV4MPEG2 stream on "
                                 "standard input is read by Y4MSource(\"-\")"},
+        {"VideoSource(\"" + dir + "/list.ffconcat\")", "list.ffconcat': this is read by the libraries' concat demuxer "
+                                                       "(Virtual concatenation script), " + listed},
+        {"VideoSource(\"" + dir + "/output.ffconcat\")", "output.ffconcat': this is read by the libraries' concat demuxer"},
+        {"VideoSource(\"" + dir + "/list.m3u8\")", "list.m3u8': this is read by the libraries' hls demuxer (Apple HTTP Live "
+                                                   "Streaming), which reads a playlist of other files"},
+        // A pipe without a writer would block for ever: refused at once, as are devices.
+        {"VideoSource(\"" + dir + "/fifo\")", "fifo': VideoSource needs a regular file it can seek in, and this is a pipe; a "
+                                              "YUV4MPEG2 stream from a pipe is read by Y4MSource, and from standard input by "
+                                              "Y4MSource(\"-\")"},
+        {"VideoSource(\"/dev/zero\")", "'/dev/zero': VideoSource needs a regular file it can seek in, and this is a device"},
         // The output would destroy the input.
         {"VideoSource(\"" + dir + "/out.mkv\")", "is the same file as the input of VideoSource(\"" + dir + "/out.mkv\")"},
     };
@@ -52,6 +71,7 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+    EXPECT_EQ(readFile(dir + "/out.mkv"), readFile(ffv1)) << "the output is left as it was";
     // The audio track before the video one is passed over, or the video one named.
     for (const std::string& script : {"VideoSource(\"" + audioFirst + "\")", "VideoSource(\"" + audioFirst + "\", track=1)"}) {
         const RunnerResult r = runPellix({"eval", "-e", script});
