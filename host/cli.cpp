@@ -24,6 +24,7 @@
 #include "host/host_functions.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
+#include "host/memory_budget.h"
 #include "host/module_loader.h"
 #include "host/notices.h"
 #include "host/png_writer.h"
@@ -68,7 +69,8 @@ const CommandHelp kCommands[] = {
      "Evaluates the script and prints its value: a string as it is, a number, a bool,\n"
      "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"},
     {"run",
-     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [--start N] [--count N] [--threads N] [--progress|--quiet]\n"
+     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [--start N] [--count N] [--threads N] [--memory SIZE]\n"
+     "           [--progress|--quiet]\n"
      "           [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
      "Writes the script's clip to FILE, or as YUV4MPEG2 to standard output (-, the default).\n"
      "  -o FILE       the output file; - for standard output. Its extension says what it is:\n"
@@ -82,6 +84,8 @@ const CommandHelp kCommands[] = {
      "  --count N     how many frames to write (default: to the end)\n"
      "  --threads N   workers making frames, each with its own filter graph (default: the\n"
      "                processors this process may run on); the output is the same for every N\n"
+     "  --memory SIZE what the frames being made and waiting may take (2G, 512M; default:\n"
+     "                half the memory); fewer workers make them when more would pass it\n"
      "  --progress    show the progress line on standard error even when it is not a terminal\n"
      "  --quiet       never show it\n"
      "SIGINT or SIGTERM stops the run after the last whole frame (exit status 130 or 143).\n"},
@@ -91,7 +95,7 @@ const CommandHelp kCommands[] = {
      "  -o FILE.png   the picture; - for standard output\n"
      "  --plane P     y (default), u or v in grey; all: luma above, U and V side by side below\n"
      "  --rgb         the picture in colour (BT.601), instead of one plane\n"},
-    {"demo", "pellix demo [DIR] [--threads N]",
+    {"demo", "pellix demo [DIR] [--threads N] [--memory SIZE]",
      "Runs the built-in demo script over a synthetic clip and writes into DIR (default\n"
      "./demo-out): the script, a short YUV4MPEG2 video and PNG pictures of a few frames.\n"},
 };
@@ -114,6 +118,7 @@ struct Options {
     std::string output;
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
+    size_t memory = 0;  // 0: the default budget
     bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false;
     PngView plane = PngView::Y;
     bool havePlane = false;
@@ -181,6 +186,10 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& n, const std::string& v) { o.count = parseNumber(n, v, 1, kStreamLength); }},
     {"--threads", nullptr, "run demo", true,
      [](Options& o, const std::string& n, const std::string& v) { o.threads = parseNumber(n, v, 1, kMaxThreads); }},
+    {"--memory", nullptr, "run demo", true,
+     [](Options& o, const std::string&, const std::string& v) {
+         o.memory = asUsageError([&] { return parseMemorySize(v); });
+     }},
     {"--progress", nullptr, "run", false, [](Options& o, const std::string&, const std::string&) { o.progress = true; }},
     {"--quiet", nullptr, "run", false, [](Options& o, const std::string&, const std::string&) { o.quiet = true; }},
     {"--frame", nullptr, "snapshot", true,
@@ -469,6 +478,7 @@ int commandRun(Session& s, const Options& o, int threads) {
     settings.start = o.start;
     settings.count = o.count;
     settings.threads = threads;
+    settings.memoryBudget = o.memory ? o.memory : defaultMemoryBudget();
     settings.progress = o.progress || (!o.quiet && ::isatty(STDERR_FILENO));
     writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.encoder);
     return 0;
@@ -524,6 +534,7 @@ int commandDemo(Session& s, const Options& o, int threads) {
     const std::string videoPath = (dir / "demo.y4m").string();
     PipelineSettings settings;
     settings.threads = threads;
+    settings.memoryBudget = o.memory ? o.memory : defaultMemoryBudget();
     const PipelineResult r = writeVideo(s, mosaic, videoPath, settings);
     const VideoInfo& vi = mosaic->GetVideoInfo();
     wrote.push_back(videoPath + "  YUV4MPEG2, " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + ", " +

@@ -339,11 +339,15 @@ const std::vector<FunctionHelp> kFunctions = {
      {required("path", 's', "", "the file"),
       named("track", 'i', "-1", "-1: the best video track; else the file's stream number, as ffprobe lists them", "the track"),
       named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a format to convert to (default: the file's, or the nearest one taken)"),
-      named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads")},
+      named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads"),
+      named("damaged", 's', "\"error\"", "\"error\", \"conceal\"", "what a damaged frame is")},
      CommonParams::None,
      "The clip's length, rate, pixel aspect, field order, range and 4:2:0 chroma siting come from the file. "
      "Formats the module takes are kept as they are; anything else is converted with libswscale to the nearest "
-     "of them, and the runner says so once. See docs/video.md for seeking, threads and the errors.",
+     "of them, and the runner says so once. A frame the decoder finds damaged (a CRC mismatch, a broken slice), "
+     "or decodes from a damaged picture, is an error naming the file and the frame; with `damaged=\"conceal\"` "
+     "it is what the decoder makes of it, the same whatever the order of reading and the number of workers, "
+     "with a warning naming it. See docs/video.md for seeking, threads and the errors.",
      "VideoSource(\"film.mkv\").px_edge()", "FFmpeg's libraries"},
     {"TestClip", HelpGroup::Sources, HelpOrigin::Host,
      "A synthetic moving picture with a scene cut.",

@@ -35,9 +35,13 @@ AVSValue videoSource(AVSValue args, void* userData, IScriptEnvironment* env) {
     o.track = intArg(args, 1, -1);
     o.format = args.ArraySize() > 2 ? args[2].AsString("") : "";
     o.threads = intArg(args, 3, 0);
+    const std::string damaged = args.ArraySize() > 4 ? args[4].AsString("error") : "error";
+    if (damaged != "error" && damaged != "conceal")
+        throw HostError("VideoSource: '" + path + "': damaged must be \"error\" or \"conceal\", not \"" + damaged + "\"");
+    o.conceal = damaged == "conceal";
     o.cacheFrames = registry.cacheFrames();
     const std::string key = "VideoSource\n" + path + "\n" + std::to_string(o.track) + " " + o.format + " " +
-                            std::to_string(o.threads);
+                            std::to_string(o.threads) + " " + damaged;
     const PClip clip = registry.shared(key, [&] { return openVideoSource(path, o, env); });
     registry.addInputFile(path, "the input of VideoSource(\"" + path + "\")");
     return AVSValue(clip);
@@ -102,7 +106,7 @@ AVSValue stackVertical(AVSValue args, void*, IScriptEnvironment*) {
 void registerHostFunctions(Environment& env, SourceRegistry& registry) {
     env.AddFunction("Y4MSource", "s", &y4mSource, &registry);
 #ifdef PELLIX_HAVE_FFMPEG
-    env.AddFunction("VideoSource", "s[track]i[format]s[threads]i", &videoSource, &registry);
+    env.AddFunction("VideoSource", "s[track]i[format]s[threads]i[damaged]s", &videoSource, &registry);
 #endif
     env.AddFunction("TestClip", "[width]i[height]i[length]i[fps]i[fpsDen]i[cut]i[format]s", &testClip, &registry);
     env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i[format]s", &blankClip, &registry);

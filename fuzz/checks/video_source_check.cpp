@@ -41,7 +41,7 @@ std::string readFrame(IClip& clip, int n, PellixHost::Environment& env) {
     }
 }
 
-PClip open(const std::string& bytes, PellixHost::Environment& env) {
+PClip open(const std::string& bytes, bool conceal, PellixHost::Environment& env) {
     using namespace PellixHost;
     const auto memory = videoBytesInMemory(bytes);
     try {
@@ -53,6 +53,7 @@ PClip open(const std::string& bytes, PellixHost::Environment& env) {
         VideoSourceOptions options;
         options.threads = 1;
         options.maxDecoders = 2;
+        options.conceal = conceal;
         return openVideoSource(memory, "input", options, &env);
     } catch (const HostError&) {
         return PClip();
@@ -66,23 +67,25 @@ PClip open(const std::string& bytes, PellixHost::Environment& env) {
 void checkVideoSource(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     PellixHost::Environment env;
-    const PClip forward = open(bytes, env);
-    if (!forward) return;
-    const VideoInfo& vi = forward->GetVideoInfo();
-    if (vi.width > kMaxSide || vi.height > kMaxSide) return;
-    // The first frames in order, then the same frames from a second clip backwards: a frame is
-    // what it is however it was reached.
-    const int count = std::min(vi.numFrames, kFramesChecked);
-    std::vector<std::string> inOrder;
-    for (int n = 0; n < count; ++n) inOrder.push_back(readFrame(*forward, n, env));
-    readFrame(*forward, vi.numFrames - 1, env);
-    const PClip backward = open(bytes, env);
-    if (!backward) finding("the input opened once and not the second time");
-    for (int n = count - 1; n >= 0; --n) {
-        const std::string again = readFrame(*backward, n, env);
-        if (again != inOrder[static_cast<size_t>(n)])
-            finding("frame %d differs between reading in order and backwards: %.200s / %.200s", n,
-                    inOrder[static_cast<size_t>(n)].c_str(), again.c_str());
+    // Damage refused and damage concealed: both give the same frames, or the same refusals, in
+    // order and backwards.
+    for (bool conceal : {false, true}) {
+        const PClip forward = open(bytes, conceal, env);
+        if (!forward) return;
+        const VideoInfo& vi = forward->GetVideoInfo();
+        if (vi.width > kMaxSide || vi.height > kMaxSide) return;
+        const int count = std::min(vi.numFrames, kFramesChecked);
+        std::vector<std::string> inOrder;
+        for (int n = 0; n < count; ++n) inOrder.push_back(readFrame(*forward, n, env));
+        readFrame(*forward, vi.numFrames - 1, env);
+        const PClip backward = open(bytes, conceal, env);
+        if (!backward) finding("the input opened once and not the second time");
+        for (int n = count - 1; n >= 0; --n) {
+            const std::string again = readFrame(*backward, n, env);
+            if (again != inOrder[static_cast<size_t>(n)])
+                finding("%s: frame %d differs between reading in order and backwards: %.200s / %.200s",
+                        conceal ? "concealed" : "refused", n, inOrder[static_cast<size_t>(n)].c_str(), again.c_str());
+        }
     }
 }
 

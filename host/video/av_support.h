@@ -53,6 +53,18 @@ void forgetLogged();
 // kept (the last error of each thread, for errorText) instead of printed.
 void captureLibraryLog();
 
+// Receives the errors a decoder logs, from whichever thread logs them. A decoder that conceals
+// damage (a CRC mismatch in an FFV1 slice, a broken MJPEG scan) says so only in its log.
+class LogListener {
+public:
+    virtual ~LogListener() = default;
+    virtual void logged(const std::string& message) = 0;
+};
+// Routes the errors that `codec` (and the contexts its threads copy from it) logs to `listener`,
+// until stopListening. Uses the context's opaque field.
+void listen(AVCodecContext& codec, LogListener& listener);
+void stopListening(LogListener& listener);
+
 // The pixel format's name ("yuv420p10le"), or "unknown".
 std::string pixelFormatName(int format);
 

@@ -116,6 +116,16 @@ VideoIndex::VideoIndex(AVFormatContext& input, int stream, const std::string& wh
                                              [&](int i, int64_t v) { return packets_[i].pts < v; });
             packets_[k].floor = static_cast<int>(at - candidates.begin());
         }
+        // A keyframe is closed when every picture shown before it is decoded before it.
+        int before = 0, highest = -1;
+        for (size_t i = 0; i < packets_.size(); ++i) {
+            IndexedPacket& p = packets_[i];
+            if (p.key && p.frame >= 0) p.closed = before == p.frame && highest < p.frame;
+            if (p.frame >= 0) {
+                ++before;
+                highest = std::max(highest, p.frame);
+            }
+        }
     }
     measureRate(st);
 }

@@ -22,6 +22,7 @@ struct IndexedPacket {
     int size = 0;
     int frame = -1;    // its picture's frame number; -1 when it is not shown
     int floor = 0;     // keyframes: the first frame shown at or after this picture's time
+    bool closed = false;  // keyframes: every picture shown before it is decoded before it
     bool key = false;
 };
 

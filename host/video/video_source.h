@@ -16,6 +16,10 @@ struct VideoSourceOptions {
     int threads = 0;         // decoding threads; 0 for one per processor, at most 8
     size_t cacheFrames = 4;  // frames kept for the workers that ask for them next
     unsigned maxDecoders = 0;  // 0: by the track (one, or more for keyframes alone); else at most this
+    // A damaged frame (or one decoded from a damaged picture) is an error naming it; with
+    // conceal, it is what the decoder makes of it, the same whatever the order of reading,
+    // with a warning naming it.
+    bool conceal = false;
 };
 
 // Opens and indexes path; says on standard error what it converts and what it assumes. Throws

@@ -7,8 +7,23 @@
 
 namespace PellixTest {
 
+// Whether this test program is built with AddressSanitizer, whose shadow memory and quarantine
+// count in what a process holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct RunnerResult {
     int status = -1;  // exit status; 128 + signal when killed
+    long peakKilobytes = 0;  // the most memory it (or a process it waited for) held, by the kernel's count
     std::string out;
     std::string err;
 };

@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "runner/runner_process.h"
 #include "video/video_files.h"
 
@@ -105,6 +109,101 @@ TEST(VideoSourceErrors, ATruncatedFileGivesTheFramesBeforeTheDamageThenNamesTheF
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("); frames 0 to " + std::to_string(k - 1) + " can be read"), std::string::npos) << r.err;
     }
+}
+
+// A copy of `path` with bytes of packet `packet` of the video track flipped: one bit in the middle,
+// or (`bytes` > 1) one bit of each of several bytes spread over the middle.
+std::string damagedCopy(const std::string& path, int packet, int bytes) {
+    const RunnerResult probe = runShell("ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 '" +
+                                        path + "'");
+    std::istringstream lines(probe.out);
+    std::string line;
+    for (int i = 0; i <= packet && std::getline(lines, line); ++i) {
+    }
+    const size_t comma = line.find(',');
+    const size_t size = std::stoul(line.substr(0, comma)), pos = std::stoul(line.substr(comma + 1));
+    std::string data = readFile(path);
+    for (int k = 0; k < bytes; ++k) data[pos + size / 2 + static_cast<size_t>(k) * 7] ^= k ? 0x55 : 0x10;
+    const std::string copy = scratchDir() + "/damaged-" + path.substr(path.rfind('/') + 1);
+    writeFile(copy, data);
+    return copy;
+}
+
+// One flipped bit in an FFV1 packet fails its slice CRC; the decoder conceals the slice and says so
+// only in its log. It is an error naming the frame, read in order or not, and so is a frame
+// decoded from it; with damaged="conceal" the frames are the same however they are read.
+TEST(VideoSourceErrors, ADamagedFrameIsNamedTheSameWayEveryTime) {
+    NEED_FFMPEG();
+    const std::string crc = videoFile("ffv1-crc.mkv"), mjpeg = videoFile("mjpeg.avi");
+    ASSERT_FALSE(crc.empty() || mjpeg.empty());
+    const std::string flipped = damagedCopy(crc, 10, 1);
+    const std::string said = "VideoSource: '" + flipped + "': frame 10 is damaged (slice CRC mismatch";
+    const std::string hint = "; VideoSource(..., damaged=\"conceal\") takes what the decoder makes of it";
+    struct Case {
+        std::vector<std::string> range;
+        int frames;           // written before the error
+        std::string message;  // after the file's name
+    };
+    const Case cases[] = {
+        {{}, 10, "frame 10 is damaged (slice CRC mismatch"},
+        {{"--start", "10"}, 0, "frame 10 is damaged (slice CRC mismatch"},
+        {{"--start", "11", "--threads", "4"}, 0, "frame 11 is decoded from frame 10, which is damaged (slice CRC mismatch"},
+        {{"--start", "12"}, 18, ""},  // the next group starts afresh
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"run", "-e", "VideoSource(\"" + flipped + "\")", "--quiet"};
+        args.insert(args.end(), c.range.begin(), c.range.end());
+        const RunnerResult r = runPellix(args);
+        EXPECT_EQ(parseY4M(r.out).frames.size(), static_cast<size_t>(c.frames)) << r.err;
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("VideoSource: '" + flipped + "': " + c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(hint), std::string::npos) << r.err;
+    }
+
+    // Concealed: the same frames in order, from frame 9, and with four workers; each concealed
+    // frame named once.
+    const std::string conceal = "VideoSource(\"" + flipped + "\", damaged=\"conceal\")";
+    const RunnerResult whole = runPellix({"run", "-e", conceal, "--quiet"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> frames = parseY4M(whole.out).frames;
+    ASSERT_EQ(frames.size(), 30u);
+    for (int n = 10; n < 12; ++n)
+        EXPECT_NE(whole.err.find("pellix: warning: VideoSource: '" + flipped + "': frame " + std::to_string(n)),
+                  std::string::npos)
+            << whole.err;
+    EXPECT_EQ(whole.err.find("frame 12"), std::string::npos) << whole.err;
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--start", "9", "--threads", "1"},
+                                                  std::vector<std::string>{"--start", "11", "--threads", "4"}}) {
+        std::vector<std::string> args{"run", "-e", conceal, "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunnerResult part = runPellix(args);
+        ASSERT_EQ(part.status, 0) << part.err;
+        const std::vector<std::string> got = parseY4M(part.out).frames;
+        const size_t from = std::stoul(extra[1]);
+        ASSERT_EQ(got.size(), 30 - from);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == frames[from + i]) << "frame " << from + i;
+    }
+
+    // A damaged MJPEG picture: the same error, and the same concealed frames, in every run with
+    // four workers (once four different outputs in six runs).
+    const std::string broken = damagedCopy(mjpeg, 10, 6);
+    std::string first;
+    for (int run = 0; run < 3; ++run) {
+        const RunnerResult refused = runPellix({"run", "-e", "VideoSource(\"" + broken + "\")", "--quiet", "--threads", "4"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("': frame 10 is damaged ("), std::string::npos) << refused.err;
+        const RunnerResult concealed = runPellix(
+            {"run", "-e", "VideoSource(\"" + broken + "\", damaged=\"conceal\")", "--quiet", "--threads", "4"});
+        ASSERT_EQ(concealed.status, 0) << concealed.err;
+        if (run == 0) first = concealed.out;
+        EXPECT_TRUE(concealed.out == first) << "run " << run;
+    }
+    const RunnerResult typo = runPellix({"eval", "-e", "VideoSource(\"" + broken + "\", damaged=\"hide\")"});
+    EXPECT_NE(typo.err.find("damaged must be \"error\" or \"conceal\", not \"hide\""), std::string::npos) << typo.err;
 }
 
 #endif
