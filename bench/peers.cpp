@@ -56,6 +56,14 @@ const Peer kPeers[] = {
     {"lutxy", "px_lutxy(src, src, expr=\"x y + 2 /\", U=3, V=3)",
      "[0:v]split[a][b];[a][b]lut2=c0='(x+y)/2':c1='(x+y)/2':c2='(x+y)/2'"},
     // px_hysteresis and px_mappedblur have no peer among FFmpeg's filters.
+    // The runner's clip tools: Crop against crop, the resizers and conversions against zscale, which
+    // runs the same library (zimg) with the same settings.
+    {"crop", "src.Crop(240, 0, -240, 0)", "crop=1440:1080:240:0"},
+    {"bicubic_resize", "src.BicubicResize(1280, 720)",
+     "zscale=w=1280:h=720:filter=bicubic:param_a=0.3333333333333333:param_b=0.3333333333333333"},
+    {"spline36_resize", "src.Spline36Resize(3840, 2160)", "zscale=w=3840:h=2160:filter=spline36"},
+    {"convert_bits", "src.ConvertBits(10)", "zscale,format=yuv420p10le"},
+    {"convert_yv24", "src.ConvertToYV24()", "zscale=filter=bicubic:param_a=0.3333333333333333:param_b=0.3333333333333333,format=yuv444p"},
 };
 
 // What a failed program said first.
@@ -153,7 +161,8 @@ void ffmpegSide(benchmark::State& state, const Peer& peer) {
         argv.push_back(chain.find('[') == std::string::npos ? "-vf" : "-filter_complex");
         argv.push_back(chain);
     }
-    for (const char* a : {"-threads", "1", "-f", "yuv4mpegpipe", "-y", "/dev/null"}) argv.push_back(a);
+    // -strict -1: YUV4MPEG2 of deep samples (ConvertBits) is an extension FFmpeg asks to be allowed.
+    for (const char* a : {"-threads", "1", "-strict", "-1", "-f", "yuv4mpegpipe", "-y", "/dev/null"}) argv.push_back(a);
     runSide(state, argv, input.errorFile(std::string(peer.name) + "-ffmpeg"));
 }
 

@@ -49,6 +49,9 @@ public:
     uint8_t tableValue(double x, double y);
     // Whether the last word has all its operands, so that evaluation yields a value.
     bool complete() const { return wholeStart >= 0; }
+    // The first word of the last complete expression, the one evaluation starts from; -1 when
+    // the expression is not complete.
+    int32_t start() const { return wholeStart; }
     // Whether evaluating the whole expression reads the variable (VariableX or VariableY).
     bool reads(SymbolKind variable) const;
 

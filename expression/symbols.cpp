@@ -55,6 +55,15 @@ double absolute(double a, double, double) { return std::fabs(a); }
 double arcTangent(double a, double, double) { return std::atan(a); }
 double arcCosine(double a, double, double) { return std::acos(a); }
 double arcSine(double a, double, double) { return std::asin(a); }
+// px_expr's own words. A NaN operand of min and max is passed over for the other one, and each
+// is written as the one comparison and choice that the compiled code makes too.
+double squareRoot(double a, double, double) { return std::sqrt(a); }
+double minimum(double a, double b, double) { return a < b ? a : b != b ? a : b; }
+double maximum(double a, double b, double) { return a > b ? a : b != b ? a : b; }
+double clampTo(double v, double low, double high) { return minimum(maximum(v, low, 0), high, 0); }
+double roundHalfAway(double a, double, double) { return std::round(a); }
+double roundDown(double a, double, double) { return std::floor(a); }
+double roundTowardZero(double a, double, double) { return std::trunc(a); }
 
 Symbol op(SymbolKind kind, const char* name, int32_t arity, SymbolFunction f) {
     Symbol s;
@@ -96,6 +105,18 @@ std::vector<Symbol> makeOperators() {
         function("atan", arcTangent),
         function("acos", arcCosine),
         function("asin", arcSine),
+    };
+}
+
+std::vector<Symbol> makeExprOperators() {
+    return {
+        function("sqrt", squareRoot),
+        binary("min", minimum),
+        binary("max", maximum),
+        op(SymbolKind::Ternary, "clamp", 3, clampTo),
+        function("round", roundHalfAway),
+        function("floor", roundDown),
+        function("trunc", roundTowardZero),
     };
 }
 
@@ -200,6 +221,11 @@ double decimalValue(std::string_view text) {
 // see them unbuilt; they never change afterwards.
 const std::vector<Symbol>& builtinOperators() {
     static const std::vector<Symbol> operators = makeOperators();
+    return operators;
+}
+
+const std::vector<Symbol>& exprOperators() {
+    static const std::vector<Symbol> operators = makeExprOperators();
     return operators;
 }
 

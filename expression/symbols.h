@@ -46,7 +46,11 @@ bool isDecimalNumber(std::string_view text);
 
 // The 26 built-in operators and functions, in the order of their definition.
 const std::vector<Symbol>& builtinOperators();
-// One of them by name; an Unset symbol when there is none.
+// The words px_expr knows beyond those: sqrt, min, max, clamp (value, low, high), round (halves
+// away from zero), floor and trunc. The lookup-table filters do not know them, so that their
+// stored scripts keep reading such words as numbers.
+const std::vector<Symbol>& exprOperators();
+// One of the 26 by name; an Unset symbol when there is none.
 const Symbol& builtinOperator(std::string_view name);
 const Symbol& builtinPi();
 const Symbol& builtinX();

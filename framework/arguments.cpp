@@ -76,7 +76,9 @@ ParamValues parseArguments(const AVSValue& args, const Signature& signature, ISc
     out.cpuFlags = ParamValue::ofInt(computeCpuFlags(switches, env));
     out.cpuFlags.given = true;
 
-    const AVSValue& first = (args.IsArray() && args.ArraySize() >= 1) ? args[0] : args;
+    const AVSValue& leading = (args.IsArray() && args.ArraySize() >= 1) ? args[0] : args;
+    // A run of clips ("c+") arrives as an array; its first clip sets the format.
+    const AVSValue& first = leading.IsArray() && leading.ArraySize() >= 1 ? leading[0] : leading;
     if (!first.IsClip() || !first.AsClip()) {
         debugLog(0, "First parameter must be a clip\n");
     } else {

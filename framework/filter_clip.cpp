@@ -8,17 +8,16 @@
 namespace Pellix {
 
 namespace {
-const char* const kClipOrdinals[3] = {"first", "second", "third"};
+const char* const kClipNames[3] = {"the first clip", "the second clip", "the third clip"};
 const char* const kPlaneNames[3] = {"Y", "U", "V"};
 }  // namespace
 
-namespace {
-// "16x8 YV12 (4:2:0)"
 std::string describeClip(const VideoInfo& vi) {
     const PlanarLayout l = planarLayout(vi.format);
     return std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " + l.name + " (" + l.sampling + ")";
 }
 
+namespace {
 std::string supportedFormats() {
     std::string list;
     for (ColorFormat f : kPlanarFormats) {
@@ -29,29 +28,31 @@ std::string supportedFormats() {
 }
 }  // namespace
 
-std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3]) {
-    const int count = clipsNamed(frameSet);
-    const std::string prefix = std::string(filterName) + " : the ";
+std::string checkClips(const char* filterName, const PClip* clips, int count, const char* const* names) {
+    const std::string prefix = std::string(filterName) + " : ";
     for (int i = 0; i < count; ++i) {
-        if (!clips[i]) return prefix + kClipOrdinals[i] + " clip is missing";
+        if (!clips[i]) return prefix + names[i] + " is missing";
         const VideoInfo& vi = clips[i]->GetVideoInfo();
         if (!vi.isPlanar())
-            return prefix + kClipOrdinals[i] + " clip must be 8-bit planar: " + supportedFormats();
+            return prefix + names[i] + " must be 8-bit planar: " + supportedFormats();
         if (vi.width <= 0 || vi.height <= 0)
-            return prefix + kClipOrdinals[i] + " clip must have a positive width and height, not " +
+            return prefix + names[i] + " must have a positive width and height, not " +
                    std::to_string(vi.width) + "x" + std::to_string(vi.height);
         if (!vi.sizeFitsFormat())
-            return prefix + kClipOrdinals[i] + " clip is " + describeClip(vi) + ", but " +
+            return prefix + names[i] + " is " + describeClip(vi) + ", but " +
                    planarLayout(vi.format).sampling + " needs " + planarLayout(vi.format).sizeRule;
     }
     const VideoInfo& ref = clips[0]->GetVideoInfo();
     for (int i = 1; i < count; ++i) {
         const VideoInfo& vi = clips[i]->GetVideoInfo();
         if (vi.width != ref.width || vi.height != ref.height || vi.format != ref.format)
-            return prefix + kClipOrdinals[i] + " clip is " + describeClip(vi) + " but the first clip is " +
-                   describeClip(ref);
+            return prefix + names[i] + " is " + describeClip(vi) + " but " + names[0] + " is " + describeClip(ref);
     }
     return {};
+}
+
+std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3]) {
+    return checkClips(filterName, clips, clipsNamed(frameSet), kClipNames);
 }
 
 std::string checkCopySources(const char* filterName, const FrameSet& frameSet, PlaneFilter& filter) {

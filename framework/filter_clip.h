@@ -21,6 +21,10 @@ namespace Pellix {
 // source slot the filter does not have (grey clips have no U and V modes to check). Empty when
 // all is well.
 std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3]);
+// The same for `count` clips named names[i] in the messages ("the first clip", "clip y").
+std::string checkClips(const char* filterName, const PClip* clips, int count, const char* const* names);
+// "16x8 YV12 (4:2:0)"
+std::string describeClip(const VideoInfo& vi);
 // The modes are checked as the script gave them, before the in-place rewrite below.
 std::string checkCopySources(const char* filterName, const FrameSet& frameSet, PlaneFilter& filter);
 // With an in-place output the first clip's planes are already there: copy-first becomes leave,

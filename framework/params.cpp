@@ -26,6 +26,7 @@ ParamValue ParamValue::ofClip() { ParamValue p; p.type = ParamType::Clip; return
 ParamValue ParamValue::ofMode(PlaneMode m) { ParamValue p; p.type = ParamType::Mode; p.mode = m; return p; }
 
 ParamSpec clipParam() { return {ParamValue::ofClip(), ""}; }
+ParamSpec clipsParam() { return {ParamValue::ofClip(), "", true}; }
 ParamSpec intParam(const char* name, int32_t def) { return {ParamValue::ofInt(def), name}; }
 ParamSpec floatParam(const char* name, double def) { return {ParamValue::ofFloat(def), name}; }
 ParamSpec stringParam(const char* name, const char* def) { return {ParamValue::ofString(def), name}; }
@@ -57,6 +58,7 @@ std::string renderParam(const ParamSpec& spec) {
     std::string piece;
     if (!spec.name.empty()) piece = "[" + spec.name + "]";
     piece += kLetters[code];
+    if (spec.oneOrMore) piece += '+';
     return piece;
 }
 

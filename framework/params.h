@@ -44,12 +44,15 @@ struct ParamValue {
 struct ParamSpec {
     ParamValue defaultValue;  // its type is the parameter's type
     std::string name;         // empty: a required positional parameter
+    bool oneOrMore = false;   // a run of values of the type ("c+"), which the host passes as an array
 };
 
 using Signature = std::vector<ParamSpec>;
 
 // Builders for signature entries.
 ParamSpec clipParam();
+// One or more clips in a row, the first of them required.
+ParamSpec clipsParam();
 ParamSpec intParam(const char* name, int32_t def);
 ParamSpec floatParam(const char* name, double def);
 ParamSpec stringParam(const char* name, const char* def);

@@ -1,4 +1,5 @@
 // Binding a call's arguments against the callee's parameter-type string, and the call itself.
+#include <list>
 #include <new>
 
 #include "host/environment.h"
@@ -61,23 +62,29 @@ AVSValue Environment::invoke(const std::string& name, const std::vector<AVSValue
     const auto& decls = f->decls;
 
     std::vector<AVSValue> bound(decls.size());
-    std::vector<AVSValue> extra;  // further values of a variadic last parameter
+    // A parameter of one or more values ("c+") takes the run of positional values of its type
+    // that starts at it, and the callee receives them as one array in its place.
+    std::list<std::vector<AVSValue>> runs;  // the arrays' elements, alive until the call returns
     size_t pi = 0;
-    for (const AVSValue& v : positional) {
+    for (size_t a = 0; a < positional.size(); ++a) {
+        const AVSValue& v = positional[a];
         if (pi >= decls.size()) {
-            if (!decls.empty() && decls.back().variadic) {
-                if (!matches(decls.back().type, v))
-                    throw HostError(fn + ": argument " + std::to_string(pi + 1 + extra.size()) + " must be " +
-                                    typeName(decls.back().type) + ", not " + valueKindName(v));
-                extra.push_back(v);
-                continue;
-            }
+            if (!decls.empty() && decls.back().variadic)
+                throw HostError(fn + ": argument " + std::to_string(a + 1) + " must be " +
+                                typeName(decls.back().type) + ", not " + valueKindName(v));
             throw HostError(fn + ": too many arguments (it takes at most " + std::to_string(decls.size()) + ")");
         }
         if (!matches(decls[pi].type, v))
             throw HostError(fn + ": " + describe(*f, pi) + " must be " + typeName(decls[pi].type) + ", not " +
                             valueKindName(v));
-        bound[pi++] = v;
+        if (!decls[pi].variadic) {
+            bound[pi++] = v;
+            continue;
+        }
+        std::vector<AVSValue>& run = runs.emplace_back();
+        while (a < positional.size() && matches(decls[pi].type, positional[a])) run.push_back(positional[a++]);
+        --a;
+        bound[pi++] = AVSValue(run.data(), static_cast<int>(run.size()));
     }
     for (const NamedArg& a : named) {
         size_t index = decls.size();
@@ -94,7 +101,6 @@ AVSValue Environment::invoke(const std::string& name, const std::vector<AVSValue
     for (size_t i = 0; i < decls.size(); ++i)
         if (decls[i].name.empty() && !bound[i].Defined())
             throw HostError(fn + ": " + describe(*f, i) + " (" + typeName(decls[i].type) + ") is missing");
-    for (AVSValue& v : extra) bound.push_back(std::move(v));
 
     const AVSValue args(bound.data(), static_cast<int>(bound.size()));
     try {

@@ -28,8 +28,10 @@
 #include "host/module_loader.h"
 #include "host/notices.h"
 #include "host/png_writer.h"
+#include "host/segment_join.h"
 #include "host/session.h"
 #include "host/trace.h"
+#include "host/value_json.h"
 #include "host/video_summary.h"
 #include "host/video_writer.h"
 #include "host/worker_thread.h"
@@ -65,17 +67,21 @@ const CommandHelp kCommands[] = {
      "the name of a function, gives its signature, each parameter's type, default and values,\n"
      "what it does and an example; with a topic's name (common, formats, polish, coordinates),\n"
      "the topic; with a command's name, that command's help. The module is not loaded.\n"},
-    {"eval", "pellix eval (-e TEXT | SCRIPT)",
+    {"eval", "pellix eval (-e TEXT | SCRIPT) [--json]",
      "Evaluates the script and prints its value: a string as it is, a number, a bool,\n"
-     "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"},
+     "or one summary line for a clip. SCRIPT - reads the script from standard input.\n"
+     "  --json        the value as one JSON object instead: its type, and for a clip its size,\n"
+     "                format, bits, frames (null for a stream), fps, aspect, field order and\n"
+     "                range; with the files the script reads (\"inputs\")\n"},
     {"run",
-     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [--start N] [--count N] [--threads N] [--memory SIZE]\n"
-     "           [--progress|--quiet]\n"
-     "           [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
+     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [-n] [--start N] [--count N] [--threads N] [--memory SIZE]\n"
+     "           [--progress|--quiet] [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
      "Writes the script's clip to FILE, or as YUV4MPEG2 to standard output (-, the default).\n"
      "  -o FILE       the output file; - for standard output. Its extension says what it is:\n"
      "                .y4m YUV4MPEG2; .mkv, .nut, .avi lossless FFV1; .mp4, .mov H.264\n"
      "                (libx264, CRF 18, preset medium); another container's, its usual codec\n"
+     "  -n, --no-overwrite\n"
+     "                refuse to replace a file that exists (pipes and devices are written)\n"
      "  --codec NAME  the encoder, by FFmpeg's name for it (ffv1, libx264, mpeg4, ...)\n"
      "  --crf N       the encoder's constant rate factor (quality: lower is better)\n"
      "  --encoder-option KEY=VALUE\n"
@@ -89,15 +95,28 @@ const CommandHelp kCommands[] = {
      "  --progress    show the progress line on standard error even when it is not a terminal\n"
      "  --quiet       never show it\n"
      "SIGINT or SIGTERM stops the run after the last whole frame (exit status 130 or 143).\n"},
-    {"snapshot", "pellix snapshot (-e TEXT | SCRIPT) --frame N -o FILE.png [--plane y|u|v|all] [--rgb]",
+    {"snapshot", "pellix snapshot (-e TEXT | SCRIPT) --frame N -o FILE.png [-n] [--plane y|u|v|all] [--rgb]",
      "Writes one frame of the script's clip as a PNG picture.\n"
      "  --frame N     the frame to write\n"
      "  -o FILE.png   the picture; - for standard output\n"
+     "  -n, --no-overwrite\n"
+     "                refuse to replace a file that exists\n"
      "  --plane P     y (default), u or v in grey; all: luma above, U and V side by side below\n"
      "  --rgb         the picture in colour (BT.601), instead of one plane\n"},
-    {"demo", "pellix demo [DIR] [--threads N] [--memory SIZE]",
+    {"join", "pellix join SEGMENT... -o FILE [-n]",
+     "Joins video files made by runs of one script over consecutive ranges of frames into\n"
+     "FILE, in the order given, without encoding anything again: YUV4MPEG2 frame by frame,\n"
+     "a video file packet by packet (each segment starting with a keyframe). The segments must\n"
+     "hold the same video: one stream header, or one codec, size, format, rate and encoder\n"
+     "set-up. FILE's name says what it is, as for run.\n"
+     "  -o FILE       the joined file; - for standard output\n"
+     "  -n, --no-overwrite\n"
+     "                refuse to replace a file that exists\n"},
+    {"demo", "pellix demo [DIR] [-n] [--threads N] [--memory SIZE]",
      "Runs the built-in demo script over a synthetic clip and writes into DIR (default\n"
-     "./demo-out): the script, a short YUV4MPEG2 video and PNG pictures of a few frames.\n"},
+     "./demo-out): the script, a short YUV4MPEG2 video and PNG pictures of a few frames.\n"
+     "  -n, --no-overwrite\n"
+     "                write nothing when one of those files exists\n"},
 };
 
 const CommandHelp* findCommand(const std::string& name) {
@@ -119,7 +138,8 @@ struct Options {
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
     size_t memory = 0;  // 0: the default budget
-    bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false;
+    bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false, json = false;
+    ExistingOutput existing = ExistingOutput::Replace;
     PngView plane = PngView::Y;
     bool havePlane = false;
     EncoderSettings encoder;
@@ -175,11 +195,14 @@ const OptionSpec kOptions[] = {
          o.expression = v;
          o.haveExpression = true;
      }},
-    {"--output", "-o", "run snapshot", true,
+    {"--output", "-o", "run snapshot join", true,
      [](Options& o, const std::string&, const std::string& v) {
          o.output = v;
          o.haveOutput = true;
      }},
+    {"--json", nullptr, "eval", false, [](Options& o, const std::string&, const std::string&) { o.json = true; }},
+    {"--no-overwrite", "-n", "run snapshot join demo", false,
+     [](Options& o, const std::string&, const std::string&) { o.existing = ExistingOutput::Keep; }},
     {"--start", nullptr, "run", true,
      [](Options& o, const std::string& n, const std::string& v) { o.start = parseNumber(n, v, 0, kMaxFrameNumber); }},
     {"--count", nullptr, "run", true,
@@ -279,6 +302,9 @@ void checkArguments(const Options& o) {
         if (o.haveExpression && !o.positional.empty()) throw UsageError(c + " takes -e TEXT or a SCRIPT file, not both");
         if (!o.haveExpression && o.positional.empty()) throw UsageError(c + " needs -e TEXT or a SCRIPT file");
         if (o.positional.size() > 1) throw UsageError(c + " takes one SCRIPT file, not '" + o.positional[1] + "'");
+    } else if (c == "join") {
+        if (o.positional.empty()) throw UsageError("join needs the SEGMENT files to join");
+        if (!o.haveOutput) throw UsageError("join needs -o FILE");
     } else if (c == "demo") {
         if (o.positional.size() > 1) throw UsageError("demo takes one DIR, not '" + o.positional[1] + "'");
     } else if (c == "help") {
@@ -401,10 +427,10 @@ int commandHelp(const Options& o) {
     return 0;
 }
 
-int commandEval(Session& s) {
+int commandEval(Session& s, bool json) {
     const Evaluation e = s.evaluate();
     if (!e.value.Defined()) throw HostError("the script has no value: it ends without a bare expression");
-    print(formatValue(e.value) + "\n");
+    print((json ? valueAsJson(e.value, s.inputFiles()) : formatValue(e.value)) + "\n");
     finishStandardOutput();
     return 0;
 }
@@ -433,13 +459,13 @@ std::string endEarly(VideoWriter& writer, OutputFile& out, int written) {
 // once the frames so far are closed into one). The writer, chosen by the output's name, refuses a
 // name or encoder settings it cannot take before any frame is made.
 PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path, const PipelineSettings& settings,
-                          const EncoderSettings& encoder = {}) {
+                          ExistingOutput existing, const EncoderSettings& encoder = {}) {
     const VideoInfo& vi = clip->GetVideoInfo();
     checkRange(vi, settings.start, settings.count);
     if (path == "-" && ::isatty(STDOUT_FILENO))
         throw HostError("standard output is a terminal: write the video to a file with -o FILE or into a pipe");
     s.refuseOverwritingInput(path);
-    OutputFile out(path);
+    OutputFile out(path, existing);
     const std::unique_ptr<VideoWriter> writer = makeVideoWriter(out, path, vi, encoder);
     const InterruptGuard interrupts;
     PipelineResult result;
@@ -480,7 +506,7 @@ int commandRun(Session& s, const Options& o, int threads) {
     settings.threads = threads;
     settings.memoryBudget = o.memory ? o.memory : defaultMemoryBudget();
     settings.progress = o.progress || (!o.quiet && ::isatty(STDERR_FILENO));
-    writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.encoder);
+    writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.existing, o.encoder);
     return 0;
 }
 
@@ -497,17 +523,18 @@ PVideoFrame singleFrame(Session& s, const PClip& clip, int n) {
     return frame;
 }
 
-void writePicture(Session& s, const std::string& path, const PClip& clip, const VideoFrame& frame, PngView view) {
+void writePicture(Session& s, const std::string& path, const PClip& clip, const VideoFrame& frame, PngView view,
+                  ExistingOutput existing) {
     if (path == "-" && ::isatty(STDOUT_FILENO))
         throw HostError("standard output is a terminal: write the picture to a file with -o FILE.png");
     s.refuseOverwritingInput(path);
-    writePng(path, clip->GetVideoInfo(), frame, view);
+    writePng(path, clip->GetVideoInfo(), frame, view, existing);
 }
 
 int commandSnapshot(Session& s, const Options& o) {
     const PClip clip = s.evaluateClip();
     const PVideoFrame frame = singleFrame(s, clip, o.frame);
-    writePicture(s, o.output, clip, *frame, o.rgb ? PngView::Rgb : o.plane);
+    writePicture(s, o.output, clip, *frame, o.rgb ? PngView::Rgb : o.plane, o.existing);
     return 0;
 }
 
@@ -523,23 +550,6 @@ int commandDemo(Session& s, const Options& o, int threads) {
     const PClip mosaic = s.evaluateClip(&vars);
     std::vector<std::string> wrote;
 
-    const std::string scriptPath = (dir / "demo.pxs").string();
-    {
-        OutputFile out(scriptPath);
-        out.write(kDemoScript, std::strlen(kDemoScript));
-        out.finish();
-    }
-    wrote.push_back(scriptPath + "  the demo script");
-
-    const std::string videoPath = (dir / "demo.y4m").string();
-    PipelineSettings settings;
-    settings.threads = threads;
-    settings.memoryBudget = o.memory ? o.memory : defaultMemoryBudget();
-    const PipelineResult r = writeVideo(s, mosaic, videoPath, settings);
-    const VideoInfo& vi = mosaic->GetVideoInfo();
-    wrote.push_back(videoPath + "  YUV4MPEG2, " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + ", " +
-                    std::to_string(r.frames) + " frames: the source, the edges (top), motion and the result (bottom)");
-
     // Pictures before and after the scene cut, and two of the masks alone.
     struct Picture {
         const char* variable;
@@ -554,6 +564,32 @@ int commandDemo(Session& s, const Options& o, int threads) {
         {"edges", 12, PngView::Y, "edges-12.png", "the hysteresis edge mask of frame 12"},
         {"moving", 13, PngView::Y, "motion-13.png", "the motion mask of frame 13"},
     };
+    // With --no-overwrite nothing is written when any of the files is there already.
+    if (o.existing == ExistingOutput::Keep) {
+        std::vector<std::string> names{"demo.pxs", "demo.y4m"};
+        for (const Picture& p : pictures) names.push_back(p.file);
+        for (const std::string& name : names)
+            if (fs::is_regular_file(dir / name))
+                throw HostError("'" + (dir / name).string() + "' exists, and --no-overwrite keeps it: name another DIR");
+    }
+
+    const std::string scriptPath = (dir / "demo.pxs").string();
+    {
+        OutputFile out(scriptPath, o.existing);
+        out.write(kDemoScript, std::strlen(kDemoScript));
+        out.finish();
+    }
+    wrote.push_back(scriptPath + "  the demo script");
+
+    const std::string videoPath = (dir / "demo.y4m").string();
+    PipelineSettings settings;
+    settings.threads = threads;
+    settings.memoryBudget = o.memory ? o.memory : defaultMemoryBudget();
+    const PipelineResult r = writeVideo(s, mosaic, videoPath, settings, o.existing);
+    const VideoInfo& vi = mosaic->GetVideoInfo();
+    wrote.push_back(videoPath + "  YUV4MPEG2, " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + ", " +
+                    std::to_string(r.frames) + " frames: the source, the edges (top), motion and the result (bottom)");
+
     for (const Picture& p : pictures) {
         PClip clip = mosaic;
         if (p.variable) {
@@ -564,7 +600,7 @@ int commandDemo(Session& s, const Options& o, int threads) {
         }
         const PVideoFrame frame = singleFrame(s, clip, p.frame);
         const std::string path = (dir / p.file).string();
-        writePicture(s, path, clip, *frame, p.view);
+        writePicture(s, path, clip, *frame, p.view, o.existing);
         wrote.push_back(path + "  " + p.what);
     }
     print("pellix demo wrote:\n");
@@ -583,8 +619,17 @@ int printVersion(const Options& o) {
     return 0;
 }
 
+int commandJoin(const Options& o) {
+    if (o.output == "-" && ::isatty(STDOUT_FILENO))
+        throw HostError("standard output is a terminal: write the video to a file with -o FILE or into a pipe");
+    joinSegments(o.positional, o.output, o.existing);
+    return 0;
+}
+
 int dispatch(const Options& o) {
     showTrace(o.trace);
+    // Joining copies what is written; it needs no module.
+    if (o.command == "join") return commandJoin(o);
     const int threads = o.threads > 0 ? o.threads : defaultThreads();
     SessionSettings settings;
     settings.modulePath = o.plugin;
@@ -595,7 +640,7 @@ int dispatch(const Options& o) {
     if (o.command == "demo") return commandDemo(session, o, threads);
     if (o.haveExpression) session.setScript(o.expression, "-e");
     else session.loadScriptFile(o.positional[0]);
-    if (o.command == "eval") return commandEval(session);
+    if (o.command == "eval") return commandEval(session, o.json);
     if (o.command == "run") return commandRun(session, o, threads);
     return commandSnapshot(session, o);
 }

@@ -17,12 +17,49 @@ ParamHelp named(const char* name, char type, const char* def, const char* values
 }
 
 constexpr const char* kSampleRange = "0 to 255";
+constexpr const char* kDeepSampleRange = "0 to 2^bits - 1";
 
 // The words of a threshold pair's meaning, shared by px_edge and px_motion.
 constexpr const char* kLowLuma = "the low threshold of luma (a value up to it becomes 0)";
 constexpr const char* kHighLuma = "the high threshold of luma (a value above it becomes 255)";
 constexpr const char* kLowChroma = "the low threshold of chroma";
 constexpr const char* kHighChroma = "the high threshold of chroma";
+
+constexpr const char* kZimg = "zimg (libzimg-dev)";
+
+// The resizers' parameters: the target size, `extra` after it, the source rectangle, `last`.
+std::vector<ParamHelp> kResizeParams(std::vector<ParamHelp> extra, ParamHelp last = {}) {
+    std::vector<ParamHelp> out{clipIn("clip", "the clip"), required("width", 'i', "1 to 16384", "the target width"),
+                               required("height", 'i', "1 to 16384", "the target height")};
+    out.insert(out.end(), extra.begin(), extra.end());
+    for (const ParamHelp& p :
+         {named("src_left", 'f', "0", "", "the source rectangle's left edge, in luma samples"),
+          named("src_top", 'f', "0", "", "its top edge"),
+          named("src_width", 'f', "0", "0 or less: up to that far from the right edge", "its width"),
+          named("src_height", 'f', "0", "0 or less: up to that far from the bottom edge", "its height")})
+        out.push_back(p);
+    if (last.name) out.push_back(last);
+    return out;
+}
+
+constexpr const char* kResizeText =
+    "The picture, or the source rectangle of it, resized to width x height through zimg, every plane "
+    "with the same filter; the samples are those FFmpeg's zscale gives with the same filter. The "
+    "rectangle may have fractions, and samples beyond it are the picture's own. The chroma keeps its "
+    "siting, the clip its range, depth and tags; the pixel aspect changes so that the picture keeps "
+    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The frames of an "
+    "interlaced clip are resized as whole pictures. The size must suit the format.";
+
+const ParamHelp kChromaResample =
+    named("chromaresample", 's', "\"bicubic\"", "\"point\", \"bilinear\", \"bicubic\", \"lanczos\", \"spline16\", \"spline36\", \"spline64\"",
+          "the filter the chroma is resampled with (bicubic: b = c = 1/3, lanczos: 3 taps)");
+
+constexpr const char* kConvertText =
+    "Only the chroma's layout changes, through zimg: the samples are those FFmpeg's zscale gives with "
+    "the same filter, the depth stays. A clip in the format already is given back as it is. A clip "
+    "whose range is unknown is taken as limited, as FFmpeg takes it, and the result says so; a 4:2:0 "
+    "result made from another layout has its chroma at MPEG-2's place (left, between the rows) and says "
+    "so too; a 4:2:0 clip's own siting is kept. The size must suit the target format.";
 
 const std::vector<FunctionHelp> kFunctions = {
     // --- masks ---------------------------------------------------------------------------------
@@ -58,6 +95,27 @@ const std::vector<FunctionHelp> kFunctions = {
      "`clip2` at the same place, 65,536 entries per plane. The expressions are chosen and refused as for "
      "`px_lut`; both clips must have the same size and format.",
      "a = TestClip()\nb = a.px_edge()\npx_lutxy(a, b, expr=\"x y + 2 /\")  # the mean of the two", nullptr},
+    {"px_expr", HelpGroup::Masks, HelpOrigin::Module,
+     "Computes each sample from up to 26 clips by an expression.",
+     {clips("clips", "x, y, z, then a to w in the expressions (1 to 26 clips of one format and size)"),
+      named("expr", 's', "\"x\"", "a px_expr expression (`pellix help expr`)", "the expression of every plane without one of its own"),
+      named("yExpr", 's', "", "", "the expression of the luma plane"),
+      named("uExpr", 's', "", "", "the expression of the U plane"),
+      named("vExpr", 's', "", "", "the expression of the V plane")},
+     CommonParams::AllPlanes,
+     "Every processed sample is the value of its plane's expression, evaluated in double precision and "
+     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..255, NaN 0. The words are "
+     "those of `px_lutxy` with the same meaning, and more: `sqrt`, `min`, `max`, `clamp`, `round`, `floor`, "
+     "`trunc`, `dup`, `swap`, the frame number `N`, the sample's place `X` and `Y`, the plane's `width` and "
+     "`height`, `maxvalue`, and relative reads such as `x[-1,0]`, the sample to the left (`pellix help expr`). "
+     "The output is a new frame of the first clip's format; `U` and `V` default to 3, so every plane is "
+     "computed, and 2 or 4 copy the first or second clip's plane. Each expression is compiled into vector code "
+     "for the processor when the filter is created (docs/performance.md, Compiled expressions).\n\n"
+     "Unlike `px_lut`, a word px_expr does not know is an error that names it and its place, and so is an "
+     "expression that lacks operands or leaves more than one value: `px_expr(a, b, \"x y +\\n2 **\")` fails "
+     "with `px_expr : expr (for plane Y) \"x y +\\n2 **\": word 5 \"**\" (at character 9) is not a word of "
+     "px_expr`. The clips must share format and size; the message names both.",
+     "a = TestClip()\nb = a.px_edge()\npx_expr(a, b, expr=\"x y max\", U=2, V=2)  # the brighter of the two", nullptr},
     {"px_invert", HelpGroup::Masks, HelpOrigin::Module,
      "Inverts: every sample x becomes 255 - x.",
      {clipIn("clip", "the picture or mask")},
@@ -329,25 +387,32 @@ const std::vector<FunctionHelp> kFunctions = {
      "is known only at its end, so the tools that choose frames (`Trim`, `SelectEvery`, `Reverse`, `+`) refuse "
      "it: write it to a file first, or choose frames with `--start` and `--count`.\n\n"
      "8 bits per sample: `C420jpeg`, `C420paldv`, `C420mpeg2`, `C420` or no `C` tag (4:2:0), `C422`, `C444`, "
-     "`C411`, `Cmono`; other tags and deeper samples (`C420p10`, `Cmono16`, ...) are refused with the list. The "
-     "rate (`F0:0`, unknown, included), pixel aspect, interlacing, the colour tag, `XCOLORRANGE=FULL` or "
-     "`LIMITED` (the clip's range), every other `X` tag and each `FRAME` line's parameters (the field order of "
-     "each frame of an `Im` stream) are kept in the output.",
+     "`C411`, `Cmono`. 9 to 16 bits (two bytes a sample, little-endian) with the tags FFmpeg writes: "
+     "`C420p10`, `C422p12`, `C444p16`, `Cmono10`, ... (`C420p`, `C422p`, `C444p`, `C411p` or `Cmono` and the "
+     "depth). Without a `C` tag the format is what `XYSCSS` says (`XYSCSS=420P10`), as FFmpeg reads it, else "
+     "8-bit 4:2:0. Other tags, more than 16 bits, and a `C` tag and an `XYSCSS` that name different formats "
+     "are refused with the list. The rate (`F0:0`, unknown, included), pixel aspect, interlacing, the colour "
+     "tag, `XCOLORRANGE=FULL` or `LIMITED` (the clip's range), every other `X` tag and each `FRAME` line's "
+     "parameters (the field order of each frame of an `Im` stream) are kept in the output; `XYSCSS` is written "
+     "again for the clip's format, and every deep format but grey gets one, as FFmpeg writes them.",
      "Y4MSource(\"-\").px_edge(thY1=20, thY2=40)", nullptr},
     {"VideoSource", HelpGroup::Sources, HelpOrigin::Host,
      "A video file through FFmpeg's libraries, frame-exact.",
      {required("path", 's', "", "the file"),
       named("track", 'i', "-1", "-1: the best video track; else the file's stream number, as ffprobe lists them", "the track"),
-      named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a format to convert to (default: the file's, or the nearest one taken)"),
+      named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a layout to convert to (default: the file's, or the nearest one taken)"),
       named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads"),
+      named("bits", 'i', "", "8 to 16", "a depth to convert to (default: the file's, or the least deeper one taken)"),
       named("damaged", 's', "\"error\"", "\"error\", \"conceal\"", "what a damaged frame is")},
      CommonParams::None,
-     "The clip's length, rate, pixel aspect, field order, range and 4:2:0 chroma siting come from the file. "
-     "Formats the module takes are kept as they are; anything else is converted with libswscale to the nearest "
-     "of them, and the runner says so once. A frame the decoder finds damaged (a CRC mismatch, a broken slice), "
-     "or decodes from a damaged picture, is an error naming the file and the frame; with `damaged=\"conceal\"` "
-     "it is what the decoder makes of it, the same whatever the order of reading and the number of workers, "
-     "with a warning naming it. See docs/video.md for seeking, threads and the errors.",
+     "The clip's length, rate, pixel aspect, field order, range, 4:2:0 chroma siting and depth come from the "
+     "file. Formats Pellix takes are kept as they are (4:2:0, 4:2:2, 4:4:4 and grey at 8, 9, 10, 12, 14 and 16 "
+     "bits, 8-bit 4:1:1); anything else is converted with libswscale to the nearest of them of at least the "
+     "file's depth, and the runner says so once. Samples are never reduced unless `bits` asks; floating-point "
+     "pictures are refused unless `bits` asks for a conversion. A frame the decoder finds damaged (a CRC "
+     "mismatch, a broken slice), or decodes from a damaged picture, is an error naming the file and the frame; "
+     "with `damaged=\"conceal\"` it is what the decoder makes of it, the same whatever the order of reading and "
+     "the number of workers, with a warning naming it. See docs/video.md for seeking, threads and the errors.",
      "VideoSource(\"film.mkv\").px_edge()", "FFmpeg's libraries"},
     {"TestClip", HelpGroup::Sources, HelpOrigin::Host,
      "A synthetic moving picture with a scene cut.",
@@ -357,23 +422,28 @@ const std::vector<FunctionHelp> kFunctions = {
       named("fps", 'i', "25", "", "the frame rate's numerator"),
       named("fpsDen", 'i', "1", "", "the frame rate's denominator"),
       named("cut", 'i', "length/2", "", "the frame where the scene cut is"),
-      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the pixel format")},
+      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the layout"),
+      named("bits", 'i', "8", "8 to 16", "the depth")},
      CommonParams::None,
      "Gradients, a checkerboard, stripes of rising frequency, moving shapes, light noise, and a scene cut at "
-     "frame `cut`. The size must suit the format (`pellix help formats`).",
+     "frame `cut`. The size must suit the format (`pellix help formats`). Deeper than 8 bits it is the same "
+     "picture with each value scaled (v * 2^(bits-8)), its gradients and noise in the finer steps of the "
+     "depth.",
      "TestClip(width=320, height=240, length=100)", nullptr},
     {"BlankClip", HelpGroup::Sources, HelpOrigin::Host,
      "Frames of constant planes.",
      {named("width", 'i', "640", "", "the width"),
       named("height", 'i', "360", "", "the height"),
       named("length", 'i', "50", "", "the number of frames"),
-      named("y", 'i', "0", kSampleRange, "the luma value"),
-      named("u", 'i', "128", kSampleRange, "the U value (unused on grey)"),
-      named("v", 'i', "128", kSampleRange, "the V value (unused on grey)"),
-      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the pixel format")},
+      named("y", 'i', "0", kDeepSampleRange, "the luma value"),
+      named("u", 'i', "2^(bits-1)", kDeepSampleRange, "the U value (unused on grey): 128 at 8 bits"),
+      named("v", 'i', "2^(bits-1)", kDeepSampleRange, "the V value (unused on grey)"),
+      named("format", 's', "\"420\"", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "the layout"),
+      named("bits", 'i', "8", "8 to 16", "the depth")},
      CommonParams::None,
      "The clip runs at 25 frames per second. The size must suit the format, e.g. `BlankClip: 4:2:0 needs an "
-     "even width and height, not 15x16`.",
+     "even width and height, not 15x16`; a value beyond the depth is refused with its range (`BlankClip: u "
+     "must be 0 to 1023 at 10 bits, not 1024`).",
      "BlankClip(width=320, height=240, y=235)  # white", nullptr},
 
     // --- clip tools ----------------------------------------------------------------------------
@@ -382,7 +452,8 @@ const std::vector<FunctionHelp> kFunctions = {
      {clips("clip", "the clips, left to right")},
      CommonParams::None,
      "The result is as long as the longest clip; shorter ones repeat their last frame. The clips must have one "
-     "format, and the same height; the message names the clip that differs.",
+     "format and depth, and the same height; the message names the clip that differs and both formats "
+     "(`StackHorizontal: clip 2 is YUV 4:2:0 8-bit but clip 1 is YUV 4:2:0 10-bit`).",
      "src = TestClip()\nStackHorizontal(src, src.px_edge())", nullptr},
     {"StackVertical", HelpGroup::ClipTools, HelpOrigin::Host,
      "Clips of one format and width one above the other.",
@@ -390,6 +461,164 @@ const std::vector<FunctionHelp> kFunctions = {
      CommonParams::None,
      "As `StackHorizontal`, with the widths matching.",
      "src = TestClip()\nStackVertical(src, src.px_edge())", nullptr},
+    {"Crop", HelpGroup::ClipTools, HelpOrigin::Host,
+     "A rectangle of the pictures.",
+     {clipIn("clip", "the clip"),
+      named("left", 'i', "0", "0 or more", "the first column kept"),
+      named("top", 'i', "0", "0 or more", "the first row kept"),
+      named("width", 'i', "0", "0 or less: up to that many columns before the right edge", "how many columns are kept"),
+      named("height", 'i', "0", "0 or less: up to that many rows before the bottom edge", "how many rows are kept")},
+     CommonParams::None,
+     "`Crop(8, 0, -8, 0)` takes 8 columns off each side, `Crop(0, 0, 320, 240)` keeps the top left "
+     "corner. The rectangle must lie in the picture, and its edges between chroma samples: a 4:2:0 clip is cut "
+     "at even columns and rows, 4:2:2 at even columns, 4:1:1 at multiples of 4; an edge that would split them "
+     "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which "
+     "are 2 columns wide: it must be a multiple of 2`). Every sample is the clip's, as FFmpeg's crop filter "
+     "gives it.",
+     "TestClip().Crop(0, 60, 0, -60)  # 60 rows off the top and the bottom", nullptr},
+    {"AddBorders", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The pictures inside borders of one colour.",
+     {clipIn("clip", "the clip"),
+      named("left", 'i', "0", "0 or more", "columns added on the left"),
+      named("top", 'i', "0", "0 or more", "rows added above"),
+      named("right", 'i', "0", "0 or more", "columns added on the right"),
+      named("bottom", 'i', "0", "0 or more", "rows added below"),
+      named("color", 'i', "$000000", "$000000 to $FFFFFF", "the colour as RGB"),
+      named("color_yuv", 'i', "", "$000000 to $FFFFFF", "the colour as 8-bit Y, U and V samples, instead of `color`")},
+     CommonParams::None,
+     "`color` is converted to the clip's samples with the BT.601 matrix, in its range (limited when the clip "
+     "does not say): black is Y 16 and U, V 128 in limited range. `color_yuv` gives the samples themselves, "
+     "$YYUUVV at 8 bits (scaled to a deeper clip's range); a grey clip takes only Y. The borders, like Crop's "
+     "edges, must not split chroma samples.",
+     "TestClip(width=320, height=180).AddBorders(0, 30, 0, 30)  # black bars above and below", nullptr},
+    {"Trim", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The frames from first to last.",
+     {clipIn("clip", "the clip"),
+      named("first", 'i', "0", "0 to the last frame", "the first frame kept"),
+      named("last", 'i', "0", "0: to the end; less than 0: -last frames", "the last frame kept")},
+     CommonParams::None,
+     "`Trim(100, 199)` and `Trim(100, -100)` keep frames 100 to 199, `Trim(100, 0)` frame 100 and all after "
+     "it. Every frame asked for must be in the clip: a first or last past its end is an error, as is a last "
+     "before the first. The frames are the clip's, as FFmpeg's select filter gives them; a YUV4MPEG2 "
+     "source's frame parameters follow their frames.\n\n"
+     "A stream (`Y4MSource(\"-\")`, or a pipe) is read once, front to back, and its length is known only at "
+     "its end, so `Trim`, `SelectEvery`, `Reverse` and splicing refuse it; `--start` and `--count` choose its "
+     "frames instead.",
+     "TestClip().Trim(10, 19)  # ten frames", nullptr},
+    {"Splice", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Clips one after the other; `a + b` is Splice(a, b).",
+     {clips("clip", "the clips, in order")},
+     CommonParams::None,
+     "The clips must have one format, size and rate (AssumeFPS gives a clip another rate); the message names "
+     "the clip that differs. The result carries the first clip's stream tags.",
+     "a = TestClip(length=20)\na + a.px_invert()  # forty frames", nullptr},
+    {"SelectEvery", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Of every cycle frames, those at the offsets given.",
+     {clipIn("clip", "the clip"),
+      required("cycle", 'i', "1 or more", "the length of the cycle"),
+      {"offset", 'i', false, true, "", "0 to cycle - 1", "the frames of each cycle that are kept, in the order given"}},
+     CommonParams::None,
+     "Frame n of the result is frame cycle × (n / k) + offset[n mod k] of the clip, with k offsets. "
+     "`SelectEvery(2, 0)` keeps the even frames, `SelectEvery(3, 0, 1)` two of every three, "
+     "`SelectEvery(2, 1, 0)` swaps the frames of each pair, and `SelectEvery(1, 0, 0)` shows every frame "
+     "twice. A cycle the end of the clip cuts short gives its offsets up to the first that lies past the end. "
+     "With the offsets in order, the frames are those FFmpeg's select filter keeps for the same test.",
+     "TestClip().SelectEvery(2, 0)  # half the frames", nullptr},
+    {"Reverse", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The frames from last to first.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None, "", "TestClip().Reverse()", nullptr},
+    {"AssumeFPS", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The same frames at another rate.",
+     {clipIn("clip", "the clip"),
+      named("numerator", 'i', "", "1 or more", "the rate's numerator; required"),
+      named("denominator", 'i', "1", "1 or more", "the rate's denominator")},
+     CommonParams::None,
+     "Nothing but the rate changes: no frame is added or dropped.",
+     "TestClip().AssumeFPS(30000, 1001)", nullptr},
+    {"ExtractY", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The luma plane as a grey clip.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None,
+     "The grey clip has the plane's size and the clip's depth, range, rate and length; its samples are the "
+     "plane's. With ExtractU, ExtractV and CombinePlanes a mask made on one plane can serve another: a "
+     "luma mask of a 4:2:0 clip, resized to the chroma size, becomes the mask of its chroma.",
+     "ExtractY(TestClip()).px_edge()", nullptr},
+    {"ExtractU", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The U plane as a grey clip.",
+     {clipIn("clip", "a YUV clip")},
+     CommonParams::None, "As ExtractY; a grey clip has no U plane and is refused.",
+     "ExtractU(TestClip())  # 320x180 for a 640x360 4:2:0 clip", nullptr},
+    {"ExtractV", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The V plane as a grey clip.",
+     {clipIn("clip", "a YUV clip")},
+     CommonParams::None, "As ExtractY; a grey clip has no V plane and is refused.", "ExtractV(TestClip())", nullptr},
+    {"CombinePlanes", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Three grey clips as the planes of one YUV clip.",
+     {clipIn("y", "the luma plane: a grey clip"), clipIn("u", "the U plane: a grey clip"),
+      clipIn("v", "the V plane: a grey clip, the size of u")},
+     CommonParams::None,
+     "The format follows from the sizes: chroma planes of the luma's size make 4:4:4, of half its width 4:2:2, "
+     "of half its width and height 4:2:0, of a quarter of its width 4:1:1; other sizes are an error. The "
+     "three must have one depth, length and rate; the result has the luma clip's range and stream tags.",
+     "src = TestClip()\nCombinePlanes(src.ExtractY().px_invert(), src.ExtractU(), src.ExtractV())", nullptr},
+    {"PointResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by the nearest sample.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().PointResize(1280, 720)", kZimg},
+    {"BilinearResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by bilinear interpolation.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().BilinearResize(320, 180)", kZimg},
+    {"BicubicResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a bicubic filter of parameters b and c.",
+     kResizeParams({named("b", 'f', "1/3", "", "the filter's b: its blur"),
+                    named("c", 'f', "1/3", "", "the filter's c: its sharpness (b = 0, c = 0.5 is Catmull-Rom)")}),
+     CommonParams::None,
+     "b and c come after the size, before the source rectangle. FFmpeg's zscale with `filter=bicubic` and no "
+     "parameters takes b = 0, c = 0.5: give `param_a` and `param_b` to compare.\n\n"
+     "See `pellix help BilinearResize` for what all the resizers share.",
+     "TestClip().BicubicResize(1280, 720, b=0, c=0.5)", kZimg},
+    {"LanczosResize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a Lanczos filter of some taps.",
+     kResizeParams({}, named("taps", 'i', "3", "1 to 100", "the filter's lobes on each side")),
+     CommonParams::None, kResizeText, "TestClip().LanczosResize(1920, 1080, taps=4)", kZimg},
+    {"Spline36Resize", HelpGroup::ClipTools, HelpOrigin::Host,
+     "Resized by a 6-tap spline filter.",
+     kResizeParams({}),
+     CommonParams::None, kResizeText, "TestClip().Spline36Resize(960, 540)", kZimg},
+    {"ConvertToYV12", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:2:0, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip(format=\"444\").ConvertToYV12()", kZimg},
+    {"ConvertToYV16", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:2:2, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip().ConvertToYV16()", kZimg},
+    {"ConvertToYV24", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip in 4:4:4, its chroma resampled.",
+     {clipIn("clip", "the clip"), kChromaResample},
+     CommonParams::None, kConvertText, "TestClip().ConvertToYV24(chromaresample=\"spline36\")", kZimg},
+    {"ConvertToY8", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip's luma alone, as a grey clip.",
+     {clipIn("clip", "the clip")},
+     CommonParams::None,
+     "The samples are the luma's, as ExtractY gives them (and FFmpeg's extractplanes=y); a grey clip "
+     "made into YUV by the other conversions gets the neutral chroma. The range is said as for the "
+     "other conversions (limited when the clip does not say).",
+     "TestClip().ConvertToY8().px_edge()", kZimg},
+    {"ConvertBits", HelpGroup::ClipTools, HelpOrigin::Host,
+     "The clip at another depth, 8 to 16 bits.",
+     {clipIn("clip", "the clip"),
+      named("bits", 'i', "", "8 to 16", "the depth wanted; required"),
+      named("dither", 's', "\"none\"", "\"none\", \"ordered\", \"error_diffusion\"",
+            "how a lower depth rounds: to the nearest, by a Bayer pattern, or by Floyd-Steinberg error diffusion")},
+     CommonParams::None,
+     "Limited range scales by powers of two (8-bit 235 is 10-bit 940, and back exactly), full range by the "
+     "ratio of the largest values (255 is 1023); a clip whose range is unknown is taken as limited, as FFmpeg "
+     "takes it, and the result says its range. A higher depth never dithers. The samples are zimg's, as "
+     "FFmpeg's zscale gives them with the same dither.",
+     "TestClip().ConvertBits(10)\nTestClip(bits=16).ConvertBits(8, dither=\"error_diffusion\")", kZimg},
 };
 
 const std::vector<HelpTopic> kTopics = {
@@ -422,6 +651,30 @@ const std::vector<HelpTopic> kTopics = {
      "module hands its warnings to the host through a sink the host offers (`pellix_warning_sink`, found by "
      "name as the trace sink is; without one the module writes `warning: ...` to standard error itself), and "
      "the runner always shows them, each once per run."},
+    {"expr", "px_expr's expressions", "The words of px_expr, beyond px_lutxy's.",
+     "Polish words as for `px_lut` (`pellix help polish`), every operator after its operands, with the same "
+     "meaning and the same arithmetic on doubles, and these besides:\n\n"
+     "| words | meaning |\n"
+     "|---|---|\n"
+     "| `x y z a b ... w` | the sample of the first, second, third, fourth ... 26th clip at this place |\n"
+     "| `x[-1,0]`, `y[2,-3]` | the sample of that clip 1 column left, or 2 right and 3 up: column and row "
+     "offsets from -16 to 16; past the plane's edge the edge sample repeats |\n"
+     "| `sqrt` | square root (NaN below 0) |\n"
+     "| `min`, `max` | `a b min` is a when a < b, else b; a NaN operand is passed over for the other one |\n"
+     "| `clamp` | `v lo hi clamp` is `v lo max hi min` |\n"
+     "| `round`, `floor`, `trunc` | to an integer: halves away from zero, down, toward zero |\n"
+     "| `dup`, `swap` | a copy of the top value; the two top values exchanged |\n"
+     "| `N` | the frame number |\n"
+     "| `X`, `Y`, `width`, `height` | the sample's column and row in its plane, the plane's size (chroma planes "
+     "are smaller) |\n"
+     "| `maxvalue` | the largest sample value, 255 |\n\n"
+     "Words are separated by spaces, tabs and line ends. Evaluation runs from the first word to the last and "
+     "must leave exactly one value. Anything else is refused when the filter is created, with the word and "
+     "its place: an unknown word (a number must be the whole word: `12ab` is refused), a clip the call does "
+     "not give, an operator without its operands, an expression that leaves several values or none, more than "
+     "65,536 words, a stack of more than 1,024 values. The rectangle (`offX`, `offY`, `w`, `h`) limits what is "
+     "written, not what is read: relative reads see the samples around it, and `X` and `Y` count from the "
+     "plane's corner."},
     {"coordinates", "Coordinate texts", "The neighbourhoods of px_expand and px_inpand.",
      "Integers read in pairs (dx, dy), dx to the right and dy downwards, separated by any of space ( ) , ; and "
      "the full stop, so `\"1 0 -1 0\"` and `\"(1,0);(-1,0)\"` are the same two neighbours. Each word is read as a "
@@ -476,13 +729,19 @@ const std::vector<HelpTopic> kTopics = {
      "| 4:4:4 | YV24 | `\"444\"` | `C444` | full size | any |\n"
      "| 4:1:1 | YV411 | `\"411\"` | `C411` | quarter width, full height | width a multiple of 4 |\n"
      "| grey | Y8 | `\"grey\"` | `Cmono` | none | any |\n\n"
+     "Each has deep twins of 9 to 16 bits (`bits=` of the sources: `TestClip(format=\"444\", bits=12)`), samples "
+     "of 0 to 2^bits - 1 in two bytes: host names `YUV420P10`, `YUV422P12`, `YUV444P16`, `YUV411P10`, `Y16`, "
+     "..., YUV4MPEG2 tags `C420p10`, `C422p12`, `C444p16`, `C411p10`, `Cmono16`, ... (docs/video.md says which "
+     "FFmpeg reads). A depth written into the format's name (`\"420p10\"`) is refused with that advice; "
+     "floating-point samples and more than 16 bits are refused wherever a format comes in, with the list of "
+     "what is taken.\n\n"
      "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
      "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "
      "rows; for 4:2:0 this is the rule the filters always had. On a grey clip the `U` and `V` modes are "
      "accepted and ignored. A clip of a size its format cannot hold is refused naming the rule; the clips of a "
      "filter that takes several must share format and size, and the message names both (`px_logic : the second "
-     "clip is 8x4 YV24 (4:4:4) but the first clip is 8x4 YV12 (4:2:0)`). `pellix eval` names the format: "
-     "`clip: 320x240 YUV 4:2:2 8-bit, ...`, or `grey 8-bit`.\n\n"
+     "clip is 8x4 YV24 (4:4:4) but the first clip is 8x4 YV12 (4:2:0)`). `pellix eval` names the format and "
+     "depth: `clip: 320x240 YUV 4:2:2 8-bit, ...`, `YUV 4:2:0 10-bit`, or `grey 16-bit`.\n\n"
      "Sizes of 4:2:0 clips must be even, in the sources and in `TestClip` and `BlankClip` alike: each chroma "
      "sample covers two by two luma samples, and the filters' chroma rectangle is half the luma one, so an odd "
      "last column or row would have a chroma sample for half of it that no filter treats like the rest. Such a "
@@ -498,7 +757,10 @@ const std::vector<HelpGroupInfo> kGroups = {
      "The module's functions that return text: the polish expressions of the lookup tables, and the "
      "neighbourhoods of the morphology filters."},
     {HelpGroup::Sources, "Sources", "The runner's own functions that make clips: files, pipes and synthetic pictures."},
-    {HelpGroup::ClipTools, "Clip tools", "The runner's functions that arrange, cut and convert clips."},
+    {HelpGroup::ClipTools, "Clip tools",
+     "The runner's functions that arrange, cut, select and convert clips. They take every format and depth "
+     "the runner does; their names and arguments follow the conventions scripts for this plug-in interface "
+     "use."},
 };
 
 }  // namespace
@@ -532,8 +794,7 @@ const HelpTopic* findHelpTopic(const std::string& name) {
 
 std::vector<ParamHelp> commonParams(CommonParams kind) {
     if (kind == CommonParams::None) return {};
-    const bool merge = kind == CommonParams::Merge;
-    const char* const chroma = merge ? "2" : "1";
+    const char* const chroma = kind == CommonParams::Merge ? "2" : kind == CommonParams::AllPlanes ? "3" : "1";
     const char* const modes = "1 leave, 2 copy the first clip, 3 process, 4 copy the second clip, other v fill with (-v) mod 256";
     return {named("Y", 'i', "3", modes, "what happens to the luma plane"),
             named("U", 'i', chroma, modes, "what happens to the U plane"),

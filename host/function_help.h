@@ -14,7 +14,7 @@ enum class HelpGroup { Masks, ShapesAndExpressions, Sources, ClipTools };
 enum class HelpOrigin { Module, Host };
 
 // The common parameters a module filter ends with (`pellix help common`).
-enum class CommonParams { None, Standard, Merge };
+enum class CommonParams { None, Standard, Merge, AllPlanes };
 
 struct ParamHelp {
     const char* name;          // the registered name, or the name shown for a positional parameter

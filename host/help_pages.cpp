@@ -44,6 +44,7 @@ std::string commonMeaning(const FunctionHelp& f, HelpFormat format) {
     std::string text = format == HelpFormat::Markdown ? "the [common parameters](#common-parameters)"
                                                       : "the common parameters (`pellix help common`)";
     if (f.common == CommonParams::Merge) text += "; `U` and `V` default to 2 here";
+    if (f.common == CommonParams::AllPlanes) text += "; `U` and `V` default to 3 here";
     return text;
 }
 
@@ -137,7 +138,7 @@ std::string helpIndex(const HelpAvailability& available) {
         out += std::string("\n") + g.title + "\n";
         for (const FunctionHelp& f : functionHelp()) {
             if (f.group != g.group) continue;
-            std::string line = f.summary;
+            std::string line = renderInline(f.summary, HelpFormat::Terminal);
             if (!available(f)) line += std::string(" (Not in this build: it needs ") + f.needs + ".)";
             out += indexLine(f.name, line, width);
         }

@@ -1,5 +1,6 @@
 #include "host/host_functions.h"
 
+#include "host/clip_tool_functions.h"
 #include "host/host_error.h"
 #include "host/sources.h"
 #include "host/stack.h"
@@ -18,9 +19,17 @@ int intArg(const AVSValue& args, int index, int fallback) {
     return args.ArraySize() > index && args[index].IsInt() ? args[index].AsInt() : fallback;
 }
 
-ColorFormat formatArg(const char* what, const AVSValue& args, int index) {
-    if (args.ArraySize() <= index || !args[index].IsString()) return ColorFormat::YV12;
-    return parseFormatName(what, args[index].AsString(""));
+// The layout of format= at the depth of bits= (4:2:0 and 8 bits when they are not given).
+ColorFormat formatArg(const char* what, const AVSValue& args, int formatIndex, int bitsIndex) {
+    const ColorFormat layout = args.ArraySize() > formatIndex && args[formatIndex].IsString()
+                                   ? parseFormatName(what, args[formatIndex].AsString(""))
+                                   : ColorFormat::YV12;
+    return withBits(layout, checkSampleBits(what, intArg(args, bitsIndex, 8)));
+}
+
+// "420 10-bit": the format in a source's key.
+std::string formatKey(ColorFormat format) {
+    return std::string(formatName(format)) + " " + std::to_string(bitsPerSample(format));
 }
 
 AVSValue y4mSource(AVSValue args, void* userData, IScriptEnvironment*) {
@@ -35,13 +44,14 @@ AVSValue videoSource(AVSValue args, void* userData, IScriptEnvironment* env) {
     o.track = intArg(args, 1, -1);
     o.format = args.ArraySize() > 2 ? args[2].AsString("") : "";
     o.threads = intArg(args, 3, 0);
-    const std::string damaged = args.ArraySize() > 4 ? args[4].AsString("error") : "error";
+    o.bits = args.ArraySize() > 4 && args[4].IsInt() ? checkSampleBits("VideoSource", args[4].AsInt()) : 0;
+    const std::string damaged = args.ArraySize() > 5 ? args[5].AsString("error") : "error";
     if (damaged != "error" && damaged != "conceal")
         throw HostError("VideoSource: '" + path + "': damaged must be \"error\" or \"conceal\", not \"" + damaged + "\"");
     o.conceal = damaged == "conceal";
     o.cacheFrames = registry.cacheFrames();
     const std::string key = "VideoSource\n" + path + "\n" + std::to_string(o.track) + " " + o.format + " " +
-                            std::to_string(o.threads) + " " + damaged;
+                            std::to_string(o.threads) + " " + std::to_string(o.bits) + " " + damaged;
     const PClip clip = registry.shared(key, [&] { return openVideoSource(path, o, env); });
     registry.addInputFile(path, "the input of VideoSource(\"" + path + "\")");
     return AVSValue(clip);
@@ -60,11 +70,11 @@ AVSValue testClip(AVSValue args, void* userData, IScriptEnvironment*) {
     s.fpsNumerator = static_cast<unsigned>(fps);
     s.fpsDenominator = static_cast<unsigned>(fpsDen);
     s.cut = intArg(args, 5, -1);
-    s.format = formatArg("TestClip", args, 6);
+    s.format = formatArg("TestClip", args, 6, 7);
     SourceRegistry& registry = registryOf(userData);
     const std::string key = "TestClip\n" + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
                             std::to_string(s.length) + " " + std::to_string(fps) + " " + std::to_string(fpsDen) + " " +
-                            std::to_string(s.cut) + " " + formatName(s.format);
+                            std::to_string(s.cut) + " " + formatKey(s.format);
     return AVSValue(registry.shared(key, [&] { return makeTestClip(s); }));
 }
 
@@ -73,23 +83,29 @@ AVSValue blankClip(AVSValue args, void* userData, IScriptEnvironment* env) {
     s.width = intArg(args, 0, s.width);
     s.height = intArg(args, 1, s.height);
     s.length = intArg(args, 2, s.length);
-    s.y = intArg(args, 3, s.y);
-    s.u = intArg(args, 4, s.u);
-    s.v = intArg(args, 5, s.v);
-    s.format = formatArg("BlankClip", args, 6);
+    s.format = formatArg("BlankClip", args, 6, 7);
+    // Samples of the clip's depth: the defaults are black and the middle of the chroma range.
+    const int bits = bitsPerSample(s.format), max = (1 << bits) - 1;
+    s.y = intArg(args, 3, 0);
+    s.u = intArg(args, 4, 1 << (bits - 1));
+    s.v = intArg(args, 5, 1 << (bits - 1));
     for (const auto& [name, value] : {std::pair<const char*, int>{"y", s.y}, {"u", s.u}, {"v", s.v}})
-        if (value < 0 || value > 255)
-            throw HostError(std::string("BlankClip: ") + name + " must be 0 to 255, not " + std::to_string(value));
+        if (value < 0 || value > max)
+            throw HostError(std::string("BlankClip: ") + name + " must be 0 to " + std::to_string(max) +
+                            (bits > 8 ? " at " + std::to_string(bits) + " bits" : std::string()) + ", not " +
+                            std::to_string(value));
     auto& hostEnv = *static_cast<Environment*>(env);
     const std::string key = "BlankClip\n" + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
                             std::to_string(s.length) + " " + std::to_string(s.y) + " " + std::to_string(s.u) + " " +
-                            std::to_string(s.v) + " " + formatName(s.format);
+                            std::to_string(s.v) + " " + formatKey(s.format);
     return AVSValue(registryOf(userData).shared(key, [&] { return makeBlankClip(hostEnv, s); }));
 }
 
+// The clips of a "c+" parameter: the array in the first place.
 std::vector<PClip> clipsOf(const AVSValue& args) {
     std::vector<PClip> clips;
-    for (int i = 0; i < args.ArraySize(); ++i) clips.push_back(args[i].AsClip());
+    const AVSValue& run = args[0];
+    for (int i = 0; i < run.ArraySize(); ++i) clips.push_back(run[i].AsClip());
     return clips;
 }
 
@@ -106,12 +122,13 @@ AVSValue stackVertical(AVSValue args, void*, IScriptEnvironment*) {
 void registerHostFunctions(Environment& env, SourceRegistry& registry) {
     env.AddFunction("Y4MSource", "s", &y4mSource, &registry);
 #ifdef PELLIX_HAVE_FFMPEG
-    env.AddFunction("VideoSource", "s[track]i[format]s[threads]i[damaged]s", &videoSource, &registry);
+    env.AddFunction("VideoSource", "s[track]i[format]s[threads]i[bits]i[damaged]s", &videoSource, &registry);
 #endif
-    env.AddFunction("TestClip", "[width]i[height]i[length]i[fps]i[fpsDen]i[cut]i[format]s", &testClip, &registry);
-    env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i[format]s", &blankClip, &registry);
+    env.AddFunction("TestClip", "[width]i[height]i[length]i[fps]i[fpsDen]i[cut]i[format]s[bits]i", &testClip, &registry);
+    env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i[format]s[bits]i", &blankClip, &registry);
     env.AddFunction("StackHorizontal", "c+", &stackHorizontal, &registry);
     env.AddFunction("StackVertical", "c+", &stackVertical, &registry);
+    registerClipTools(env);
 }
 
 }  // namespace PellixHost

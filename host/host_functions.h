@@ -1,5 +1,5 @@
 // The host's own script functions: Y4MSource, VideoSource (built with FFmpeg's libraries),
-// TestClip, BlankClip, StackHorizontal and StackVertical.
+// TestClip, BlankClip, StackHorizontal and StackVertical, and the clip tools.
 #pragma once
 
 #include "host/environment.h"

@@ -351,7 +351,9 @@ public:
 
     // CPUF_* bits of the processor (or what the host has been told to report).
     virtual long GetCPUFlags() = 0;
-    // Registers a script function. The host copies both strings before returning.
+    // Registers a script function. The host copies both strings before returning. The callee
+    // receives one value per parameter of `params`, undefined where the script gave none; a
+    // parameter of one or more values ("c+", "i+") receives them as one array in its place.
     virtual void AddFunction(const char* name, const char* params, ApplyFunc apply, void* userData) = 0;
     // Fails the current script call with a printf-formatted message. Never returns.
     [[noreturn]] virtual void ThrowError(const char* format, ...)

@@ -158,9 +158,10 @@ private:
                 fail(e.pos, err.what());
             }
         }
+        if (op == '+' && a.IsClip() && b.IsClip()) return splice(e, a, b);
         if (!a.IsFloat() || !b.IsFloat())
             fail(e.pos, std::string("'") + op + "' cannot combine " + valueKindName(a) + " and " + valueKindName(b) +
-                            (op == '+' ? " (it adds numbers or joins strings)" : " (it needs numbers)"));
+                            (op == '+' ? " (it adds numbers, joins strings or splices clips)" : " (it needs numbers)"));
         if (a.IsInt() && b.IsInt()) {
             const long long x = a.AsInt(), y = b.AsInt();
             long long r = 0;
@@ -185,6 +186,18 @@ private:
             default:
                 if (y == 0.0) fail(e.pos, "division by zero");
                 return AVSValue(x / y);
+        }
+    }
+
+    // `a + b`: the clips one after the other, as Splice(a, b) gives them.
+    AVSValue splice(const Expr& e, const AVSValue& a, const AVSValue& b) {
+        if (++calls_ > kMaxScriptCalls)
+            fail(e.pos, "the script makes more than " + std::to_string(kMaxScriptCalls) + " calls");
+        try {
+            const AVSValue result = env_.invoke("Splice", {a, b});
+            return AVSValue(cached(result.AsClip(), &e));
+        } catch (const HostError& err) {
+            fail(e.pos, err.what());
         }
     }
 

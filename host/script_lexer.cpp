@@ -32,6 +32,11 @@ public:
                 continue;
             }
             if (isIdentStart(c)) { out.push_back(identifier()); continue; }
+            if (c == '$' || (c == '0' && i_ + 2 < s_.size() && (s_[i_ + 1] == 'x' || s_[i_ + 1] == 'X') &&
+                             std::isxdigit(static_cast<unsigned char>(s_[i_ + 2])))) {
+                out.push_back(hexNumber());
+                continue;
+            }
             if (isDigit(c)) { out.push_back(number()); continue; }
             if (c == '"') { out.push_back(string()); continue; }
             if (std::string("=(),.+-*/").find(c) != std::string::npos) {
@@ -122,8 +127,42 @@ private:
         return t;
     }
 
+    // $FF8000 or 0xFF8000: an integer in hexadecimal, as colours are written.
+    Token hexNumber() {
+        const SourcePos p = pos();
+        const size_t start = i_;
+        const size_t prefix = s_[i_] == '$' ? 1 : 2;
+        for (size_t k = 0; k < prefix; ++k) advance();
+        const size_t digits = i_;
+        while (i_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[i_]))) advance();
+        const std::string text = s_.substr(start, i_ - start);
+        if (i_ == digits) throw ScriptError(name_, p, "expected hexadecimal digits after '$'");
+        if (i_ < s_.size() && isIdentChar(s_[i_]))
+            throw ScriptError(name_, pos(), "expected a hexadecimal digit or the end of the number " + text + ", found " +
+                                                printable(s_[i_]));
+        Token t = make(TokenKind::Integer, text, p);
+        errno = 0;
+        const long long v = std::strtoll(s_.substr(digits, i_ - digits).c_str(), nullptr, 16);
+        if (errno == ERANGE || v > std::numeric_limits<int>::max())
+            throw ScriptError(name_, p, "the integer " + text + " does not fit in 32 bits (at most $7FFFFFFF)");
+        t.intValue = static_cast<int>(v);
+        return t;
+    }
+
     Token string() {
         const SourcePos p = pos();
+        // """...""" holds anything up to the next three quotes: quotes and newlines included.
+        if (s_.compare(i_, 3, "\"\"\"") == 0) {
+            for (int k = 0; k < 3; ++k) advance();
+            const size_t start = i_;
+            const size_t end = s_.find("\"\"\"", i_);
+            if (end == std::string::npos)
+                throw ScriptError(name_, p, "unterminated string: expected '\"\"\"' before the end of the script");
+            while (i_ < end) advance();
+            Token t = make(TokenKind::String, s_.substr(start, end - start), p);
+            for (int k = 0; k < 3; ++k) advance();
+            return t;
+        }
         advance();
         const size_t start = i_;
         while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\n') advance();

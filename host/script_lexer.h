@@ -1,4 +1,5 @@
-// Tokens of the script language: one statement per line, `#` comments, `\` joining lines.
+// Tokens of the script language: one statement per line, `#` comments, `\` joining lines,
+// strings in double quotes or, holding quotes and newlines, in three.
 #pragma once
 
 #include <string>

@@ -88,12 +88,16 @@ PClip Session::evaluateClip(Evaluation* keep) {
     return clip;
 }
 
+std::vector<std::pair<FileIdentity, std::string>> Session::inputFiles() {
+    std::vector<std::pair<FileIdentity, std::string>> inputs = registry_.inputFiles();
+    inputs.insert(inputs.end(), scriptFiles_.begin(), scriptFiles_.end());
+    return inputs;
+}
+
 void Session::refuseOverwritingInput(const std::string& path) {
     const auto output = path == "-" ? identityOfDescriptor(STDOUT_FILENO) : identityOfPath(path);
     if (!output) return;
-    std::vector<std::pair<FileIdentity, std::string>> inputs = registry_.inputFiles();
-    inputs.insert(inputs.end(), scriptFiles_.begin(), scriptFiles_.end());
-    for (const auto& [identity, name] : inputs)
+    for (const auto& [identity, name] : inputFiles())
         if (sameRegularFile(identity, *output))
             throw HostError("the output " + (path == "-" ? std::string("(standard output)") : "'" + path + "'") +
                             " is the same file as " + name + ": writing it would destroy an input of this run");

@@ -39,6 +39,8 @@ public:
     // Throws HostError when `path` ("-": standard output) is one of the files this run reads,
     // the script included: writing it would destroy it before it is read.
     void refuseOverwritingInput(const std::string& path);
+    // The files this run has read so far (the script and the sources opened), with their names.
+    std::vector<std::pair<FileIdentity, std::string>> inputFiles();
 
     Environment& env() { return env_; }
     SourceRegistry& registry() { return registry_; }

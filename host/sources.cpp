@@ -1,5 +1,6 @@
 #include "host/sources.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -48,7 +49,26 @@ ColorFormat parseFormatName(const char* what, const std::string& name) {
         if (name == formatName(f)) return f;
     std::string list;
     for (ColorFormat f : kPlanarFormats) list += std::string(list.empty() ? "" : ", ") + "\"" + formatName(f) + "\"";
+    // "420p10", "grey16": a layout with a depth, which bits= gives.
+    for (ColorFormat f : kPlanarFormats) {
+        const std::string layout = formatName(f);
+        if (name.size() > layout.size() && name.compare(0, layout.size(), layout) == 0)
+            throw HostError(std::string(what) + ": unknown format \"" + name + "\" (use " + list +
+                            "; the depth goes in bits=, 8 to 16)");
+    }
     throw HostError(std::string(what) + ": unknown format \"" + name + "\" (use " + list + ")");
+}
+
+int checkSampleBits(const char* what, int bits) {
+    if (bits < kMinSampleBits || bits > kMaxSampleBits)
+        throw HostError(std::string(what) + ": bits must be 8 to 16, not " + std::to_string(bits) + " (" +
+                        takenFormats() + ")");
+    return bits;
+}
+
+std::string takenFormats() {
+    return "Pellix takes integer samples of 8 to 16 bits in 4:2:0, 4:2:2, 4:4:4, 4:1:1 and grey; "
+           "no floating point";
 }
 
 const char* formatName(ColorFormat format) {
@@ -73,9 +93,13 @@ PClip makeBlankClip(Environment& env, const BlankClipSettings& s) {
     vi.numFrames = s.length;
     PVideoFrame frame = env.NewVideoFrame(vi, 16);
     const int values[3] = {s.y, s.u, s.v};
-    for (int p = 0; p < vi.planeCount(); ++p)
-        std::memset(frame->GetWritePtr(p), values[p] & 0xFF,
-                    static_cast<size_t>(frame->GetPitch(p)) * frame->GetHeight(p));
+    for (int p = 0; p < vi.planeCount(); ++p) {
+        const size_t bytes = static_cast<size_t>(frame->GetPitch(p)) * frame->GetHeight(p);
+        if (vi.BytesPerComponent() == 1)
+            std::memset(frame->GetWritePtr(p), values[p] & 0xFF, bytes);
+        else
+            std::fill_n(reinterpret_cast<uint16_t*>(frame->GetWritePtr(p)), bytes / 2, static_cast<uint16_t>(values[p]));
+    }
     return PClip(new FrameListClip(vi, std::vector<PVideoFrame>(static_cast<size_t>(s.length), frame)));
 }
 

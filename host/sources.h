@@ -28,7 +28,7 @@ private:
 
 struct BlankClipSettings {
     int width = 640, height = 360, length = 50;
-    int y = 0, u = 128, v = 128;  // u and v are unused on grey
+    int y = 0, u = 128, v = 128;  // samples of the format's depth; u and v are unused on grey
     ColorFormat format = ColorFormat::YV12;
 };
 
@@ -47,9 +47,14 @@ void checkFrameSize(const char* what, long width, long height, ColorFormat forma
 // Bytes of one frame's planes packed one after the other, without padding.
 size_t packedFrameBytes(const VideoInfo& vi);
 
-// The script's names of the formats, as TestClip and BlankClip take them: "420", "422", "444",
-// "411", "grey". parseFormatName throws HostError naming `what` and listing them.
+// The script's names of the layouts, as TestClip, BlankClip and VideoSource take them: "420",
+// "422", "444", "411", "grey" (the depth is bits=). parseFormatName gives the 8-bit format and
+// throws HostError naming `what` and listing them.
 const char* formatName(ColorFormat format);
 ColorFormat parseFormatName(const char* what, const std::string& name);
+// The sample depth of a bits= argument, 8 to 16; throws HostError naming `what` otherwise.
+int checkSampleBits(const char* what, int bits);
+// What the host takes, for messages: "integer samples of 8 to 16 bits in 4:2:0, ..."
+std::string takenFormats();
 
 }  // namespace PellixHost

@@ -1,54 +1,46 @@
 #include "host/stack.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "host/host_error.h"
+#include "host/environment.h"
+#include "host/plane_ops.h"
 #include "host/sources.h"
+#include "host/tool_clip.h"
 #include "host/video_summary.h"
 
 namespace PellixHost {
 
 namespace {
 
-class StackClip : public IClip {
+class StackClip : public ToolClip {
 public:
     StackClip(const VideoInfo& vi, bool horizontal, std::vector<PClip> clips)
-        : vi_(vi), horizontal_(horizontal), clips_(std::move(clips)) {
-        for (const PClip& clip : clips_) clip->SetCacheHints(CACHE_READ, 1);
-    }
+        : ToolClip(vi, std::move(clips)), horizontal_(horizontal) {}
 
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
-        PVideoFrame out = env->NewVideoFrame(vi_, 16);
+        PVideoFrame out = newFrameToFill(env, vi_);
         int offset = 0;  // luma columns or rows placed so far
-        for (const PClip& clip : clips_) {
+        for (const PClip& clip : inputs_) {
             const VideoInfo& ci = clip->GetVideoInfo();
             const PVideoFrame in = clip->GetFrame(std::clamp(n, 0, ci.numFrames - 1), env);
             if (!in) throw HostError("a stacked clip gave no frame " + std::to_string(n));
             for (int p = 0; p < ci.planeCount(); ++p) {
-                const int w = ci.planeWidth(p), h = ci.planeHeight(p);
                 // Every clip's size is whole in chroma samples, so the offsets shift exactly.
                 uint8_t* dst = out->GetWritePtr(p) +
-                               (horizontal_ ? (offset >> ci.widthShift(p))
+                               (horizontal_ ? (offset >> ci.widthShift(p)) * ci.BytesPerComponent()
                                             : static_cast<ptrdiff_t>(offset >> ci.heightShift(p)) * out->GetPitch(p));
-                for (int y = 0; y < h; ++y)
-                    std::memcpy(dst + static_cast<ptrdiff_t>(y) * out->GetPitch(p),
-                                in->GetReadPtr(p) + static_cast<ptrdiff_t>(y) * in->GetPitch(p), w);
+                copyRows(dst, out->GetPitch(p), in->GetReadPtr(p), in->GetPitch(p), static_cast<size_t>(ci.rowSize(p)),
+                         ci.planeHeight(p));
             }
             offset += horizontal_ ? ci.width : ci.height;
         }
         return out;
     }
-    bool GetParity(int n) override { return clips_[0]->GetParity(n); }
-    void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
-    void SetCacheHints(int, int) override {}
-    const VideoInfo& GetVideoInfo() override { return vi_; }
 
 private:
-    VideoInfo vi_;
     bool horizontal_;
-    std::vector<PClip> clips_;
 };
 
 }  // namespace

@@ -3,6 +3,10 @@
 namespace PellixHost {
 
 std::string StreamMetadata::frameParameters(int n) {
+    if (origin_) {
+        const FrameOrigin o = origin_(n);
+        return o.metadata ? o.metadata->frameParameters(o.frame) : std::string();
+    }
     std::lock_guard<std::mutex> guard(lock_);
     auto it = frames_.find(n);
     return it == frames_.end() ? std::string() : it->second;

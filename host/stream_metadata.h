@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,9 +14,22 @@
 
 namespace PellixHost {
 
+class StreamMetadata;
+
+// Where frame n of a clip made of other clips' frames comes from: its source's metadata (null
+// when that source has none) and its number there.
+struct FrameOrigin {
+    std::shared_ptr<StreamMetadata> metadata;
+    int frame = 0;
+};
+
 class StreamMetadata {
 public:
     explicit StreamMetadata(std::vector<std::string> headerTags) : headerTags_(std::move(headerTags)) {}
+    // The metadata of a clip whose frames are other clips' (Trim, splicing): the header tags it
+    // is given, and each frame's parameters those of the frame it is.
+    StreamMetadata(std::vector<std::string> headerTags, std::function<FrameOrigin(int)> origin)
+        : headerTags_(std::move(headerTags)), origin_(std::move(origin)) {}
 
     // The tags in the order the stream gave them (XCOLORRANGE is VideoInfo::range instead).
     const std::vector<std::string>& headerTags() const { return headerTags_; }
@@ -28,6 +42,7 @@ public:
 
 private:
     const std::vector<std::string> headerTags_;
+    const std::function<FrameOrigin(int)> origin_;
     std::mutex lock_;
     std::map<int, std::string> frames_;  // only the frames that have parameters
 };

@@ -23,28 +23,34 @@ uint32_t mix(uint32_t h) {
 
 constexpr int kNoiseSize = 4096;
 
-uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
 // One plane being drawn: shapes are given in luma coordinates and scaled for chroma by the
-// subsampling, sx across and sy down (1 for luma).
+// subsampling, sx across and sy down (1 for luma). Values are given at 8 bits and drawn at the
+// plane's depth, `shift` bits more (gradients and noise use the finer steps the depth has);
+// at 8 bits the picture is what it always was.
+template <class Sample>
 struct Canvas {
     uint8_t* data;
-    int pitch, width, height, sx, sy;
-    const int8_t* noise;
+    int pitch, width, height, sx, sy, shift;
+    const int* noise;
     uint32_t seed;
 
-    uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * pitch; }
+    Sample* row(int y) const { return reinterpret_cast<Sample*>(data + static_cast<ptrdiff_t>(y) * pitch); }
     int noiseAt(int x, int y) const { return noise[(x + mix(seed ^ static_cast<uint32_t>(y))) & (kNoiseSize - 1)]; }
+    int deep(int v) const { return v * (1 << shift); }
+    Sample clamp(int v) const {
+        const int max = (256 << shift) - 1;
+        return static_cast<Sample>(v < 0 ? 0 : v > max ? max : v);
+    }
 
     // Gradient background: a + bx * x / width + by * y / height, with noise.
     void gradient(int a, int bx, int by) const {
         std::vector<int> column(static_cast<size_t>(width));
-        for (int x = 0; x < width; ++x) column[x] = a + bx * x / width;
+        for (int x = 0; x < width; ++x) column[x] = deep(a) + deep(bx) * x / width;
         for (int y = 0; y < height; ++y) {
-            uint8_t* r = row(y);
-            const int base = by * y / height;
+            Sample* r = row(y);
+            const int base = deep(by) * y / height;
             const uint32_t off = mix(seed ^ static_cast<uint32_t>(y));
-            for (int x = 0; x < width; ++x) r[x] = clampByte(column[x] + base + noise[(x + off) & (kNoiseSize - 1)]);
+            for (int x = 0; x < width; ++x) r[x] = clamp(column[x] + base + noise[(x + off) & (kNoiseSize - 1)]);
         }
     }
 
@@ -52,7 +58,7 @@ struct Canvas {
         x0 = std::max(0, x0 / sx); y0 = std::max(0, y0 / sy);
         x1 = std::min(width, x1 / sx); y1 = std::min(height, y1 / sy);
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) row(y)[x] = clampByte(value + noiseAt(x, y));
+            for (int x = x0; x < x1; ++x) row(y)[x] = clamp(deep(value) + noiseAt(x, y));
     }
 
     // A checkerboard of cells `cell` pixels wide between two values.
@@ -62,7 +68,7 @@ struct Canvas {
         const int cellX = std::max(1, cell / sx), cellY = std::max(1, cell / sy);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                row(y)[x] = static_cast<uint8_t>((((x - x0) / cellX + (y - y0) / cellY) & 1) ? a : b);
+                row(y)[x] = static_cast<Sample>(deep((((x - x0) / cellX + (y - y0) / cellY) & 1) ? a : b));
     }
 
     // A disc, or a ring when inner > 0, with a one-sample soft edge. Distances are measured in
@@ -77,9 +83,9 @@ struct Canvas {
                 const long dx = static_cast<long>(x - cx) * kx, dy = static_cast<long>(y - cy) * ky;
                 const long d2 = dx * dx + dy * dy;
                 if (d2 > r2 + radius || (inner > 0 && d2 < i2 - inner)) continue;
-                uint8_t& p = row(y)[x];
+                Sample& p = row(y)[x];
                 const bool edge = d2 > r2 - radius || (inner > 0 && d2 < i2 + inner);
-                p = clampByte(edge ? (p + value) / 2 : value + noiseAt(x, y));
+                p = clamp(edge ? (p + deep(value)) / 2 : deep(value) + noiseAt(x, y));
             }
     }
 
@@ -89,37 +95,38 @@ struct Canvas {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < width; ++x) {
                 const int period = 2 + 14 * x / width;
-                row(y)[x] = static_cast<uint8_t>(((x * sx / period) & 1) ? a : b);
+                row(y)[x] = static_cast<Sample>(deep(((x * sx / period) & 1) ? a : b));
             }
     }
 
     // Diagonal bars drifting with the frame number.
-    void bars(int x0, int y0, int x1, int y1, int width8, int shift, int a, int b) const {
+    void bars(int x0, int y0, int x1, int y1, int width8, int drift, int a, int b) const {
         x0 = std::max(0, x0 / sx); y0 = std::max(0, y0 / sy);
         x1 = std::min(width, x1 / sx); y1 = std::min(height, y1 / sy);
         const int w = std::max(1, width8 / sx);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                row(y)[x] = clampByte((((x + y * sy / sx + shift / sx) / w) & 1 ? a : b) + noiseAt(x, y));
+                row(y)[x] = clamp(deep(((x + y * sy / sx + drift / sx) / w) & 1 ? a : b) + noiseAt(x, y));
     }
 };
 
 class TestClip : public IClip {
 public:
     TestClip(const VideoInfo& vi, int cut) : vi_(vi), cut_(cut) {
+        // Noise of -3..3 at 8 bits, and of as many finer steps deeper.
+        const int shift = vi_.BitsPerComponent() - 8;
+        const uint32_t levels = (6u << shift) + 1;
         noise_.resize(kNoiseSize);
-        for (int i = 0; i < kNoiseSize; ++i) noise_[i] = static_cast<int8_t>(static_cast<int>(mix(i * 2654435761U) % 7) - 3);
+        for (int i = 0; i < kNoiseSize; ++i)
+            noise_[i] = static_cast<int>(mix(i * 2654435761U) % levels) - (3 << shift);
     }
 
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
         n = std::clamp(n, 0, vi_.numFrames - 1);
         PVideoFrame frame = env->NewVideoFrame(vi_, 16);
         for (int p = 0; p < vi_.planeCount(); ++p) {
-            Canvas c{frame->GetWritePtr(p), frame->GetPitch(p), vi_.planeWidth(p), vi_.planeHeight(p),
-                     1 << vi_.widthShift(p), 1 << vi_.heightShift(p), noise_.data(),
-                     mix(static_cast<uint32_t>(n) * 3 + p + 1)};
-            if (n < cut_) firstScene(c, p, n);
-            else secondScene(c, p, n - cut_);
+            if (vi_.BitsPerComponent() > 8) draw<uint16_t>(*frame, p, n);
+            else draw<uint8_t>(*frame, p, n);
         }
         return frame;
     }
@@ -129,9 +136,19 @@ public:
     const VideoInfo& GetVideoInfo() override { return vi_; }
 
 private:
+    template <class Sample>
+    void draw(const VideoFrame& frame, int p, int n) const {
+        const Canvas<Sample> c{frame.GetWritePtr(p), frame.GetPitch(p), vi_.planeWidth(p), vi_.planeHeight(p),
+                               1 << vi_.widthShift(p), 1 << vi_.heightShift(p), vi_.BitsPerComponent() - 8,
+                               noise_.data(), mix(static_cast<uint32_t>(n) * 3 + p + 1)};
+        if (n < cut_) firstScene(c, p, n);
+        else secondScene(c, p, n - cut_);
+    }
+
     // A bright gradient with a fixed checkerboard, a bar moving right, a dark disc drifting
     // down and left, and stripes of rising frequency along the bottom.
-    void firstScene(const Canvas& c, int p, int t) const {
+    template <class Sample>
+    void firstScene(const Canvas<Sample>& c, int p, int t) const {
         const int w = vi_.width, h = vi_.height;
         static const int kBackground[3][3] = {{40, 140, 50}, {98, 60, 0}, {98, 0, 60}};
         c.gradient(kBackground[p][0], kBackground[p][1], kBackground[p][2]);
@@ -147,7 +164,8 @@ private:
 
     // A different place: a dark vertical gradient, diagonal bars sweeping through a window,
     // and a bright ring rising across the frame.
-    void secondScene(const Canvas& c, int p, int t) const {
+    template <class Sample>
+    void secondScene(const Canvas<Sample>& c, int p, int t) const {
         const int w = vi_.width, h = vi_.height;
         static const int kBackground[3][3] = {{150, -60, -100}, {150, -20, 0}, {110, 0, 30}};
         c.gradient(kBackground[p][0], kBackground[p][1], kBackground[p][2]);
@@ -160,7 +178,7 @@ private:
 
     VideoInfo vi_;
     int cut_;
-    std::vector<int8_t> noise_;
+    std::vector<int> noise_;
 };
 
 }  // namespace

@@ -15,12 +15,13 @@ const char* fieldOrderName(FieldOrder order) {
 
 std::string formatDescription(ColorFormat format) {
     const PlanarLayout l = planarLayout(format);
-    return format == ColorFormat::Y8 ? "grey" : std::string("YUV ") + l.sampling;
+    const std::string depth = " " + std::to_string(bitsPerSample(format)) + "-bit";
+    return (l.planes == 1 ? std::string("grey") : std::string("YUV ") + l.sampling) + depth;
 }
 
 std::string summarizeClip(const VideoInfo& vi) {
     std::string s = "clip: " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " +
-                    formatDescription(vi.format) + " 8-bit, ";
+                    formatDescription(vi.format) + ", ";
     if (vi.numFrames >= kStreamLength)
         s += "frames until the stream ends";
     else

@@ -14,7 +14,7 @@ constexpr int kStreamLength = 1 << 30;
 // "clip: 640x360 YUV 4:2:0 8-bit, 50 frames, 25/1 fps, progressive"; grey clips read
 // "clip: 640x360 grey 8-bit, ...".
 std::string summarizeClip(const VideoInfo& vi);
-// "YUV 4:2:2", "grey"
+// "YUV 4:2:2 8-bit", "grey 10-bit"
 std::string formatDescription(ColorFormat format);
 
 const char* fieldOrderName(FieldOrder order);

@@ -19,10 +19,14 @@ std::string outputExtension(const std::string& path) {
     return ext;
 }
 
+bool writesYuv4mpeg(const std::string& path) {
+    const std::string ext = outputExtension(path);
+    return path == "-" || ext == "y4m" || ext.empty();
+}
+
 std::unique_ptr<VideoWriter> makeVideoWriter(OutputFile& out, const std::string& path, const VideoInfo& vi,
                                              const EncoderSettings& settings) {
-    const std::string ext = outputExtension(path);
-    if (path == "-" || ext == "y4m" || ext.empty()) {
+    if (writesYuv4mpeg(path)) {
         if (settings.given())
             throw HostError("--codec, --crf and --encoder-option choose an encoder, but " +
                             (path == "-" ? std::string("standard output") : "'" + path + "'") +

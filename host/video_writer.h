@@ -37,6 +37,9 @@ struct EncoderSettings {
 // The extension of a path's last component in lower case ("mkv"); "" when it has none.
 std::string outputExtension(const std::string& path);
 
+// Whether `path` is written as YUV4MPEG2: "-", a .y4m name or a name without an extension.
+bool writesYuv4mpeg(const std::string& path);
+
 // Picks the writer for `path`. Throws HostError, before anything is written, for a name no
 // container is known by, or settings the writer cannot take (any of them, for YUV4MPEG2).
 std::unique_ptr<VideoWriter> makeVideoWriter(OutputFile& out, const std::string& path, const VideoInfo& vi,

@@ -1,5 +1,6 @@
 #include "host/y4m_format.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -11,7 +12,7 @@ namespace PellixHost {
 namespace {
 
 // The colour-space tags read and written: the 4:2:0 ones also carry the chroma siting, which
-// only 4:2:0 tells apart. A stream without a C tag is 4:2:0.
+// only 4:2:0 tells apart. A stream without a C tag is 4:2:0, or what its XYSCSS tag says.
 struct ChromaTag {
     const char* tag;
     ColorFormat format;
@@ -28,22 +29,86 @@ const ChromaTag kChromaTags[] = {
     {"mono", ColorFormat::Y8, ChromaSiting::Unspecified},
 };
 
+// Deeper samples: the layout's prefix and the depth, as FFmpeg writes them (C420p10, C444p16,
+// Cmono12). The deep tags carry no siting.
+struct DeepTag {
+    const char* prefix;
+    ColorFormat layout;
+};
+const DeepTag kDeepTags[] = {
+    {"420p", ColorFormat::YV12}, {"422p", ColorFormat::YV16}, {"444p", ColorFormat::YV24},
+    {"411p", ColorFormat::YV411}, {"mono", ColorFormat::Y8},
+};
+
+struct ColourSpace {
+    ColorFormat format = ColorFormat::Unknown;
+    ChromaSiting siting = ChromaSiting::Unspecified;
+    int deeperThanTaken = 0;  // the depth of a deep tag beyond 16 bits, for the message
+};
+
+// What a C tag's value (or an XYSCSS value in lower case) names; Unknown when nothing.
+ColourSpace parseColourSpace(const std::string& value) {
+    ColourSpace c;
+    for (const ChromaTag& t : kChromaTags)
+        if (value == t.tag) {
+            c.format = t.format;
+            c.siting = t.siting;
+            return c;
+        }
+    for (const DeepTag& t : kDeepTags) {
+        const size_t n = std::strlen(t.prefix);
+        if (value.size() <= n || value.size() > n + 2 || value.compare(0, n, t.prefix) != 0) continue;
+        int bits = 0;
+        for (size_t i = n; i < value.size(); ++i) {
+            if (value[i] < '0' || value[i] > '9') return c;
+            bits = bits * 10 + (value[i] - '0');
+        }
+        if (value[n] == '0') return c;
+        if (bits > kMaxSampleBits) c.deeperThanTaken = bits;
+        else if (bits > 8) c.format = withBits(t.layout, bits);
+        return c;
+    }
+    return c;
+}
+
 std::string supportedColourTags() {
     std::string list;
     for (const ChromaTag& t : kChromaTags) list += std::string("C") + t.tag + ", ";
-    return list + "or no C tag for 4:2:0 (all 8-bit)";
+    list += "or no C tag for 4:2:0, at 8 bits; ";
+    for (const DeepTag& t : kDeepTags)
+        list += std::string(t.layout == ColorFormat::Y8 ? "or " : "") + "C" + t.prefix +
+                (t.layout == ColorFormat::Y8 ? "" : ", ");
+    return list + " with a depth of 9 to 16 bits (C420p10, C444p16, Cmono12)";
 }
 
-// Tags of deeper samples, such as C420p10, C444p16 or Cmono16: a known layout and a bit depth.
-bool isDeeperTag(const std::string& value) {
-    size_t digits = value.size();
-    while (digits > 0 && value[digits - 1] >= '0' && value[digits - 1] <= '9') --digits;
-    if (digits == value.size()) return false;
-    std::string layout = value.substr(0, digits);
-    if (!layout.empty() && layout.back() == 'p') layout.pop_back();
+// The tag written for vi: the format's, and for 8-bit 4:2:0 the siting's (none when unspecified).
+std::string colourTag(const VideoInfo& vi) {
+    if (vi.BitsPerComponent() > 8) {
+        for (const DeepTag& t : kDeepTags)
+            if (t.layout == baseFormat(vi.format)) return t.prefix + std::to_string(vi.BitsPerComponent());
+        return "";
+    }
     for (const ChromaTag& t : kChromaTags)
-        if (layout == t.tag) return true;
-    return false;
+        if (t.format == vi.format && (vi.format != ColorFormat::YV12 || t.siting == vi.siting)) return t.tag;
+    return "";
+}
+
+// XYSCSS, the subsampling tag FFmpeg writes beside the C tag: the C tag's value in capitals
+// (XYSCSS=420JPEG, XYSCSS=422P10). FFmpeg writes none for grey.
+constexpr const char* kSubsamplingTag = "XYSCSS=";
+
+bool isSubsamplingTag(const std::string& field) {
+    return field.compare(0, std::strlen(kSubsamplingTag), kSubsamplingTag) == 0;
+}
+
+std::string upperCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string lowerCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 // A whole decimal number, nothing else; -1 when malformed. Values past the range of any field are
@@ -83,13 +148,6 @@ std::string quoted(const std::string& s) {
     return "'" + out + "'";
 }
 
-// The tag written for vi: the format's, and for 4:2:0 the siting's (none when unspecified).
-const char* colourTag(const VideoInfo& vi) {
-    for (const ChromaTag& t : kChromaTags)
-        if (t.format == vi.format && (vi.format != ColorFormat::YV12 || t.siting == vi.siting)) return t.tag;
-    return nullptr;
-}
-
 }  // namespace
 
 VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::vector<std::string>* otherTags) {
@@ -99,6 +157,9 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
     long long width = -1, height = -1;
     const std::string sizeRange = std::to_string(kMinFrameSide) + " to " + std::to_string(kMaxFrameSide);
     const std::string termRange = "1 to " + std::to_string(kMaxRatioTerm);
+    // The C tag says the format; without one, XYSCSS does (as FFmpeg reads it), else 4:2:0.
+    ColourSpace colour, subsampling;
+    std::string colourField, subsamplingField;
     size_t i = 9;
     while (i < line.size()) {
         if (line[i] == ' ') { ++i; continue; }
@@ -151,17 +212,12 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
                 break;
             }
             case 'C': {
-                bool known = false;
-                for (const ChromaTag& t : kChromaTags)
-                    if (value == t.tag) {
-                        vi.format = t.format;
-                        vi.siting = t.siting;
-                        known = true;
-                    }
-                if (!known)
+                colour = parseColourSpace(value);
+                if (colour.format == ColorFormat::Unknown)
                     throw HostError(what + ": unsupported colour space " + quoted(field) +
-                                    (isDeeperTag(value) ? " (samples deeper than 8 bits)" : "") +
+                                    (colour.deeperThanTaken ? " (samples deeper than 16 bits)" : "") +
                                     "; supported: " + supportedColourTags());
+                colourField = field;
                 break;
             }
             case 'X': {
@@ -174,6 +230,10 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
                         vi.range = r;
                         range = true;
                     }
+                if (isSubsamplingTag(field)) {
+                    subsampling = parseColourSpace(lowerCase(field.substr(std::strlen(kSubsamplingTag))));
+                    subsamplingField = field;
+                }
                 if (!range && otherTags) otherTags->push_back(field);
                 break;
             }
@@ -181,6 +241,24 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
                 break;  // tags of later versions carry nothing we need
         }
     }
+    if (colourField.empty() && !subsamplingField.empty()) {
+        if (subsampling.format == ColorFormat::Unknown)
+            throw HostError(what + ": unsupported colour space " + quoted(subsamplingField) +
+                            (subsampling.deeperThanTaken ? " (samples deeper than 16 bits)" : "") +
+                            "; supported: " + supportedColourTags());
+        colour = subsampling;
+    } else if (subsampling.format != ColorFormat::Unknown && subsampling.format != colour.format) {
+        // Two tags that disagree on the size of the samples leave the picture data ambiguous.
+        throw HostError(what + ": the stream header's " + (colourField.empty() ? "C420 (no C tag)" : colourField) +
+                        " and " + subsamplingField + " name different formats");
+    }
+    if (colour.format != ColorFormat::Unknown) {
+        vi.format = colour.format;
+        vi.siting = colour.siting;
+    }
+    if (vi.BitsPerComponent() > 8 && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        throw HostError(what + ": deep samples are little-endian in YUV4MPEG2, and this host holds them in its own "
+                        "big-endian order, which it does not convert");
     if (width < 0) throw HostError(what + ": the stream header gives no width (W)");
     if (height < 0) throw HostError(what + ": the stream header gives no height (H)");
     checkFrameSize(what.c_str(), width, height, vi.format);
@@ -196,13 +274,40 @@ std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>&
                     std::to_string(vi.fpsNumerator) + ":" + std::to_string(vi.fpsDenominator) + " I" +
                     kOrderTags[order >= 0 && order < 5 ? order : 4] + " A" + std::to_string(vi.aspectNumerator) + ":" +
                     std::to_string(vi.aspectDenominator);
-    if (const char* tag = colourTag(vi)) h += std::string(" C") + tag;
+    // A source's XYSCSS is written again for the clip's format (which a filter may have changed),
+    // beside the C tag; deep formats other than grey always get one, as FFmpeg writes them.
+    // The source's own text is kept while it still names the clip's format.
+    const std::string tag = colourTag(vi);
+    std::string subsampling;
+    if (vi.BitsPerComponent() > 8 && baseFormat(vi.format) != ColorFormat::Y8)
+        subsampling = kSubsamplingTag + upperCase(tag);
+    for (const std::string& other : otherTags)
+        if (isSubsamplingTag(other)) {
+            const bool same = parseColourSpace(lowerCase(other.substr(std::strlen(kSubsamplingTag)))).format == vi.format;
+            subsampling = same ? other : kSubsamplingTag + upperCase(tag);
+        }
+    if (!tag.empty()) h += " C" + tag;
+    if (!tag.empty() && !subsampling.empty()) h += " " + subsampling;
     if (vi.range != ColorRange::Unknown) h += vi.range == ColorRange::Full ? " XCOLORRANGE=FULL" : " XCOLORRANGE=LIMITED";
-    for (const std::string& tag : otherTags) h += " " + tag;
+    for (const std::string& other : otherTags)
+        if (!isSubsamplingTag(other)) h += " " + other;
     return h + "\n";
 }
 
 size_t y4mFrameBytes(const VideoInfo& vi) { return packedFrameBytes(vi); }
+
+bool ffmpegReadsY4MFormat(ColorFormat format) {
+    const int bits = bitsPerSample(format);
+    if (bits == 8) return true;
+    const bool even = bits % 2 == 0 || bits == 9;
+    switch (baseFormat(format)) {
+        case ColorFormat::YV12:
+        case ColorFormat::YV16:
+        case ColorFormat::YV24: return even;
+        case ColorFormat::Y8: return even && bits != 14;
+        default: return false;
+    }
+}
 
 std::string checkFrameHeader(const std::string& line, const std::string& what, int n) {
     if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' '))

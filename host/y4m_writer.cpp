@@ -1,6 +1,8 @@
 #include "host/y4m_writer.h"
 
+#include "host/notices.h"
 #include "host/plane_pieces.h"
+#include "host/video_summary.h"
 #include "host/y4m_format.h"
 
 namespace PellixHost {
@@ -8,6 +10,9 @@ namespace PellixHost {
 Y4MWriter::Y4MWriter(OutputFile& out, const VideoInfo& vi)
     : out_(out), vi_(vi), metadata_(streamMetadata(vi.hostMetadata)) {
     header_ = formatY4MHeader(vi_, metadata_ ? metadata_->headerTags() : std::vector<std::string>());
+    if (!ffmpegReadsY4MFormat(vi_.format))
+        notice(out_.name() + ": FFmpeg's YUV4MPEG2 reader has no " + formatDescription(vi_.format) +
+               " and takes such a stream for 8-bit pictures; pellix reads it back as it is");
 }
 
 void Y4MWriter::writeFrame(int n, const VideoFrame& frame) {

@@ -1,4 +1,5 @@
 // The module's entry point: registers every script function with the host, in a fixed order.
+#include "filters/expr/expr.h"
 #include "filters/lut/px_polish.h"
 #include "filters/lut/lut.h"
 #include "filters/lut/lutxy.h"
@@ -49,6 +50,7 @@ const FilterRegistration kFilters[] = {
     filterEntry<ConvolutionFilter>(),
     filterEntry<LutFilter>(),
     filterEntry<LutxyFilter>(),
+    {ExprFilter::name, &ExprFilter::signature, &createExpr},
     filterEntry<EdgeFilter>(),
     filterEntry<MotionFilter>(),
     filterEntry<HysteresisFilter>(),

@@ -26,6 +26,7 @@ max_len() {
     video_source) echo 65536 ;;
     script) echo 4096 ;;
     polish) echo 4096 ;;
+    expr) echo 512 ;;
     *) echo 1024 ;;
   esac
 }

@@ -28,6 +28,9 @@ void checkY4m(const uint8_t* data, size_t size);
 // VideoSource over the bytes as a video file in memory, read in order and backwards (nothing
 // without FFmpeg's libraries).
 void checkVideoSource(const uint8_t* data, size_t size);
+// A px_expr expression (a text, or a random one from the bytes) compiled for every instruction
+// set of the machine, against the plain kernel at a depth from 8 to 16 bits.
+void checkCompiledExpression(const uint8_t* data, size_t size);
 // A random call of one of the functions registered in env, run with the plain kernels and under
 // a random processor level.
 void checkFilterCall(PellixHost::Environment& env, const uint8_t* data, size_t size);

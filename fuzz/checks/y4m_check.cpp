@@ -1,16 +1,19 @@
 // The YUV4MPEG2 reader, fed from memory through both of its forms: a memory file (indexed, read
 // at any frame) and a pipe (read once, front to back). Both must accept and refuse the same
 // streams, and every frame they hand out must hold exactly the bytes the stream gives for it,
-// as a plain reading of the format finds them.
+// as a plain reading of the format finds them, at the layout and depth its C (or XYSCSS) tag
+// names: one byte a sample at 8 bits, two deeper.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/checks/checks.h"
@@ -84,12 +87,53 @@ ReferenceStream readReference(const std::string& input, size_t frameBytes) {
     return s;
 }
 
+// The format a header's tags name, read plainly: the last C tag, else XYSCSS, else 4:2:0; a deep
+// tag is a layout with "p" and 9 to 16 bits (420p10) or mono and the bits (mono16). Unknown for
+// a tag of anything else.
+ColorFormat referenceFormat(const std::string& header) {
+    std::string colour, subsampling;
+    size_t i = 0;
+    while (i < header.size()) {
+        size_t j = header.find(' ', i);
+        if (j == std::string::npos) j = header.size();
+        const std::string field = header.substr(i, j - i);
+        if (field.size() > 1 && field[0] == 'C') colour = field.substr(1);
+        if (field.compare(0, 7, "XYSCSS=") == 0) {
+            subsampling = field.substr(7);
+            for (char& c : subsampling) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        i = j + 1;
+    }
+    const std::string tag = !colour.empty() ? colour : !subsampling.empty() ? subsampling : "420";
+    static const std::pair<const char*, ColorFormat> kLayouts[] = {
+        {"420", ColorFormat::YV12}, {"422", ColorFormat::YV16}, {"444", ColorFormat::YV24},
+        {"411", ColorFormat::YV411}, {"mono", ColorFormat::Y8}};
+    for (const auto& [name, layout] : kLayouts) {
+        const std::string n = name;
+        if (tag.compare(0, n.size(), n) != 0) continue;
+        std::string rest = tag.substr(n.size());
+        if (rest.empty() || (layout == ColorFormat::YV12 && (rest == "jpeg" || rest == "paldv" || rest == "mpeg2")))
+            return layout;
+        if (layout != ColorFormat::Y8) {
+            if (rest[0] != 'p') return ColorFormat::Unknown;
+            rest = rest.substr(1);
+        }
+        if (rest.empty() || rest.size() > 2 || rest[0] == '0' || rest.find_first_not_of("0123456789") != std::string::npos)
+            return ColorFormat::Unknown;
+        const int bits = std::atoi(rest.c_str());
+        return bits >= 9 ? withBits(layout, bits) : ColorFormat::Unknown;
+    }
+    return ColorFormat::Unknown;
+}
+
 void checkFrame(const PVideoFrame& frame, const VideoInfo& vi, const std::string& input, size_t offset, int n,
                 const char* form) {
     const auto* hf = dynamic_cast<const PellixHost::HostFrame*>(frame.get());
     if (!hf || !hf->guardsIntact()) finding("%s: frame %d was written outside its planes", form, n);
+    if (hf->bits() != vi.BitsPerComponent()) finding("%s: frame %d has %d-bit samples in a %d-bit clip", form, n,
+                                                    hf->bits(), vi.BitsPerComponent());
     for (int p = 0; p < 3; ++p) {
-        const size_t w = static_cast<size_t>(vi.planeWidth(p));
+        const size_t w = static_cast<size_t>(vi.rowSize(p));
         for (int y = 0; y < vi.planeHeight(p); ++y) {
             if (std::memcmp(frame->GetReadPtr(p) + static_cast<ptrdiff_t>(y) * frame->GetPitch(p),
                             input.data() + offset, w) != 0)
@@ -138,8 +182,13 @@ void checkY4m(const uint8_t* data, size_t size) {
     const VideoInfo& vi = file.clip->GetVideoInfo();
     const VideoInfo& pvi = pipe.clip->GetVideoInfo();
     if (vi.width != pvi.width || vi.height != pvi.height || vi.fpsNumerator != pvi.fpsNumerator ||
-        vi.fpsDenominator != pvi.fpsDenominator || vi.fieldOrder != pvi.fieldOrder || vi.siting != pvi.siting)
+        vi.fpsDenominator != pvi.fpsDenominator || vi.fieldOrder != pvi.fieldOrder || vi.siting != pvi.siting ||
+        vi.format != pvi.format)
         finding("the two readers read the header differently");
+    const ColorFormat expected = referenceFormat(input.substr(0, input.find('\n')));
+    if (vi.format != expected)
+        finding("the header's tags name the format %s, the reader took %s", pixelTypeName(expected),
+                pixelTypeName(vi.format));
     const size_t frameBytes = PellixHost::y4mFrameBytes(vi);
     const ReferenceStream ref = readReference(input, frameBytes);
     const int complete = static_cast<int>(ref.frameOffsets.size());

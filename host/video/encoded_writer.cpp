@@ -10,6 +10,7 @@
 #include "host/host_error.h"
 #include "host/notices.h"
 #include "host/video/av_support.h"
+#include "host/video/muxer_output.h"
 #include "host/video/picture_format.h"
 #include "host/video/scaler.h"
 
@@ -21,18 +22,6 @@ extern "C" {
 namespace PellixHost {
 
 namespace {
-
-constexpr int kIoBufferBytes = 1 << 16;
-
-struct MuxerFreer {
-    void operator()(AVFormatContext* c) const { avformat_free_context(c); }
-};
-struct IoFreer {
-    void operator()(AVIOContext* io) const {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
 
 // The encoders a container's name implies, best first: lossless FFV1 where the container takes
 // it, H.264 for the containers players expect it in, else what the muxer itself prefers.
@@ -64,43 +53,16 @@ AVChromaLocation chromaLocationOf(ChromaSiting siting) {
 class EncodedWriter : public VideoWriter {
 public:
     EncodedWriter(OutputFile& out, const std::string& path, const VideoInfo& vi, const EncoderSettings& settings)
-        : out_(out), name_("'" + path + "'"), vi_(vi), picture_(Av::newFrame()), packet_(Av::newPacket()) {
-        Av::captureLibraryLog();
-        const std::string ext = outputExtension(path);
-        AVFormatContext* raw = nullptr;
-        avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str());
-        if (!raw)
-            throw HostError(name_ + ": no container is known by the extension ." + ext +
-                            "; name the output .mkv, .nut or .avi (FFV1), .mp4 or .mov (H.264), or .y4m or - "
-                            "(YUV4MPEG2)");
-        muxer_.reset(raw);
-        const AVOutputFormat& muxer = *muxer_->oformat;
-        if (muxer.flags & AVFMT_NOFILE)
-            throw HostError(name_ + ": ." + ext + " names the " + muxer.name +
-                            " writer, which makes files of its own (for one picture, use pellix snapshot)");
-        if (muxer.video_codec == AV_CODEC_ID_NONE)
-            throw HostError(name_ + ": the " + muxer.long_name + " container (." + ext + ") holds no video");
-        const AVCodec* encoder = chooseEncoder(ext, muxer, settings);
+        : out_(out), muxer_(out, path), name_(muxer_.name()), vi_(vi), picture_(Av::newFrame()),
+          packet_(Av::newPacket()) {
+        const AVCodec* encoder = chooseEncoder(outputExtension(path), muxer_.format(), settings);
         openEncoder(*encoder, settings);
-        stream_ = avformat_new_stream(muxer_.get(), nullptr);
-        if (!stream_) throw std::bad_alloc();
+        stream_ = &muxer_.newStream();
         stream_->time_base = codec_->time_base;
         stream_->avg_frame_rate = codec_->framerate;
         stream_->sample_aspect_ratio = codec_->sample_aspect_ratio;
         const int r = avcodec_parameters_from_context(stream_->codecpar, codec_.get());
         if (r < 0) throw HostError(name_ + ": cannot set up the track: " + Av::errorText(r));
-        uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-        if (!buffer) throw std::bad_alloc();
-        AVIOContext* io = avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &writeOut, &seekOut);
-        if (!io) {
-            av_free(buffer);
-            throw std::bad_alloc();
-        }
-        io_.reset(io);
-        // A pipe cannot go back; the containers that must (MP4 fills in its index at the end)
-        // say so when the header is written.
-        io_->seekable = out_.seekable() ? AVIO_SEEKABLE_NORMAL : 0;
-        muxer_->pb = io_.get();
     }
 
     void writeFrame(int, const VideoFrame& frame) override {
@@ -123,11 +85,7 @@ public:
             if (!started_) start();
             avcodec_send_frame(codec_.get(), nullptr);
             drain();
-            Av::forgetLogged();
-            const int r = av_write_trailer(muxer_.get());
-            if (r < 0) fail("cannot finish", r);
-            avio_flush(io_.get());
-            if (io_->error < 0) fail("cannot finish", io_->error);
+            muxer_.finish();
             finished_ = true;
         });
     }
@@ -145,7 +103,7 @@ public:
 
 private:
     const AVCodec* chooseEncoder(const std::string& ext, const AVOutputFormat& muxer, const EncoderSettings& settings) {
-        const std::string container = std::string("the ") + muxer.long_name + " container (." + ext + ")";
+        const std::string& container = muxer_.containerName();
         if (!settings.codec.empty()) {
             const AVCodec* named = avcodec_find_encoder_by_name(settings.codec.c_str());
             if (!named)
@@ -172,19 +130,7 @@ private:
     void openEncoder(const AVCodec& encoder, const EncoderSettings& settings) {
         codec_.reset(avcodec_alloc_context3(&encoder));
         if (!codec_) throw std::bad_alloc();
-        const ClipPictureFormat& ours = clipFormatOf(vi_.format);
-        // The encoder takes our planes, or the nearest it has, converted to as each frame comes.
-        AVPixelFormat pixels = ours.pixels;
-        if (encoder.pix_fmts) {
-            bool takes = false;
-            for (const AVPixelFormat* p = encoder.pix_fmts; *p != AV_PIX_FMT_NONE; ++p) takes = takes || *p == pixels;
-            if (!takes) {
-                pixels = avcodec_find_best_pix_fmt_of_list(encoder.pix_fmts, ours.pixels, 0, nullptr);
-                notice(std::string(encoder.name) + " does not take " + describeClipFormat(ours) + "; " + name_ +
-                       " gets the frames converted to " + Av::pixelFormatName(pixels));
-                converter_ = std::make_unique<Scaler>();
-            }
-        }
+        const AVPixelFormat pixels = choosePixels(encoder, !settings.codec.empty());
         codec_->pix_fmt = pixels;
         codec_->width = vi_.width;
         codec_->height = vi_.height;
@@ -201,7 +147,7 @@ private:
                                                                  : AVCOL_RANGE_UNSPECIFIED;
         codec_->chroma_sample_location = chromaLocationOf(vi_.siting);
         codec_->thread_count = 0;
-        if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (muxer_.format().flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
         // Our defaults first, the user's settings over them.
         AVDictionary* options = nullptr;
@@ -234,13 +180,88 @@ private:
         }
     }
 
+    // The encoder's pixel format for the clip's: its own when the encoder takes it; for a deep
+    // clip, else the same layout at the least greater depth the encoder takes (the samples
+    // shifted up, exactly); else the best libavcodec finds among those of at least the clip's
+    // depth, converted to by libswscale. Never fewer bits: a clip the encoder cannot take at its
+    // depth is refused, naming what takes it.
+    AVPixelFormat choosePixels(const AVCodec& encoder, bool named) {
+        const ClipPictureFormat* ours = clipFormatOf(vi_.format);
+        const int bits = vi_.BitsPerComponent();
+        if (!encoder.pix_fmts) {
+            if (!ours) refuseFormat(encoder, named);
+            return ours->pixels;
+        }
+        std::vector<AVPixelFormat> deepEnough;
+        for (const AVPixelFormat* p = encoder.pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+            if (ours && *p == ours->pixels) return *p;
+            if (integerSamples(*p) && pixelFormatBits(*p) >= bits) deepEnough.push_back(*p);
+        }
+        if (bits > 8)
+            if (const ClipPictureFormat* wider = widerFormatTaken(encoder, vi_.format)) {
+                widenBy_ = bitsPerSample(wider->format) - bits;
+                notice(std::string(encoder.name) + " takes no " + describeFormat(vi_.format) + "; " + name_ +
+                       " gets the samples shifted up to " + describeFormat(wider->format) + " (times " +
+                       std::to_string(1 << widenBy_) + ", exactly)");
+                return wider->pixels;
+            }
+        if (deepEnough.empty() || !ours) refuseFormat(encoder, named);
+        deepEnough.push_back(AV_PIX_FMT_NONE);
+        const AVPixelFormat best = avcodec_find_best_pix_fmt_of_list(deepEnough.data(), ours->pixels, 0, nullptr);
+        notice(std::string(encoder.name) + " does not take " + describeFormat(vi_.format) + "; " + name_ +
+               " gets the frames converted to " + Av::pixelFormatName(best));
+        converter_ = std::make_unique<Scaler>();
+        return best;
+    }
+
+    static bool integerSamples(AVPixelFormat format) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+        return d && !(d->flags & AV_PIX_FMT_FLAG_FLOAT);
+    }
+
+    // The clip's layout at the least depth from its own up that the encoder takes; null if none.
+    static const ClipPictureFormat* widerFormatTaken(const AVCodec& encoder, ColorFormat format) {
+        for (int b = bitsPerSample(format); b <= kMaxSampleBits; ++b) {
+            const ClipPictureFormat* f = clipFormatOf(withBits(format, b));
+            if (!f) continue;
+            if (!encoder.pix_fmts) return f;
+            for (const AVPixelFormat* p = encoder.pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+                if (*p == f->pixels) return f;
+        }
+        return nullptr;
+    }
+
+    [[noreturn]] void refuseFormat(const AVCodec& encoder, bool named) const {
+        int most = 0;
+        for (const AVPixelFormat* p = encoder.pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
+            if (integerSamples(*p)) most = std::max(most, pixelFormatBits(*p));
+        const std::string clip = describeFormat(vi_.format);
+        const std::string why = most < vi_.BitsPerComponent()
+                              ? std::string(encoder.name) + " takes at most " + std::to_string(most) +
+                                    "-bit samples, and the clip is " + clip
+                              : std::string(encoder.name) + " does not take " + clip +
+                                    ", and FFmpeg's libraries have no such format to convert from";
+        // What keeps the samples: FFV1's containers, the other encoders here this container
+        // holds, YUV4MPEG2.
+        std::string ways;
+        const AVCodec* ffv1 = avcodec_find_encoder_by_name("ffv1");
+        if (ffv1 && widerFormatTaken(*ffv1, vi_.format)) ways = ".mkv, .nut or .avi (FFV1), or ";
+        ways = "write it to " + ways + ".y4m (YUV4MPEG2)";
+        std::string others;
+        for (const char* candidate : {"libx265", "libaom-av1", "libvpx-vp9", "prores_ks", "ffv1"}) {
+            const AVCodec* c = avcodec_find_encoder_by_name(candidate);
+            if (!c || c == &encoder || avformat_query_codec(&muxer_.format(), c->id, FF_COMPLIANCE_NORMAL) != 1 ||
+                !widerFormatTaken(*c, vi_.format))
+                continue;
+            others += (others.empty() ? "" : ", ") + std::string("--codec ") + candidate;
+        }
+        if (!others.empty()) ways += ", or name an encoder here that takes it in " + name_ + ": " + others;
+        throw HostError(std::string(named ? "--codec: " : "") + name_ + ": " + why +
+                        "; Pellix does not reduce the depth on its own: " + ways);
+    }
+
     void start() {
-        Av::forgetLogged();
-        const int r = avformat_write_header(muxer_.get(), nullptr);
-        if (r < 0 && !io_->seekable && !ioFailure_)
-            throw HostError("cannot start " + name_ + ": " + Av::errorText(r) + "; this container goes back to fill " +
-                            "in its index, so it needs a file, not a pipe (.mkv and .nut can be written to a pipe)");
-        if (r < 0) fail("cannot start", r);
+        muxer_.start();
         started_ = true;
     }
 
@@ -251,9 +272,11 @@ private:
             planes[p] = frame.GetReadPtr(p);
             pitches[p] = frame.GetPitch(p);
         }
-        if (converter_) {
+        if (widenBy_) {
+            widen(planes, pitches);
+        } else if (converter_) {
             const AVFrame& converted = converter_->convert(planes, pitches, vi_.width, vi_.height,
-                                                           clipFormatOf(vi_.format).pixels, vi_.range == ColorRange::Full,
+                                                           clipFormatOf(vi_.format)->pixels, vi_.range == ColorRange::Full,
                                                            vi_.width, vi_.height, codec_->pix_fmt);
             std::copy(converted.data, converted.data + 4, planes);
             std::copy(converted.linesize, converted.linesize + 4, pitches);
@@ -269,6 +292,27 @@ private:
         }
     }
 
+    // The frame's deep samples times 2^widenBy_ in a picture of the encoder's format; planes and
+    // pitches then point at it.
+    void widen(const uint8_t* planes[4], int pitches[4]) {
+        if (!widened_) {
+            widened_ = Av::newFrame();
+            widened_->format = codec_->pix_fmt;
+            widened_->width = vi_.width;
+            widened_->height = vi_.height;
+            if (av_frame_get_buffer(widened_.get(), 64) < 0) throw std::bad_alloc();
+        }
+        for (int p = 0; p < vi_.planeCount(); ++p) {
+            for (int y = 0; y < vi_.planeHeight(p); ++y) {
+                const auto* in = reinterpret_cast<const uint16_t*>(planes[p] + static_cast<ptrdiff_t>(y) * pitches[p]);
+                auto* out = reinterpret_cast<uint16_t*>(widened_->data[p] + static_cast<ptrdiff_t>(y) * widened_->linesize[p]);
+                for (int x = 0; x < vi_.planeWidth(p); ++x) out[x] = static_cast<uint16_t>(in[x] << widenBy_);
+            }
+            planes[p] = widened_->data[p];
+            pitches[p] = widened_->linesize[p];
+        }
+    }
+
     void drain() {
         for (;;) {
             const int r = avcodec_receive_packet(codec_.get(), packet_.get());
@@ -277,15 +321,9 @@ private:
             av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
             Av::forgetLogged();
-            const int w = av_interleaved_write_frame(muxer_.get(), packet_.get());
-            if (w < 0) fail("cannot write to", w);
+            const int w = av_interleaved_write_frame(&muxer_.context(), packet_.get());
+            if (w < 0) muxer_.fail("cannot write to", w);
         }
-    }
-
-    // A failed write through the output keeps the output's own message (a full disk, say).
-    [[noreturn]] void fail(const char* what, int code) {
-        if (ioFailure_) std::rethrow_exception(ioFailure_);
-        throw HostError(std::string(what) + " " + name_ + ": " + Av::errorText(code));
     }
 
     template <class F>
@@ -299,39 +337,21 @@ private:
         }
     }
 
-    static int writeOut(void* opaque, uint8_t* data, int size) {
-        auto* self = static_cast<EncodedWriter*>(opaque);
-        try {
-            self->out_.write(data, static_cast<size_t>(size));
-            return size;
-        } catch (...) {
-            if (!self->ioFailure_) self->ioFailure_ = std::current_exception();
-            return AVERROR(EIO);
-        }
-    }
-
-    static int64_t seekOut(void* opaque, int64_t offset, int whence) {
-        auto* self = static_cast<EncodedWriter*>(opaque);
-        if (whence & AVSEEK_SIZE) return -1;
-        const int64_t at = self->out_.seek(offset, whence & ~AVSEEK_FORCE);
-        return at < 0 ? AVERROR(errno) : at;
-    }
-
     OutputFile& out_;
+    MuxerOutput muxer_;
     std::string name_;
     VideoInfo vi_;
-    std::unique_ptr<AVFormatContext, MuxerFreer> muxer_;
-    std::unique_ptr<AVIOContext, IoFreer> io_;
     Av::CodecPtr codec_;
     AVStream* stream_ = nullptr;
     std::unique_ptr<Scaler> converter_;  // when the encoder does not take the clip's format
+    int widenBy_ = 0;                    // or takes its layout deeper: the bits samples move up
+    Av::FramePtr widened_;
     Av::FramePtr picture_;
     Av::PacketPtr packet_;
     int64_t frames_ = 0;
     bool started_ = false;
     bool finished_ = false;
     bool failed_ = false;
-    std::exception_ptr ioFailure_;  // the output's own failure (a full disk, a closed pipe), kept whole
 };
 
 }  // namespace

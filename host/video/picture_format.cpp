@@ -1,6 +1,8 @@
 #include "host/video/picture_format.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/sources.h"
@@ -13,38 +15,98 @@ namespace PellixHost {
 
 namespace {
 
+// Every format FFmpeg has of ours: the 8-bit ones and the deep planar YUV and grey of 9 to 16
+// bits (4:1:1 is 8-bit only there, and there are no 11-, 13- or 15-bit formats).
 const ClipPictureFormat kClipFormats[] = {
     {ColorFormat::YV12, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P},
     {ColorFormat::YV16, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUVJ422P},
     {ColorFormat::YV24, AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUVJ444P},
     {ColorFormat::YV411, AV_PIX_FMT_YUV411P, AV_PIX_FMT_YUVJ411P},
     {ColorFormat::Y8, AV_PIX_FMT_GRAY8, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV420P9, AV_PIX_FMT_YUV420P9, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV420P10, AV_PIX_FMT_YUV420P10, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV420P12, AV_PIX_FMT_YUV420P12, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV420P14, AV_PIX_FMT_YUV420P14, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV420P16, AV_PIX_FMT_YUV420P16, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV422P9, AV_PIX_FMT_YUV422P9, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV422P10, AV_PIX_FMT_YUV422P10, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV422P12, AV_PIX_FMT_YUV422P12, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV422P14, AV_PIX_FMT_YUV422P14, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV422P16, AV_PIX_FMT_YUV422P16, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV444P9, AV_PIX_FMT_YUV444P9, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV444P10, AV_PIX_FMT_YUV444P10, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV444P12, AV_PIX_FMT_YUV444P12, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV444P14, AV_PIX_FMT_YUV444P14, AV_PIX_FMT_NONE},
+    {ColorFormat::YUV444P16, AV_PIX_FMT_YUV444P16, AV_PIX_FMT_NONE},
+    {ColorFormat::Y9, AV_PIX_FMT_GRAY9, AV_PIX_FMT_NONE},
+    {ColorFormat::Y10, AV_PIX_FMT_GRAY10, AV_PIX_FMT_NONE},
+    {ColorFormat::Y12, AV_PIX_FMT_GRAY12, AV_PIX_FMT_NONE},
+    {ColorFormat::Y14, AV_PIX_FMT_GRAY14, AV_PIX_FMT_NONE},
+    {ColorFormat::Y16, AV_PIX_FMT_GRAY16, AV_PIX_FMT_NONE},
 };
 
-const ClipPictureFormat* withLayout(int planes, int shiftX, int shiftY) {
-    for (const ClipPictureFormat& f : kClipFormats) {
-        const PlanarLayout l = planarLayout(f.format);
-        if (l.planes == planes && (planes == 1 || (l.chromaShiftX == shiftX && l.chromaShiftY == shiftY))) return &f;
+// The layout (as its 8-bit format) pictures of `source` are kept in or converted to.
+ColorFormat nearestLayout(const AVPixFmtDescriptor* d) {
+    if (!d) return ColorFormat::YV12;
+    if (d->flags & AV_PIX_FMT_FLAG_RGB) return ColorFormat::YV24;
+    if (d->nb_components <= 2) return ColorFormat::Y8;  // grey, with or without alpha
+    for (ColorFormat f : kPlanarFormats) {
+        const PlanarLayout l = planarLayout(f);
+        if (l.planes == 3 && l.chromaShiftX == d->log2_chroma_w && l.chromaShiftY == d->log2_chroma_h) return f;
     }
-    return nullptr;
+    return ColorFormat::YV12;
+}
+
+// "8, 9, 10, 12, 14 and 16": the depths FFmpeg has for a layout.
+std::string depthsOf(ColorFormat layout) {
+    std::vector<int> depths;
+    for (const ClipPictureFormat& f : kClipFormats)
+        if (baseFormat(f.format) == layout) depths.push_back(bitsPerSample(f.format));
+    std::string list;
+    for (size_t i = 0; i < depths.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == depths.size() ? " and " : ", ") + std::to_string(depths[i]);
+    return list;
 }
 
 }  // namespace
 
-const ClipPictureFormat& nearestClipFormat(AVPixelFormat source) {
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source);
-    const ClipPictureFormat* found = nullptr;
-    if (d && (d->flags & AV_PIX_FMT_FLAG_RGB)) found = withLayout(3, 0, 0);
-    else if (d && d->nb_components <= 2) found = withLayout(1, 0, 0);  // grey, with or without alpha
-    else if (d) found = withLayout(3, d->log2_chroma_w, d->log2_chroma_h);
-    return found ? *found : kClipFormats[0];
+int pixelFormatBits(AVPixelFormat format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    int bits = 0;
+    for (int c = 0; d && c < d->nb_components; ++c) bits = std::max(bits, d->comp[c].depth);
+    return bits;
 }
 
-const ClipPictureFormat& namedClipFormat(const std::string& name, const std::string& what) {
-    const ColorFormat format = parseFormatName(what.c_str(), name);
+const ClipPictureFormat& clipFormatFor(AVPixelFormat source, ColorFormat layout, int bits, const std::string& what) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source);
+    const ColorFormat base = layout == ColorFormat::Unknown ? nearestLayout(d) : baseFormat(layout);
+    const int sourceBits = pixelFormatBits(source);
+    const std::string name = Av::pixelFormatName(source);
+    if (bits == 0 && d && (d->flags & AV_PIX_FMT_FLAG_FLOAT))
+        throw HostError(what + ": " + name + " pictures have floating-point samples; " + takenFormats() +
+                        ". Give bits= (8 to 16) to have them converted");
+    if (bits == 0 && sourceBits > kMaxSampleBits)
+        throw HostError(what + ": " + name + " pictures have " + std::to_string(sourceBits) + "-bit samples; " +
+                        takenFormats() + ". Give bits= (8 to 16) to have them converted");
+    const int wanted = bits ? bits : std::max(sourceBits, 8);
+    for (const ClipPictureFormat& f : kClipFormats) {
+        if (baseFormat(f.format) != base) continue;
+        const int b = bitsPerSample(f.format);
+        if (bits ? b == bits : b >= wanted) return f;
+    }
+    const std::string sampling = planarLayout(base).sampling;
+    if (bits)
+        throw HostError(what + ": FFmpeg's libraries have no " + std::to_string(bits) + "-bit " + sampling +
+                        " format; " + sampling + " is read at " + depthsOf(base) + " bits");
+    throw HostError(what + ": FFmpeg's libraries have " + sampling + " at " + depthsOf(base) + " bits only, and " +
+                    name + " pictures have " + std::to_string(sourceBits) + "; give bits= to have them reduced, or " +
+                    "another format=");
+}
+
+const ClipPictureFormat* clipFormatOf(ColorFormat format) {
     for (const ClipPictureFormat& f : kClipFormats)
-        if (f.format == format) return f;
-    throw HostError(what + ": video files cannot be read as \"" + name + "\"");
+        if (f.format == format) return &f;
+    return nullptr;
 }
 
 bool isFullRange(const AVFrame& picture) {
@@ -58,14 +120,9 @@ bool keepsPictures(AVPixelFormat source, const ClipPictureFormat& target) {
     return source == target.pixels || (target.fullRange != AV_PIX_FMT_NONE && source == target.fullRange);
 }
 
-const ClipPictureFormat& clipFormatOf(ColorFormat format) {
-    for (const ClipPictureFormat& f : kClipFormats)
-        if (f.format == format) return f;
-    throw HostError(std::string("video files do not take the format ") + planarLayout(format).name);
-}
-
-std::string describeClipFormat(const ClipPictureFormat& format) {
-    return std::string("8-bit ") + planarLayout(format.format).sampling;
+std::string describeFormat(ColorFormat format) {
+    const PlanarLayout l = planarLayout(format);
+    return std::to_string(bitsPerSample(format)) + "-bit " + (l.planes == 1 ? "grey" : l.sampling);
 }
 
 PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment* env) {
@@ -89,11 +146,11 @@ PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment
         pitches = converted.linesize;
     }
     for (int p = 0; p < vi_.planeCount(); ++p) {
-        const int w = vi_.planeWidth(p), h = vi_.planeHeight(p);
+        const int rowSize = vi_.rowSize(p), h = vi_.planeHeight(p);
         uint8_t* dst = frame->GetWritePtr(p);
         for (int y = 0; y < h; ++y)
             std::memcpy(dst + static_cast<ptrdiff_t>(y) * frame->GetPitch(p),
-                        planes[p] + static_cast<ptrdiff_t>(y) * pitches[p], static_cast<size_t>(w));
+                        planes[p] + static_cast<ptrdiff_t>(y) * pitches[p], static_cast<size_t>(rowSize));
     }
     return frame;
 }

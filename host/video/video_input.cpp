@@ -216,6 +216,10 @@ Av::InputPtr openVideoInput(const std::shared_ptr<VideoBytes>& bytes, const std:
     return input;
 }
 
+Av::InputPtr openVideoInput(const std::string& path, const std::string& what) {
+    return openVideoInput(openVideoFile(path, what), path, what);
+}
+
 namespace Av {
 
 void closeInput(AVFormatContext* input) {

@@ -33,6 +33,8 @@ std::shared_ptr<VideoBytes> videoBytesInMemory(std::string bytes);
 // and for demuxers that read other files (concat lists, playlists), the network or scripts.
 Av::InputPtr openVideoInput(const std::shared_ptr<VideoBytes>& bytes, const std::string& name,
                             const std::string& what);
+// The same for a regular file (openVideoFile).
+Av::InputPtr openVideoInput(const std::string& path, const std::string& what);
 
 // The stream index of the video track: the one `track` names, or the best one when track < 0.
 // Throws HostError naming the file's tracks when there is no such track, it is not video, or

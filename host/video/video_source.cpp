@@ -84,7 +84,8 @@ VideoInfo describeClip(const AVFrame& first, const ClipPictureFormat& target, co
     if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB)) vi.range = ColorRange::Limited;
     else if (isFullRange(first)) vi.range = ColorRange::Full;
     else if (first.color_range == AVCOL_RANGE_MPEG) vi.range = ColorRange::Limited;
-    if (keepsPictures(source, target) && vi.isYV12()) vi.siting = sitingOf(first.chroma_location);
+    if (keepsPictures(source, target) && baseFormat(vi.format) == ColorFormat::YV12)
+        vi.siting = sitingOf(first.chroma_location);
     return vi;
 }
 
@@ -95,7 +96,8 @@ public:
         : what_("VideoSource: '" + path + "'") {
         Av::InputPtr input = openVideoInput(bytes, path, what_);
         const int stream = chooseVideoTrack(*input, options.track, what_);
-        const ClipPictureFormat* forced = options.format.empty() ? nullptr : &namedClipFormat(options.format, what_);
+        const ColorFormat forcedLayout =
+            options.format.empty() ? ColorFormat::Unknown : parseFormatName(what_.c_str(), options.format);
         if (options.threads < 0)
             throw HostError(what_ + ": threads must be 0 (one per processor, at most 8) or more, not " +
                             std::to_string(options.threads));
@@ -128,7 +130,7 @@ public:
             concealed_[0] = e.description();
         }
         const AVPixelFormat source = static_cast<AVPixelFormat>(first->format);
-        const ClipPictureFormat& target = forced ? *forced : nearestClipFormat(source);
+        const ClipPictureFormat& target = clipFormatFor(source, forcedLayout, options.bits, what_);
         vi_ = describeClip(*first, target, par, aspect, *index_, what_);
         const bool kept = keepsPictures(source, target);
         Decoding decoding{std::move(decoder), std::make_unique<PictureConverter>(vi_, target)};
@@ -150,7 +152,7 @@ public:
 
         if (!kept)
             notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " +
-                   describeClipFormat(target) + " with libswscale");
+                   describeFormat(target.format) + " with libswscale");
         const PlanarLayout layout = planarLayout(target.format);
         if (vi_.width != first->width || vi_.height != first->height)
             notice(what_ + ": " + layout.sampling + " needs " + layout.sizeRule + "; the pictures of " +

@@ -12,7 +12,8 @@ namespace PellixHost {
 
 struct VideoSourceOptions {
     int track = -1;          // the stream index; -1 for the best video track
-    std::string format;      // "" for the nearest format the module takes, else its name
+    std::string format;      // "" for the nearest layout the module takes, else its name ("420")
+    int bits = 0;            // 0 for the least depth of at least the pictures', else 8 to 16
     int threads = 0;         // decoding threads; 0 for one per processor, at most 8
     size_t cacheFrames = 4;  // frames kept for the workers that ask for them next
     unsigned maxDecoders = 0;  // 0: by the track (one, or more for keyframes alone); else at most this

@@ -35,7 +35,7 @@ TEST(Registration, FiltersCarryTheCommonSuffixAndStringFunctionsTakeNoClip) {
     }
 }
 
-TEST(Registration, TheTwentyTwoFunctionsInOrderWithTheirExactStrings) {
+TEST(Registration, TheFunctionsInOrderWithTheirExactStrings) {
     ModuleHost host;
     const std::pair<const char*, std::string> expected[] = {
         {"px_binarize", "c[threshold]i[upper]b" + kCommonSuffix},
@@ -45,6 +45,7 @@ TEST(Registration, TheTwentyTwoFunctionsInOrderWithTheirExactStrings) {
         {"px_convolution", "c[horizontal]s[vertical]s" + kCommonSuffix},
         {"px_lut", "c[expr]s[yExpr]s[uExpr]s[vExpr]s" + kCommonSuffix},
         {"px_lutxy", "cc[expr]s[yExpr]s[uExpr]s[vExpr]s" + kCommonSuffix},
+        {"px_expr", "c+[expr]s[yExpr]s[uExpr]s[vExpr]s" + kCommonSuffix},
         {"px_edge", "c[mode]s[thY1]i[thY2]i[thC1]i[thC2]i" + kCommonSuffix},
         {"px_motion", "c[thY1]i[thY2]i[thC1]i[thC2]i[thT]i[sc_value]i" + kCommonSuffix},
         {"px_hysteresis", "cc" + kCommonSuffix},

@@ -19,9 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void replay(const std::string& target, const std::function<void(const uint8_t*, size_t)>& check,
-            const char* folder = "tests/fuzz_regressions") {
-    const fs::path dir = fs::path(PELLIX_SOURCE_DIR) / folder / target;
+void replayDir(const fs::path& dir, const std::string& target, const std::function<void(const uint8_t*, size_t)>& check) {
     if (!fs::exists(dir)) return;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::ifstream file(entry.path(), std::ios::binary);
@@ -34,20 +32,28 @@ void replay(const std::string& target, const std::function<void(const uint8_t*, 
     }
 }
 
+void replay(const std::string& target, const std::function<void(const uint8_t*, size_t)>& check) {
+    replayDir(fs::path(PELLIX_SOURCE_DIR) / "tests" / "fuzz_regressions" / target, target, check);
+}
+
 TEST(FuzzRegressions, ParsersReplayTheirInputs) {
     replay("polish", PellixFuzz::checkPolish);
     replay("number_list", PellixFuzz::checkNumberList);
     replay("infix", PellixFuzz::checkInfix);
     replay("coordinate_list", PellixFuzz::checkCoordinateList);
     replay("y4m", PellixFuzz::checkY4m);
+    replay("expr", PellixFuzz::checkCompiledExpression);
     replay("video_source", PellixFuzz::checkVideoSource);
+    // The YUV4MPEG2 target's seeds hold a stream of every kind of tag, deep ones included.
+    replayDir(fs::path(PELLIX_SOURCE_DIR) / "fuzz" / "corpus" / "y4m", "corpus/y4m", PellixFuzz::checkY4m);
 }
 
 // The seeds of the VideoSource target are one small file of each kind (FFV1, MJPEG, MPEG-2 in a
 // program and a transport stream, H.264, MPEG-4, VP9, YUV4MPEG2, PNG): each must read alike in
 // order and backwards before the fuzzer mutates it.
 TEST(FuzzRegressions, VideoSourceSeedsReadAlikeInAnyOrder) {
-    replay("video_source", PellixFuzz::checkVideoSource, "fuzz/corpus");
+    replayDir(fs::path(PELLIX_SOURCE_DIR) / "fuzz" / "corpus" / "video_source", "corpus/video_source",
+              PellixFuzz::checkVideoSource);
 }
 
 // Lines of exactly the longest allowed length: the file reader once refused them while the pipe

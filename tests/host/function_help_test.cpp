@@ -10,7 +10,9 @@
 #include "host/function_help.h"
 #include "host/help_markup.h"
 #include "host/help_pages.h"
+#include "host/cpu_features.h"
 #include "host/host_functions.h"
+#include "host/session.h"
 #include "support/module_host.h"
 
 namespace PellixTest {
@@ -73,6 +75,27 @@ TEST(FunctionHelp, DescribesEveryRegisteredFunctionParameterByParameter) {
         EXPECT_NE(std::find_if(helpGroups().begin(), helpGroups().end(),
                                [&](const HelpGroupInfo& g) { return g.group == f.group; }),
                   helpGroups().end());
+    }
+}
+
+// Every example runs, but those that read a file: the help shows nothing that fails.
+TEST(FunctionHelp, EveryExampleRuns) {
+    SessionSettings settings;
+    settings.modulePath = PELLIX_MODULE_PATH;
+    settings.cpuFlags = detectCpuFlags();
+    Session session(settings);
+    for (const FunctionHelp& f : functionHelp()) {
+        if (std::string(f.example).find("Source(\"") != std::string::npos) continue;
+        if (f.needs && !session.env().find(f.name)) continue;
+        SCOPED_TRACE(f.example);
+        try {
+            session.setScript(f.example, f.name);
+            const Evaluation e = session.evaluate();
+            if (e.value.IsClip()) EXPECT_TRUE(e.value.AsClip()->GetFrame(0, &session.env()));
+            else EXPECT_TRUE(e.value.IsString()) << f.name;
+        } catch (const HostError& e) {
+            ADD_FAILURE() << f.name << ": " << e.what();
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // keeping up with the options the runner takes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +78,14 @@ TEST(Install, TheInstalledRunnerFindsItsModuleWhereverTheTreeMoves) {
         const RunnerResult eval = runShell(shellQuoted(runner) + " eval -e 'px_polish(\"x*2\")'");
         EXPECT_EQ(eval.status, 0) << eval.err;
         EXPECT_EQ(eval.out, "x 2 * \n");
+        // The farm beside it drives this runner: it asks it what the script is before any cluster.
+        if (::access("/usr/bin/python3", X_OK) == 0) {
+            const RunnerResult farm = runShell("PATH=/usr/bin:/bin " + shellQuoted(prefix + "/bin/pellix-farm") +
+                                               " --scheduler tcp://127.0.0.1:9 -e '\"text\"' -o " +
+                                               shellQuoted(scratchDir() + "/out.mkv"));
+            EXPECT_EQ(farm.status, 1) << farm.err;
+            EXPECT_EQ(farm.err, "pellix-farm: the script's value is a string, not a clip\n");
+        }
     }
     for (const char* file : {"share/man/man1/pellix.1", "share/bash-completion/completions/pellix"})
         EXPECT_FALSE(readFile(installedPrefix() + "/" + file).empty()) << file;
@@ -108,7 +118,7 @@ TEST(Install, CompletionOffersCommandsAndValues) {
     EXPECT_EQ(completions("pellix demo --r"), std::set<std::string>{});
     // help completes the names the runner's own index lists.
     const std::string runner = shellQuoted(installedPrefix() + "/bin/pellix");
-    EXPECT_EQ(completions(runner + " help px_ex"), (std::set<std::string>{"px_expand"}));
+    EXPECT_EQ(completions(runner + " help px_ex"), (std::set<std::string>{"px_expand", "px_expr"}));
     EXPECT_EQ(completions(runner + " help form"), (std::set<std::string>{"formats"}));
     // --cpu offers the host's own feature names, also after a comma.
     std::set<std::string> cpu{"native", "none"}, afterComma;
@@ -128,7 +138,7 @@ TEST(Install, ManPageAndCompletionKnowEveryOptionOfEveryCommand) {
     for (char c : readFile(std::string(PELLIX_SOURCE_DIR) + "/docs/pellix.1"))
         if (c == '-' && !manPage.empty() && manPage.back() == '\\') manPage.back() = '-';
         else manPage += c;
-    for (const char* command : {"functions", "help", "eval", "run", "snapshot", "demo"}) {
+    for (const char* command : {"functions", "help", "eval", "run", "snapshot", "join", "demo"}) {
         const RunnerResult help = runPellix({command, "--help"});
         ASSERT_EQ(help.status, 0) << command;
         const std::set<std::string> offered = completions(std::string("pellix ") + command + " -");

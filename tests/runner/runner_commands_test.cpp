@@ -1,6 +1,8 @@
 // The runner's commands through the real executable.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -64,6 +66,9 @@ TEST(RunnerEval, PrintsTheValueOfTheLastBareExpression) {
         {"7 / 2.0", "3.5"},
         {"2.0", "2.0"},
         {"\"mask\" + \"s\"", "masks"},
+        // Three quotes hold quotes and newlines; "" is empty, """""" too.
+        {"\"\"\"say \"x\" \"\"\" + \"\" + \"\"\"\"\"\"", "say \"x\" "},
+        {"\"\"\"two\nlines\"\"\"", "two\nlines"},
         {"true", "true"},
         {"a = 4\nb = a * a  # sixteen\nb - \\\n  1", "15"},
         {"x = 1\nx\ny = 5", "1"},  // an assignment after it does not change the value
@@ -91,6 +96,41 @@ TEST(RunnerEval, ReadsAScriptFile) {
     const RunnerResult r = runPellix({"eval", path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, 18), "clip: 48x24 YUV 4:");
+}
+
+TEST(RunnerEval, JsonDescribesTheValueForPrograms) {
+    const std::string dir = scratchDir();
+    const std::string y4m = dir + "/in.y4m";
+    writeFile(y4m, makeY4M(32, 16, 5, "F30000:1001 It A16:15 C422 XCOLORRANGE=FULL"));
+    struct stat st {};
+    ASSERT_EQ(::stat(y4m.c_str(), &st), 0);
+    const std::string input = "\"inputs\": [{\"name\": \"the input of Y4MSource(\\\"" + y4m + "\\\")\", \"device\": " +
+                              std::to_string(st.st_dev) + ", \"inode\": " + std::to_string(st.st_ino) + "}]}\n";
+    struct Case {
+        std::string script, input, printed;
+    };
+    const Case cases[] = {
+        {"Y4MSource(\"" + y4m + "\").px_invert()", "",
+         "{\"type\": \"clip\", \"width\": 32, \"height\": 16, \"format\": \"YV16\", \"sampling\": \"4:2:2\", "
+         "\"bits\": 8, \"frames\": 5, \"fps\": [30000, 1001], \"aspect\": [16, 15], \"fieldOrder\": "
+         "\"interlaced, top field first\", \"range\": \"full\", " + input},
+        // A stream's length is not known before its end; an unknown rate or aspect is null. (The
+        // test's standard input is a file, which is listed.)
+        {"Y4MSource(\"-\")", "YUV4MPEG2 W8 H2 F0:0 Cmono\nFRAME\n0123456789abcdef",
+         "{\"type\": \"clip\", \"width\": 8, \"height\": 2, \"format\": \"Y8\", \"sampling\": \"grey\", "
+         "\"bits\": 8, \"frames\": null, \"fps\": null, \"aspect\": null, \"fieldOrder\": \"progressive\", "
+         "\"range\": null, \"inputs\": [{\"name\": \"the input of Y4MSource(\\\"-\\\")\""},
+        // Escapes where JSON needs them, UTF-8 kept, bytes that are not UTF-8 replaced.
+        {"\"tab\t back\\slash \xC3\xA9 \xFF\"", "",
+         "{\"type\": \"string\", \"value\": \"tab\\t back\\\\slash \xC3\xA9 \\ufffd\", \"inputs\": []}\n"},
+        {"6 * 7", "", "{\"type\": \"int\", \"value\": 42, \"inputs\": []}\n"},
+        {"0.1", "", "{\"type\": \"float\", \"value\": 0.10000000000000001, \"inputs\": []}\n"},
+    };
+    for (const Case& c : cases) {
+        const RunnerResult r = runPellix({"eval", "--json", "-e", c.script}, c.input);
+        EXPECT_EQ(r.status, 0) << c.script << "\n" << r.err;
+        EXPECT_EQ(r.out.substr(0, c.printed.size()), c.printed) << c.script;
+    }
 }
 
 // The bytes of the frames of a run, as one string per frame.
@@ -129,14 +169,8 @@ TEST(RunnerRun, CopiesAFileThroughWithItsHeaderKept) {
 // parameters of each FRAME line.
 TEST(RunnerRun, StreamMetadataSurvivesFilters) {
     const std::string dir = scratchDir();
-    std::string input = makeY4M(16, 8, 3, "F0:0 Im A1:1 XCOLORRANGE=FULL XFOO=bar XCOMMENT=x=y");
-    const std::string frameParameters[] = {"Itpp", "", "Ibpp XA=1"};
-    size_t at = 0;
-    for (const std::string& p : frameParameters) {
-        at = input.find("FRAME\n", at);
-        if (!p.empty()) input.replace(at, 6, "FRAME " + p + "\n");
-        at += 6;
-    }
+    const std::string input =
+        withFrameParameters(makeY4M(16, 8, 3, "F0:0 Im A1:1 XCOLORRANGE=FULL XFOO=bar XCOMMENT=x=y"), {"Itpp", "", "Ibpp XA=1"});
     writeFile(dir + "/in.y4m", input);
     const std::string header = "YUV4MPEG2 W16 H16 F0:0 Im A1:1 XCOLORRANGE=FULL XFOO=bar XCOMMENT=x=y\n";
     for (const std::string& source : {dir + "/in.y4m", std::string("-")}) {
@@ -145,10 +179,7 @@ TEST(RunnerRun, StreamMetadataSurvivesFilters) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string out = r.out;
         EXPECT_EQ(out.substr(0, header.size()), header) << source;
-        std::vector<std::string> lines;
-        for (size_t pos = out.find("FRAME"); pos != std::string::npos; pos = out.find("FRAME", pos + 1))
-            lines.push_back(out.substr(pos, out.find('\n', pos) - pos));
-        EXPECT_EQ(lines, (std::vector<std::string>{"FRAME Itpp", "FRAME", "FRAME Ibpp XA=1"})) << source;
+        EXPECT_EQ(frameLines(out), (std::vector<std::string>{"FRAME Itpp", "FRAME", "FRAME Ibpp XA=1"})) << source;
     }
     const RunnerResult summary = runPellix({"eval", "-e", "Y4MSource(\"" + dir + "/in.y4m\")"});
     EXPECT_EQ(summary.out, "clip: 16x8 YUV 4:2:0 8-bit, 3 frames, unknown rate, mixed interlacing, pixel aspect 1:1, full range\n");
@@ -267,7 +298,7 @@ TEST(RunnerDemo, WritesItsFilesAndSaysSo) {
 }
 
 TEST(RunnerHelp, EveryCommandDescribesItself) {
-    for (const char* command : {"functions", "help", "eval", "run", "snapshot", "demo"}) {
+    for (const char* command : {"functions", "help", "eval", "run", "snapshot", "join", "demo"}) {
         const RunnerResult r = runPellix({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: pellix ") + command, 0), 0u) << r.out;
@@ -276,6 +307,38 @@ TEST(RunnerHelp, EveryCommandDescribesItself) {
     const RunnerResult general = runPellix({"--help"});
     EXPECT_EQ(general.status, 0);
     EXPECT_NE(general.out.find("pellix snapshot"), std::string::npos);
+}
+
+TEST(RunnerOutput, NoOverwriteKeepsAnExistingFileAndWritesNothing) {
+    const std::string dir = scratchDir();
+    const std::string clip = "BlankClip(16, 16, length=2)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string existing;  // the file that is there before
+    };
+    const Case cases[] = {
+        {{"run", "-e", clip, "-n", "-o", dir + "/out.y4m"}, dir + "/out.y4m"},
+        {{"run", "-e", clip, "--no-overwrite", "-o", dir + "/out.mkv"}, dir + "/out.mkv"},
+        {{"snapshot", "-e", clip, "--frame", "0", "-n", "-o", dir + "/out.png"}, dir + "/out.png"},
+        {{"demo", dir + "/demo", "-n"}, dir + "/demo/edges-12.png"},
+    };
+    std::filesystem::create_directories(dir + "/demo");
+    for (const Case& c : cases) {
+        writeFile(c.existing, "keep me");
+        const RunnerResult r = runPellix(c.args);
+        EXPECT_EQ(r.status, 1) << c.existing;
+        EXPECT_EQ(r.err, "pellix: '" + c.existing + "' exists, and --no-overwrite keeps it: name another " +
+                             (c.args[0] == "demo" ? "DIR" : "output") + "\n");
+        EXPECT_EQ(readFile(c.existing), "keep me");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/demo/demo.pxs"));  // the demo wrote nothing at all
+    // A new name, a device, and (without -n) the existing file are written.
+    EXPECT_EQ(runPellix({"run", "-e", clip, "-n", "-o", dir + "/new.y4m"}).status, 0);
+    EXPECT_EQ(parseY4M(readFile(dir + "/new.y4m")).frames.size(), 2u);
+    EXPECT_EQ(runPellix({"run", "-e", clip, "-n", "-o", "/dev/null"}).status, 0);
+    EXPECT_EQ(runPellix({"run", "-e", clip, "-o", dir + "/out.y4m"}).status, 0);
+    EXPECT_EQ(parseY4M(readFile(dir + "/out.y4m")).frames.size(), 2u);
+    EXPECT_EQ(runPellix({"eval", "-e", clip, "-n"}).status, 2);  // eval writes no file
 }
 
 TEST(RunnerCpu, EveryProcessorLevelGivesTheSameVideo) {

@@ -157,12 +157,18 @@ ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height) {
     std::istringstream fields(tags);
     std::string f;
     while (fields >> f) {
-        if (f == "C444") return {width, height, 2};
-        if (f == "C422") return {width / 2, height, 2};
-        if (f == "C411") return {width / 4, height, 2};
-        if (f == "Cmono") return {0, 0, 0};
+        if (f.size() < 2 || f[0] != 'C') continue;
+        // A deep tag is the layout's with "p" and the depth (C420p10), or Cmono and the depth.
+        const size_t depthAt = f.compare(0, 5, "Cmono") == 0 ? 5 : f.find('p') == 4 ? 5 : f.size();
+        const bool deep = depthAt < f.size() && f.find_first_not_of("0123456789", depthAt) == std::string::npos;
+        const int bytes = deep ? 2 : 1;
+        if (f.compare(0, 4, "C444") == 0) return {width, height, 2, bytes};
+        if (f.compare(0, 4, "C422") == 0) return {width / 2, height, 2, bytes};
+        if (f.compare(0, 4, "C411") == 0) return {width / 4, height, 2, bytes};
+        if (f.compare(0, 5, "Cmono") == 0) return {0, 0, 0, bytes};
+        if (f.compare(0, 4, "C420") == 0) return {width / 2, height / 2, 2, bytes};
     }
-    return {width / 2, height / 2, 2};
+    return {width / 2, height / 2, 2, 1};
 }
 
 std::string makeY4M(int width, int height, int frames, const std::string& tags) {
@@ -192,7 +198,8 @@ ParsedY4M parseY4M(const std::string& bytes) {
         if (f[0] == 'H') h = std::atol(f.c_str() + 1);
     }
     const ChromaPlanes chroma = chromaPlanesOf(r.header, static_cast<int>(w), static_cast<int>(h));
-    const size_t frameBytes = static_cast<size_t>(w * h + chroma.count * chroma.width * chroma.height);
+    const size_t frameBytes =
+        static_cast<size_t>(w * h + chroma.count * chroma.width * chroma.height) * static_cast<size_t>(chroma.bytes);
     size_t pos = nl + 1;
     while (pos < bytes.size()) {
         const size_t end = bytes.find('\n', pos);
@@ -219,6 +226,27 @@ Png readPng(const std::string& path) {
 
 bool haveProgram(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace PellixTest
+
+namespace PellixTest {
+
+std::string withFrameParameters(std::string y4m, const std::vector<std::string>& parameters) {
+    size_t at = 0;
+    for (const std::string& p : parameters) {
+        at = y4m.find("FRAME\n", at);
+        if (!p.empty()) y4m.replace(at, 6, "FRAME " + p + "\n");
+        at += 6;
+    }
+    return y4m;
+}
+
+std::vector<std::string> frameLines(const std::string& y4m) {
+    std::vector<std::string> lines;
+    for (size_t pos = y4m.find("FRAME"); pos != std::string::npos; pos = y4m.find("FRAME", pos + 1))
+        lines.push_back(y4m.substr(pos, y4m.find('\n', pos) - pos));
+    return lines;
 }
 
 }  // namespace PellixTest

@@ -44,9 +44,10 @@ std::string scratchDir();
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
-// The chroma planes a stream header's C tag implies (4:2:0 without one).
+// The chroma planes a stream header's C tag implies (4:2:0 without one), and the bytes of a
+// sample (2 for the deep tags, C420p10, Cmono16).
 struct ChromaPlanes {
-    int width, height, count;
+    int width, height, count, bytes;
 };
 ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height);
 
@@ -60,6 +61,10 @@ struct ParsedY4M {
     std::vector<std::string> frames;
 };
 ParsedY4M parseY4M(const std::string& bytes);
+// The stream with frame k's FRAME line carrying parameters[k] (none where it is empty).
+std::string withFrameParameters(std::string y4m, const std::vector<std::string>& parameters);
+// Every FRAME line of a stream, without its newline.
+std::vector<std::string> frameLines(const std::string& y4m);
 
 bool haveProgram(const std::string& name);
 

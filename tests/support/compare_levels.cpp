@@ -118,7 +118,7 @@ std::vector<std::tuple<ColorFormat, int, int>> framesFor(const CompareOptions& o
 void compareLevels(const std::string& function, const std::vector<AVSValue>& positional,
                    const std::vector<NamedArg>& named, const CompareOptions& options) {
     ModuleHost host;
-    const int clipCount = leadingClipCount(host.env, function);
+    const int clipCount = options.clips > 0 ? options.clips : leadingClipCount(host.env, function);
     ASSERT_GT(clipCount, 0) << function << " is not registered or takes no clip";
     for (const auto& [format, width, height] : framesFor(options)) {
         for (int extraPitch : options.extraPitches) {

@@ -48,6 +48,7 @@ struct CompareOptions {
     // The input of clip `clip`, frame `frame`; default: random bytes with a seed from all five.
     std::function<Image(int width, int height, int clip, int frame, ColorFormat format)> source;
     int frames = 3;  // frames per input clip; every output frame is checked
+    int clips = 0;   // input clips; 0: as many as the function's leading clip parameters
 };
 
 // The rectangles tried on a width x height frame: the whole frame, an inner one of a width that is

@@ -28,7 +28,7 @@ std::string planes(const VideoFrame& f, const VideoInfo& vi) {
     for (int p = 0; p < vi.planeCount(); ++p)
         for (int y = 0; y < vi.planeHeight(p); ++y)
             s.append(reinterpret_cast<const char*>(f.GetReadPtr(p)) + static_cast<ptrdiff_t>(y) * f.GetPitch(p),
-                     static_cast<size_t>(vi.planeWidth(p)));
+                     static_cast<size_t>(vi.rowSize(p)));
     return s;
 }
 
@@ -53,8 +53,11 @@ TEST(VideoSource, DecodesEveryFrameAsFfmpegDoes) {
         // Formats the module takes are kept; others become the nearest one it takes.
         {"444.mkv", "", "-pix_fmt yuv444p", "C444"},
         {"grey.mkv", "", "-pix_fmt gray", "Cmono"},
-        {"10bit.mkv", "", "-pix_fmt yuv420p", "W64 H48"},
-        {"422-10bit.mkv", "", "-pix_fmt yuv422p", "C422"},
+        {"10bit.mkv", "", "-pix_fmt yuv420p10le", "W64 H48 F25:1 Ip A1:1 C420p10 XYSCSS=420P10"},
+        {"422-10bit.mkv", "", "-pix_fmt yuv422p10le", "C422p10 XYSCSS=422P10"},
+        // A depth asked for: fewer bits, through libswscale as ffmpeg converts them.
+        {"10bit.mkv", ", bits=8", "-pix_fmt yuv420p", "W64 H48 F25:1 Ip A1:1 XCOLORRANGE=LIMITED"},
+        {"ffv1.mkv", ", format=\"444\", bits=12", "-pix_fmt yuv444p12le", "C444p12"},
         {"rgb.mkv", "", "-pix_fmt yuv444p", "C444"},
         {"444.mkv", ", format=\"420\"", "-pix_fmt yuv420p", "W64 H48"},
         // 4:2:0 in whole chroma samples: the last column and row go.
@@ -139,24 +142,26 @@ TEST(VideoSource, SaysOnceWhatItConvertsAndAssumes) {
     NEED_FFMPEG();
     struct Case {
         const char* file;
-        const char* note;  // expected once on standard error; "" for none
+        const char* arguments;  // of VideoSource, after the path
+        const char* note;       // expected once on standard error; "" for none
     };
     const Case cases[] = {
-        {"10bit.mkv", "yuv420p10le pictures are converted to 8-bit 4:2:0 with libswscale"},
-        {"vfr.mkv", "the frame rate varies; its 30 frames are read one after another at their average rate, 250/19 fps (13.158)"},
-        {"rgb.mkv", "bgr0 pictures are converted to 8-bit 4:4:4 with libswscale"},
-        {"odd.mkv", "4:2:0 needs an even width and height; the pictures of 65x49 are cropped to 64x48"},
-        {"raw.h264", "the file's timestamps do not give the order of its pictures; frames are found by decoding from "
+        {"10bit.mkv", ", bits=8", "yuv420p10le pictures are converted to 8-bit 4:2:0 with libswscale"},
+        {"vfr.mkv", "", "the frame rate varies; its 30 frames are read one after another at their average rate, 250/19 fps (13.158)"},
+        {"rgb.mkv", "", "bgr0 pictures are converted to 8-bit 4:4:4 with libswscale"},
+        {"odd.mkv", "", "4:2:0 needs an even width and height; the pictures of 65x49 are cropped to 64x48"},
+        {"raw.h264", "", "the file's timestamps do not give the order of its pictures; frames are found by decoding from "
                      "the start, so going back is slow"},
-        {"ffv1.mkv", ""},
+        {"ffv1.mkv", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = videoFile(c.file);
         ASSERT_FALSE(path.empty());
         // Two workers and the same file named twice: one clip, one note.
-        const RunnerResult r = runPellix({"run", "-e", "px_merge(" + source(path) + ", " + source(path) + ", " +
-                                                           source(path) + ".px_invert())", "--threads", "2", "-o", "/dev/null"});
+        const std::string clip = source(path, c.arguments);
+        const RunnerResult r = runPellix({"run", "-e", "px_merge(" + clip + ", " + clip + ", " + clip + ".px_invert())",
+                                          "--threads", "2", "-o", "/dev/null"});
         ASSERT_EQ(r.status, 0) << r.err;
         if (*c.note == '\0') {
             EXPECT_EQ(r.err, "");
