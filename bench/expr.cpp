@@ -23,10 +23,10 @@ void registerExpr(const std::string& name, const char* text) {
     static std::vector<std::shared_ptr<const CompiledExpr>> keep;
     programs.push_back(std::make_unique<ExprProgram>(parseExpr(text, 3, 8).program));
     const ExprProgram* program = programs.back().get();
-    static std::vector<std::unique_ptr<KernelList>> lists;
-    lists.push_back(std::make_unique<KernelList>());
+    static std::vector<std::unique_ptr<KernelList<ExprRowKernel>>> lists;
+    lists.push_back(std::make_unique<KernelList<ExprRowKernel>>());
     addExprKernels(*lists.back(), *program, ~0, true, keep);
-    registerKernelBenchmarks(name, *lists.back(), [program](AnyKernel k) {
+    registerKernelBenchmarks(name, *lists.back(), [program](ExprRowKernel k) {
         ExprInputs inputs;
         for (int c = 0; c < 3; ++c) {
             inputs.planes[c] = planes[c].data();
@@ -34,7 +34,7 @@ void registerExpr(const std::string& name, const char* text) {
         }
         inputs.planeWidth = kWidth;
         inputs.planeHeight = kHeight;
-        runExprPlane(kernelAs<ExprRowKernel>(k), *program, out.data(), out.pitch, inputs, 0, 0, kWidth, kHeight, 0);
+        runExprPlane(k, *program, out.data(), out.pitch, inputs, 0, 0, kWidth, kHeight, 0);
     });
 }
 
