@@ -60,6 +60,9 @@ std::string clipJson(const VideoInfo& vi) {
     }
     s += ", \"chromaSiting\": " +
          (vi.siting == ChromaSiting::Unspecified ? std::string("null") : jsonString(sitingName(vi.siting)));
+    // The file whose audio goes with the frames into an encoded output of the whole clip.
+    const AudioCarriage audio = audioOf(vi);
+    s += ", \"audio\": " + (audio.carried() ? jsonString(audio.source->path) : std::string("null"));
     return s;
 }
 

@@ -70,7 +70,7 @@ class EncodedWriter : public VideoWriter {
 public:
     EncodedWriter(OutputFile& out, const std::string& path, const VideoInfo& vi, const EncoderSettings& settings,
                   const AudioCopy& audio)
-        : out_(out), muxer_(out, path), name_(muxer_.name()), vi_(vi), colour_(colourOf(vi)), picture_(Av::newFrame()),
+        : muxer_(out, path), name_(muxer_.name()), vi_(vi), colour_(colourOf(vi)), picture_(Av::newFrame()),
           packet_(Av::newPacket()) {
         const AVCodec* encoder = chooseEncoder(outputExtension(path), muxer_.format(), settings);
         openEncoder(*encoder, settings);
@@ -379,7 +379,6 @@ private:
         }
     }
 
-    OutputFile& out_;
     MuxerOutput muxer_;
     std::string name_;
     VideoInfo vi_;

@@ -114,14 +114,14 @@ TEST(RunnerEval, JsonDescribesTheValueForPrograms) {
          "{\"type\": \"clip\", \"width\": 32, \"height\": 16, \"format\": \"YV16\", \"sampling\": \"4:2:2\", "
          "\"bits\": 8, \"frames\": 5, \"fps\": [30000, 1001], \"aspect\": [16, 15], \"fieldOrder\": "
          "\"interlaced, top field first\", \"range\": \"full\", \"matrix\": \"bt709\", \"primaries\": null, "
-         "\"transfer\": \"smpte170m\", \"chromaSiting\": \"center\", " + input},
+         "\"transfer\": \"smpte170m\", \"chromaSiting\": \"center\", \"audio\": null, " + input},
         // A stream's length is not known before its end; an unknown rate or aspect is null. (The
         // test's standard input is a file, which is listed.)
         {"Y4MSource(\"-\")", "YUV4MPEG2 W8 H2 F0:0 Cmono\nFRAME\n0123456789abcdef",
          "{\"type\": \"clip\", \"width\": 8, \"height\": 2, \"format\": \"Y8\", \"sampling\": \"grey\", "
          "\"bits\": 8, \"frames\": null, \"fps\": null, \"aspect\": null, \"fieldOrder\": \"progressive\", "
          "\"range\": null, \"matrix\": null, \"primaries\": null, \"transfer\": null, \"chromaSiting\": null, "
-         "\"inputs\": [{\"name\": \"the input of Y4MSource(\\\"-\\\")\""},
+         "\"audio\": null, \"inputs\": [{\"name\": \"the input of Y4MSource(\\\"-\\\")\""},
         // Escapes where JSON needs them, UTF-8 kept, bytes that are not UTF-8 replaced.
         {"\"tab\t back\\slash \xC3\xA9 \xFF\"", "",
          "{\"type\": \"string\", \"value\": \"tab\\t back\\\\slash \xC3\xA9 \\ufffd\", \"inputs\": []}\n"},

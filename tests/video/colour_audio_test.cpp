@@ -163,6 +163,12 @@ TEST(ColourAndAudio, TheAudioGoesOnlyWhereTheFramesAreTheFilesOneForOne) {
         else EXPECT_TRUE(got.sums.empty());
     }
 
+    // eval --json names the file whose audio the clip's frames carry.
+    const RunnerResult carried = runPellix({"eval", "--json", "-e", vs + ".px_invert()"});
+    EXPECT_NE(carried.out.find("\"audio\": \"" + f + "\""), std::string::npos) << carried.out;
+    const RunnerResult lost = runPellix({"eval", "--json", "-e", vs + ".Trim(1, 0)"});
+    EXPECT_NE(lost.out.find("\"audio\": null"), std::string::npos) << lost.out;
+
     // --count ends the audio with the frames: 10 frames are 0.4 s, and the audio of 1.6 s is cut
     // at the packet that begins before their end.
     const std::string cut = dir + "/cut.mkv";
