@@ -35,6 +35,8 @@ std::string difference(const AVCodecParameters& a, const AVCodecParameters& firs
         return "its codec was set up otherwise (another encoder version or other encoder options)";
     if (a.field_order != first.field_order) return "its field order is another";
     if (a.color_range != first.color_range) return "its colour range is another";
+    if (a.color_space != first.color_space || a.color_primaries != first.color_primaries || a.color_trc != first.color_trc)
+        return "its colour tags (matrix, primaries, transfer) are others";
     if (a.chroma_location != first.chroma_location) return "its chroma siting is another";
     if (av_cmp_q(a.sample_aspect_ratio, first.sample_aspect_ratio) != 0) return "its pixel aspect is another";
     return "";

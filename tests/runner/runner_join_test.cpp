@@ -147,6 +147,9 @@ TEST(Join, SegmentsThatDoNotBelongTogetherAreRefusedAndNothingIsLeft) {
     const std::string sliced = dir + "/sliced.mkv";
     ASSERT_EQ(runPellix({"run", "-e", "TestClip(width=64, height=48, length=2)", "-o", sliced, "--encoder-option",
                          "slices=6"}).status, 0);
+    const std::string tagged = dir + "/tagged.mkv", taggedY4m = dir + "/tagged.y4m";
+    writeFile(taggedY4m, makeY4M(64, 48, 2, "F30000:1001 Ip A1:1 C420jpeg XCOLOR=BT709"));
+    ASSERT_EQ(runPellix({"run", "-e", "Y4MSource(\"" + taggedY4m + "\")", "-o", tagged}).status, 0);
     const std::string textMkv = dir + "/text.mkv";
     writeFile(textMkv, "not a video\n");
     const std::string held = "holds other video than the first segment: ";
@@ -155,6 +158,7 @@ TEST(Join, SegmentsThatDoNotBelongTogetherAreRefusedAndNothingIsLeft) {
         {{mkv[0], small}, "out.mkv", "the segment '" + small + "' " + held + "its size is 32x48, the first's 64x48"},
         {{mkv[0], fast}, "out.mkv", "the segment '" + fast + "' " + held + "its rate is 50/1 fps, the first's 30000/1001 fps"},
         {{mkv[0], sliced}, "out.mkv", "the segment '" + sliced + "' " + held + "its codec was set up otherwise"},
+        {{tagged, mkv[0]}, "out.mkv", "the segment '" + mkv[0] + "' " + held + "its colour tags (matrix, primaries, transfer) are others"},
         {{mkv[0], y4m[1]}, "out.mkv", "its codec is rawvideo, the first's ffv1"},
         {{mkv[0], textMkv}, "out.mkv", "the segment '" + textMkv + "': not a file that FFmpeg's libraries can read"},
         {{mkv[0], mkv[1]}, "out.y4m", "the segment '" + mkv[0] + "' is not a YUV4MPEG2 stream"},
