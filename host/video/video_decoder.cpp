@@ -173,6 +173,10 @@ void VideoDecoder::decodeFrom(int n, const Sink& sink) {
     }
 }
 
+int VideoDecoder::picturesHeld() const {
+    return (frameThreads_ ? codec_->thread_count : 1) + std::max(codec_->has_b_frames, 0);
+}
+
 std::optional<Damage> VideoDecoder::damageOf(int n) const {
     const auto it = affected_.find(n);
     return it == affected_.end() ? std::nullopt : std::optional<Damage>(it->second);

@@ -68,6 +68,9 @@ public:
 
     // Frame n comes out of decoding on from where the decoder stands, without a seek.
     bool reaches(int n) const { return reaches(n, index_.startPacket(n, INT_MAX)); }
+    // How many pictures the decoder may hold before it gives them out (its frame threads' and its
+    // reordering's), all of which come out at once at the end of the track.
+    int picturesHeld() const;
     // The damage frame n came out with the last time it did; none when it came out whole.
     std::optional<Damage> damageOf(int n) const;
 

@@ -186,7 +186,10 @@ public:
         }
         Decoding decoding{std::move(decoder), std::make_unique<PictureConverter>(vi_, target)};
         window_ = static_cast<int>(options.cacheFrames);
-        cache_ = std::make_unique<DecodedFrames>(options.cacheFrames, packedFrameBytes(vi_));
+        // Room too for the pictures the decoder gives out at once at the end of the track (sixteen
+        // with frame threads): losing those means going back for each of them.
+        cache_ = std::make_unique<DecodedFrames>(
+            options.cacheFrames + static_cast<size_t>(decoding.decoder->picturesHeld()), packedFrameBytes(vi_));
         cache_->insert(0, decoding.converter->convert(*first, env));
         // Keyframes only: more decoders for the workers, as many as ask at once, up to one per
         // processor (measured faster than eight on 15).
