@@ -19,7 +19,7 @@ struct Planes {
     static constexpr bool kDeep = sizeof(T) == 2;
     static constexpr int kBits = kDeep ? kDeepBits : 8;
     static constexpr int64_t kBytes = kDeep ? kDeepPlaneBytes : int64_t(kWidth) * kHeight;
-    static inline const std::string kSuffix = kDeep ? "/u16" : "";
+    static constexpr const char* kSuffix = kDeep ? "/u16" : "";
 
     static BenchPlane make(uint32_t seed, int levels = 0) {
         if constexpr (kDeep) return makePlane16(seed, levels);
@@ -41,7 +41,7 @@ void registerRegion() {
     using P = Planes<T>;
     static BenchPlane out = P::make(1), src = P::make(2), prev = P::make(3);
     static std::vector<uint8_t> visited(static_cast<size_t>(kWidth) * kHeight);
-    const std::string suffix = P::kSuffix;
+    const std::string suffix = P::kSuffix;  // "/u16" before the level for 16-bit samples
     const int bits = P::kBits;
 
     // Hysteresis: one seed in a hundred, growing into a sparse mask (many small regions) or a

@@ -9,11 +9,12 @@
 // take 32-bit lanes. The division is a multiply and a shift, exact for every sum (see the
 // divisions below). Areas narrower than a vector go to the plain kernel.
 //
-// 16-bit samples have the plain kernel's 64-bit sums, which 32-bit lanes hold exactly where no sum
-// can leave the 32-bit range (max x the sums of the coefficients' magnitudes, with the rounding
-// term: every box and binomial kernel up to 7 taps at 16 bits, any kernel of magnitude sums up to
-// 2^31 / 1023 at 10 bits). Larger kernels go to the doubles of the real kernels
-// (convolution_real_simd.h), which are exact up to 2^52.
+// 16-bit samples have the plain kernel's 64-bit sums, which lanes hold exactly where no sum can
+// leave their range (max x the sums of the coefficients' magnitudes, with the rounding term):
+// 16-bit lanes up to 32767 (the 3x3 box at 10 bits), 32-bit lanes up to 2^31 - 1 (every box and
+// binomial kernel up to 7 taps at 16 bits, any kernel of magnitude sums up to 2^31 / 1023 at 10
+// bits). Larger kernels go to the doubles of the real kernels (convolution_real_simd.h), which are
+// exact up to 2^52.
 //
 // Everything here has internal linkage, so no code compiled for one instruction set is shared
 // with another file.
@@ -31,15 +32,6 @@
 namespace Pellix {
 namespace {
 
-// The plain kernel's divisor: the product of the two coefficient sums, wrapping; 0 becomes 1.
-inline int32_t convolutionDivisor(const int32_t* h, const int32_t* v, int32_t hTaps, int32_t vTaps) {
-    uint32_t hSum = 0, vSum = 0;
-    for (int32_t k = 0; k < hTaps; ++k) hSum += static_cast<uint32_t>(h[k]);
-    for (int32_t n = 0; n < vTaps; ++n) vSum += static_cast<uint32_t>(v[n]);
-    const int32_t d = static_cast<int32_t>(hSum * vSum);
-    return d == 0 ? 1 : d;
-}
-
 // Whether every sum of samples of 0..max, with the rounding term d / 2, fits in -limit..limit.
 inline bool convolutionSumsFit(const int32_t* h, const int32_t* v, int32_t hTaps, int32_t vTaps, int64_t divisor,
                                int32_t max, double limit) {
@@ -48,9 +40,6 @@ inline bool convolutionSumsFit(const int32_t* h, const int32_t* v, int32_t hTaps
     for (int32_t n = 0; n < vTaps; ++n) vAbs += v[n] < 0 ? -static_cast<double>(v[n]) : v[n];
     const double half = static_cast<double>(divisor / 2);
     return max * hAbs * vAbs + (half < 0 ? -half : half) <= limit;
-}
-inline bool convolutionFits16(const int32_t* h, const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t divisor) {
-    return convolutionSumsFit(h, v, hTaps, vTaps, divisor, 255, 32767.0);
 }
 
 // The output of a sum s: q = (s + d/2) / d truncated toward zero, clamped to 0..255. With D = |d|
@@ -89,7 +78,7 @@ struct Division32 {
     }
 };
 
-// 16-bit lanes, bits = 15 (|t| <= 32767 where convolutionFits16 holds, so D <= 128): |t| / D
+// 16-bit lanes, bits = 15 (|t| <= 32767 where the sums fit 16 bits, so D <= 32767 / max): |t| / D
 // is Divide15's. Without kSigned the sums and the divisor are known not to be negative, and t
 // is |t|.
 template <class Vec, bool kSigned>
@@ -114,8 +103,7 @@ struct Division16 {
 
 // --- the passes ----------------------------------------------------------------------------------
 
-// Sums of samples T in 16-bit (Wide = false, bytes only) or 32-bit lanes, in sample order across
-// each vector.
+// Sums of samples S in 16-bit (Wide = false) or 32-bit lanes, in sample order across each vector.
 template <class Vec, class S, bool Wide>
 struct ConvolutionLanes {
     using V = typename Vec::V;
@@ -124,11 +112,10 @@ struct ConvolutionLanes {
     // Output samples per vector, and vectors of sums per vector of output samples.
     static constexpr int32_t kSamples = Vec::kBytes / static_cast<int32_t>(sizeof(S));
     static constexpr int kPerGroup = kSamples / kLanes;
-    static_assert(Wide || sizeof(S) == 1, "16-bit samples take 32-bit lanes");
 
     static V samples(const S* p) {
         const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
-        if constexpr (sizeof(S) == 2) return Vec::load16to32(b);
+        if constexpr (sizeof(S) == 2) return Wide ? Vec::load16to32(b) : Vec::load(b);
         else return Wide ? Vec::load8to32(b) : Vec::load8to16(b);
     }
     static V load(const T* p) { return Vec::load(reinterpret_cast<const uint8_t*>(p)); }
@@ -204,9 +191,11 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
                 for (int32_t k = 1; k < hn; ++k) acc = L::add(acc, times(L::load(p + k), hc[k]));
                 return divide(acc);
             };
-            S* at = reinterpret_cast<S*>(out) + x;
-            if constexpr (sizeof(S) == 2)
-                Vec::store(reinterpret_cast<uint8_t*>(at), Vec::min_u16(Vec::packOrderedU16(quotients(0), quotients(1)), top));
+            uint8_t* at = out + x * static_cast<int32_t>(sizeof(S));
+            if constexpr (sizeof(S) == 2 && Wide)
+                Vec::store(at, Vec::min_u16(Vec::packOrderedU16(quotients(0), quotients(1)), top));
+            else if constexpr (sizeof(S) == 2)
+                Vec::store(at, Vec::min_u16(quotients(0), top));
             else if constexpr (Wide)
                 Vec::store(out + x, Vec::packOrdered32(quotients(0), quotients(1), quotients(2), quotients(3)));
             else
@@ -215,27 +204,41 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
     }
 }
 
-// The kernel of every SIMD level from SSE2 up (ConvolutionIntKernel's contract), for bytes.
-template <class Vec>
-void convolutionIntKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const int32_t* h,
+// The integer kernel of every SIMD level from SSE2 up (ConvolutionIntKernel's contract). Sums that
+// cannot leave -32767..32767 take 16-bit lanes, with a fixed 3x3 form and forms without negative
+// terms; other sums of bytes take 32-bit lanes, where they wrap as the plain kernel's do. Sums of
+// 16-bit samples take 32-bit lanes where no sum can leave the 32-bit range, else the doubles where
+// they hold every sum exactly (up to 2^52), else (magnitude sums beyond 2^36 at 16 bits) the plain
+// kernel.
+template <class Vec, class D, class S>
+void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, const int32_t* h,
                           const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
                           int32_t bits) {
+    static_assert(sizeof(S) == 1 || ConvolutionLanes<Vec, S, true>::kSamples == RealRows<D>::kGroup,
+                  "one least width for the lanes and the doubles");
     if (width <= 0 || height <= 0 || hTaps <= 0 || vTaps <= 0) return;
-    if (width < Vec::kBytes) {
+    if (width < ConvolutionLanes<Vec, S, false>::kSamples) {
         convolutionInt_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
         return;
     }
-    using S = uint8_t;
-    const int32_t d = convolutionDivisor(h, v, hTaps, vTaps);
-    if (!convolutionFits16(h, v, hTaps, vTaps, d)) {
-        convolveRows<Vec, S, true, 0, false, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d,
-                                                   255);
+    const int32_t max = sampleMax(bits);
+    const int64_t d64 = typename IntegerMode<S>::Normaliser(h, v, hTaps, vTaps, bits).divisor;
+    const int32_t d = static_cast<int32_t>(d64);  // the divisor wherever 32-bit lanes are taken
+    auto run = [&](auto rows) { rows(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d, max); };
+    if (!convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 32767.0)) {
+        if (sizeof(S) == 1 || convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 2147483647.0))
+            run(&convolveRows<Vec, S, true, 0, false, true>);
+        else if constexpr (sizeof(S) == 2) {
+            if (convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 4503599627370496.0))  // 2^52
+                convolutionDoubles<D, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
+            else
+                convolutionInt_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
+        }
         return;
     }
     bool unit = true, nonNegative = true;
     for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1, nonNegative &= h[k] >= 0;
     for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1, nonNegative &= v[n] >= 0;
-    auto run = [&](auto rows) { rows(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d, 255); };
     if (hTaps == 3 && vTaps == 3) {
         if (unit) run(&convolveRows<Vec, S, false, 3, true, false>);
         else if (nonNegative) run(&convolveRows<Vec, S, false, 3, false, false>);
@@ -246,45 +249,11 @@ void convolutionIntKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* src, in
     }
 }
 
-// The integer kernel of 16-bit samples: 32-bit lanes where they hold every sum, else doubles where
-// they do (up to 2^52), else (kernels of magnitude sums beyond 2^36 at 16 bits) the plain kernel.
-template <class Vec, class D>
-void convolutionIntKernel16(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, const int32_t* h,
-                            const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
-                            int32_t bits) {
-    using S = uint16_t;
-    static_assert(ConvolutionLanes<Vec, S, true>::kSamples == RealRows<D>::kGroup, "one least width for both forms");
-    if (width <= 0 || height <= 0 || hTaps <= 0 || vTaps <= 0) return;
-    const int32_t max = sampleMax(bits);
-    const int64_t d = IntegerMode<S>::Normaliser(h, v, hTaps, vTaps, bits).divisor;
-    if (width < RealRows<D>::kGroup) {
-        convolutionInt_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
-    } else if (convolutionSumsFit(h, v, hTaps, vTaps, d, max, 2147483647.0)) {
-        bool unit = true;
-        for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1;
-        for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1;
-        auto run = [&](auto rows) {
-            rows(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, static_cast<int32_t>(d), max);
-        };
-        if (hTaps == 3 && vTaps == 3) {
-            if (unit) run(&convolveRows<Vec, S, true, 3, true, true>);
-            else run(&convolveRows<Vec, S, true, 3, false, true>);
-        } else {
-            if (unit) run(&convolveRows<Vec, S, true, 0, true, true>);
-            else run(&convolveRows<Vec, S, true, 0, false, true>);
-        }
-    } else if (convolutionSumsFit(h, v, hTaps, vTaps, d, max, 4503599627370496.0)) {  // 2^52
-        convolutionDoubles<D, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
-    } else {
-        convolutionInt_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
-    }
-}
-
 // An instruction set's kernels: Vec for the integer lanes, D for the doubles.
 template <class Vec, class D>
 constexpr ConvolutionVariantSet convolutionSet(CpuFlag flag) {
-    return vectorSet<ConvolutionKernels>(flag, {&convolutionIntKernel<Vec>, &convolutionRealVector<D, uint8_t>},
-                                         {&convolutionIntKernel16<Vec, D>, &convolutionRealVector<D, uint16_t>});
+    return vectorSet<ConvolutionKernels>(flag, {&convolutionIntVector<Vec, D, uint8_t>, &convolutionRealVector<D, uint8_t>},
+                                         {&convolutionIntVector<Vec, D, uint16_t>, &convolutionRealVector<D, uint16_t>});
 }
 
 }  // namespace
