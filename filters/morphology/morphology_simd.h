@@ -236,8 +236,9 @@ void extremeCoordinatesVector(T* dst, int32_t dstPitch, const T* src, int32_t sr
 //
 // 16-bit samples: the same one level up. E (up to 8 x 65535) sums in 32-bit lanes, all lanes
 // together and the odd words alone, the others counted in words; the quotients of the even and
-// odd words come back in the low and high words of each 32-bit lane.
-template <class V, class Op, class T, class Mean>
+// odd words come back in the low and high words of each 32-bit lane. Up to 13 bits (Narrow) E is
+// at most 8 x 8191 and sums in the words themselves, split into even and odd words once.
+template <class V, class Op, class T, class Mean, bool Narrow = false>
 struct MeanOp {
     typename V::V t;
     Mean mean;
@@ -258,6 +259,16 @@ struct MeanOp {
             });
             quotients = mean(V::sub_16(all, V::template slli_16<8>(odd)), odd, outside);
             V::store(out + x, P::moved(c, V::min_u8(quotients, t)));
+        } else if constexpr (Narrow) {
+            unrolled<9>([&](auto i) __attribute__((always_inline)) {
+                if constexpr (i != 4) {
+                    const R e = P::excess(q[i], c);
+                    all = V::add_16(all, e);
+                    outside = V::sub_16(outside, V::zeroWords(e));
+                }
+            });
+            quotients = mean(V::and_(all, V::set1_32(0xFFFF)), V::template srli_32<16>(all), outside);
+            V::store(out + x, P::moved(c, V::min_u16(quotients, t)));
         } else {
             unrolled<9>([&](auto i) __attribute__((always_inline)) {
                 if constexpr (i != 4) {
@@ -402,6 +413,9 @@ void meanVector(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_
     if (threshold < 0) {
         forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, wrapOp<V, Op, T>(threshold, bits),
                                   plain);
+    } else if (sizeof(T) == 2 && bits <= 13) {
+        const MeanOp<V, Op, T, Mean, true> op{thresholdLanes<V, T>(threshold), Mean()};
+        forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain);
     } else {
         const MeanOp<V, Op, T, Mean> op{thresholdLanes<V, T>(threshold), Mean()};
         forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain);

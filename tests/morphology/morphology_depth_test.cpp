@@ -16,7 +16,8 @@ namespace {
 
 constexpr ColorFormat kFormats[] = {ColorFormat::YV12, ColorFormat::YV16, ColorFormat::YV24, ColorFormat::YV411,
                                     ColorFormat::Y8};
-constexpr int kDepths[] = {9, 10, 12, 16};
+// 13 and 14 bits besides: up to 13 the vector means sum in 16-bit lanes, from 14 in 32-bit ones.
+constexpr int kDepths[] = {9, 10, 12, 13, 14, 16};
 
 // Every sample of every plane of `out` against rule(plane, x, y), the whole plane the rectangle.
 template <class Rule>
@@ -101,6 +102,16 @@ TEST(MorphologyDepth, ThresholdsAreInTheClipsRange) {
     for (int x = 0; x < 8; ++x) sixteen.setSample(0, x, 0, 65535);
     EXPECT_EQ(host.run("px_inflate", {host.clip(sixteen)}).sample(0, 3, 1), 65535);
     EXPECT_EQ(host.run("px_deflate", {host.clip(sixteen)}).sample(0, 3, 0), 0);
+    // The largest sums of the means: a 0 among eight samples of max, a max among eight 0s, wide
+    // enough for every vector width.
+    for (int bits : {13, 14, 16}) {
+        const int max = (1 << bits) - 1;
+        Image hole(96, 4, max, -1, -1, withBits(ColorFormat::Y8, bits)), peak(96, 4, 0, -1, -1, hole.format);
+        hole.setSample(0, 70, 1, 0);
+        peak.setSample(0, 70, 1, max);
+        EXPECT_EQ(host.run("px_inflate", {host.clip(hole)}).sample(0, 70, 1), max) << bits;
+        EXPECT_EQ(host.run("px_deflate", {host.clip(peak)}).sample(0, 70, 1), 0) << bits;
+    }
     // A negative threshold moves every sample by it, modulo 2^bits.
     EXPECT_EQ(host.run("px_inpand", {host.clip(in)}, {{"thY", -30}}).sample(0, 0, 0), 30);
     EXPECT_EQ(host.run("px_expand", {host.clip(in)}, {{"thY", -30}}).sample(0, 0, 0), 1024 - 30);
@@ -109,7 +120,7 @@ TEST(MorphologyDepth, ThresholdsAreInTheClipsRange) {
 // Each filter and mode under every processor level, at every proven depth, in every format.
 TEST(MorphologyDepth, EveryLevelMatchesPlainAtDepth) {
     CompareOptions options;
-    options.depths = {9, 10, 12, 16};
+    options.depths = {9, 10, 12, 13, 14, 16};
     options.sizes = {{20, 4}, {72, 10}, {144, 12}};
     for (const char* f : {"px_expand", "px_inpand"})
         for (const char* mode : {"square", "horizontal", "vertical", "both", "-2 0 0 0 1 -1 3 2"})
