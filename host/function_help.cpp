@@ -160,8 +160,8 @@ const std::vector<FunctionHelp> kFunctions = {
     {"px_expand", HelpGroup::Masks, HelpOrigin::Module,
      "Grows bright areas: the neighbourhood's maximum.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "255", "255 or more: no limit; negative: see below", "how far a luma sample may rise"),
-      named("thC", 'i', "255", "", "how far a chroma sample may rise"),
+      named("thY", 'i', "255", "max (255) or more: no limit; negative: see below", "how far a luma sample may rise; max deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may rise; max deeper"),
       named("mode", 's', "\"square\"", "\"square\", \"horizontal\", \"vertical\", \"both\", or a coordinate text of numbers (`pellix help coordinates`)",
             "the neighbourhood")},
      CommonParams::Standard,
@@ -175,41 +175,55 @@ const std::vector<FunctionHelp> kFunctions = {
      "skipped, never read. A threshold of 0 leaves the fixed modes' planes unchanged.\n\n"
      "Thresholds are not clamped. A negative threshold always applies the limit, so every sample becomes the "
      "low 8 bits of c + t; for the fixed modes that is the whole effect, and every processor level gives it.\n\n"
-     "Every mode has SSE2, AVX2 and AVX-512 forms for any width (areas narrower than a vector run the plain "
-     "rule; so do, for a coordinate text, negative thresholds and the columns where some offset falls outside "
-     "the rectangle); \"square\" also keeps its integer-SSE form (widths that are multiples of 8).",
+     "At 9 to 16 bits the rule is the same on samples of 0 to max = 2^bits - 1: the thresholds are read in the "
+     "clip's range (`thY=256` on a 10-bit clip lets a sample rise by 256 of 1023), their defaults are max, a "
+     "threshold of max or more imposes no limit, and a negative one gives c + t modulo 2^bits. The fixed modes "
+     "give FFmpeg's `dilation` at every depth, threshold for threshold, \"square\" with its default "
+     "`coordinates` (255), \"horizontal\", \"vertical\" and \"both\" with 24, 66 and 90.\n\n"
+     "Every mode has SSE2, AVX2 and AVX-512 forms for any width, at every depth (areas narrower than a vector "
+     "run the plain rule; so do, for a coordinate text, negative thresholds and the columns where some offset "
+     "falls outside the rectangle); \"square\" also keeps its integer-SSE form for 8-bit clips (widths that "
+     "are multiples of 8).",
      "TestClip().px_edge().px_expand(mode=px_circle(2))", nullptr},
     {"px_inpand", HelpGroup::Masks, HelpOrigin::Module,
      "Shrinks bright areas: the neighbourhood's minimum.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "255", "255 or more: no limit", "how far a luma sample may fall"),
-      named("thC", 'i', "255", "", "how far a chroma sample may fall"),
+      named("thY", 'i', "255", "max (255) or more: no limit", "how far a luma sample may fall; max deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may fall; max deeper"),
       named("mode", 's', "\"square\"", "as for `px_expand`", "the neighbourhood")},
      CommonParams::Standard,
      "The twin of `px_expand`: every processed sample c becomes the minimum m of its neighbourhood, c - t "
-     "where c - m > t; a negative threshold gives the low 8 bits of c - t everywhere. Neighbourhoods, "
-     "rectangles and processor forms are those of `px_expand`.",
+     "where c - m > t; a negative threshold gives the low 8 bits of c - t everywhere (c - t modulo 2^bits "
+     "deeper). Neighbourhoods, rectangles, depths and processor forms are those of `px_expand`; the fixed modes "
+     "give FFmpeg's `erosion` as `px_expand` gives `dilation`.",
      "TestClip().px_edge().px_expand().px_inpand()  # a closing: gaps in the edges filled", nullptr},
     {"px_inflate", HelpGroup::Masks, HelpOrigin::Module,
      "Softens upwards: the mean of the brighter neighbours.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "256", "", "how far a luma sample may rise"),
-      named("thC", 'i', "255", "", "how far a chroma sample may rise")},
+      named("thY", 'i', "256", "", "how far a luma sample may rise; 2^bits deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may rise; max deeper")},
      CommonParams::Standard,
      "Every processed sample c moves to the mean (remainder dropped) of those of its eight neighbours that are "
      "brighter than c, by at most the threshold, with the rule of `px_expand`; a sample with no such neighbour "
      "keeps its value. Neighbours outside the rectangle are taken from its nearest sample, so at an edge a "
      "sample may count twice or three times. A negative threshold gives the low 8 bits of c + t everywhere.\n\n"
+     "At 9 to 16 bits the rule is the same on samples of 0 to max = 2^bits - 1, the mean as exact as at 8 bits: "
+     "the thresholds are read in the clip's range, `thY`'s default 256 becomes 2^bits and `thC`'s 255 max "
+     "(neither limits anything), and a negative threshold gives c + t modulo 2^bits. FFmpeg's `inflate` "
+     "follows another rule, the mean of all eight neighbours and never below c, so the two differ.\n\n"
      "SSE2, SSSE3, AVX2 and AVX-512 forms; the means divide exactly by the count, through a table of "
-     "reciprocals (a byte shuffle) or, on SSE2 alone, in single precision.",
+     "reciprocals (a byte shuffle) or, on SSE2 alone, in single precision. Deeper clips have SSE2, AVX2 and "
+     "AVX-512 forms, which divide in single precision too (AVX2 and AVX-512 by a multiplication with a "
+     "reciprocal looked up by the count, proven exact for every sum).",
      "TestClip().px_edge().px_inflate()", nullptr},
     {"px_deflate", HelpGroup::Masks, HelpOrigin::Module,
      "Softens downwards: the mean of the darker neighbours.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "256", "", "how far a luma sample may fall"),
-      named("thC", 'i', "255", "", "how far a chroma sample may fall")},
+      named("thY", 'i', "256", "", "how far a luma sample may fall; 2^bits deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may fall; max deeper")},
      CommonParams::Standard,
-     "The twin of `px_inflate`, with the darker neighbours and c - t.",
+     "The twin of `px_inflate`, with the darker neighbours and c - t, at every depth (c - t modulo 2^bits for "
+     "a negative threshold). FFmpeg's `deflate` differs as `inflate` does.",
      "TestClip().px_edge().px_deflate()", nullptr},
     {"px_hysteresis", HelpGroup::Masks, HelpOrigin::Module,
      "Grows seeds into the regions of a mask they touch.",
@@ -750,8 +764,8 @@ const std::vector<HelpTopic> kTopics = {
      "default that is a sample value scales with the depth: 255 becomes max, 256 becomes 2^b, 128 becomes "
      "2^(b-1), any other v becomes v × 2^(b-8). Each filter's rule is its 8-bit rule with its constants scaled "
      "the same way, so that at 8 bits it is the 8-bit rule exactly; the rule at depth is in each filter's "
-     "entry. `px_invert`, `px_binarize`, `px_merge` and `px_logic` take 9 to 16 bits; the other filters take "
-     "8-bit clips and refuse a deeper one, saying so. The clips of one call must have one depth. A deep clip "
+     "entry. `px_invert`, `px_binarize`, `px_merge`, `px_logic`, `px_expand`, `px_inpand`, `px_inflate` and "
+     "`px_deflate` take 9 to 16 bits; the other filters take 8-bit clips and refuse a deeper one, saying so. The clips of one call must have one depth. A deep clip "
      "given by a host that does not announce deep samples (`HOST_DEEP_SAMPLES`) is refused, never misread.\n\n"
      "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
      "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "
