@@ -416,19 +416,24 @@ const std::vector<FunctionHelp> kFunctions = {
      "are refused with the list. The rate (`F0:0`, unknown, included), pixel aspect, interlacing, the colour "
      "tag, `XCOLORRANGE=FULL` or `LIMITED` (the clip's range), every other `X` tag and each `FRAME` line's "
      "parameters (the field order of each frame of an `Im` stream) are kept in the output; `XYSCSS` is written "
-     "again for the clip's format, and every deep format but grey gets one, as FFmpeg writes them.",
+     "again for the clip's format, and every deep format but grey gets one, as FFmpeg writes them. Pellix's "
+     "own `XCOLOR` (matrix, primaries and transfer: `XCOLOR=BT709`, or their code points, `XCOLOR=9,9,16`) and "
+     "`XCHROMALOC` (a siting the `C` tag cannot name: `XCHROMALOC=TOPLEFT`) are read and written too; FFmpeg "
+     "ignores them.",
      "Y4MSource(\"-\").px_edge(thY1=20, thY2=40)", nullptr},
     {"VideoSource", HelpGroup::Sources, HelpOrigin::Host,
      "A video file through FFmpeg's libraries, frame-exact.",
      {required("path", 's', "", "the file"),
       named("track", 'i', "-1", "-1: the best video track; else the file's stream number, as ffprobe lists them", "the track"),
       named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a layout to convert to (default: the file's, or the nearest one taken)"),
-      named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads"),
+      named("threads", 'i', "0", "0: the library's choice, one more than the processors (at most 16)", "the library's decoding threads"),
       named("bits", 'i', "", "8 to 16", "a depth to convert to (default: the file's, or the least deeper one taken)"),
       named("damaged", 's', "\"error\"", "\"error\", \"conceal\"", "what a damaged frame is")},
      CommonParams::None,
-     "The clip's length, rate, pixel aspect, field order, range, 4:2:0 chroma siting and depth come from the "
-     "file. Formats Pellix takes are kept as they are (4:2:0, 4:2:2, 4:4:4 and grey at 8, 9, 10, 12, 14 and 16 "
+     "The clip's length, rate, pixel aspect, field order, depth and colour tags (range, matrix, primaries, "
+     "transfer, chroma siting) come from the file, and go with the frames into the output; so do its audio "
+     "tracks, copied, into an encoded output whose frames are the file's frames one for one (docs/video.md, "
+     "\"Colour and audio\"). Formats Pellix takes are kept as they are (4:2:0, 4:2:2, 4:4:4 and grey at 8, 9, 10, 12, 14 and 16 "
      "bits, 8-bit 4:1:1); anything else is converted with libswscale to the nearest of them of at least the "
      "file's depth, and the runner says so once. Samples are never reduced unless `bits` asks; floating-point "
      "pictures are refused unless `bits` asks for a conversion. A frame the decoder finds damaged (a CRC "
@@ -475,7 +480,8 @@ const std::vector<FunctionHelp> kFunctions = {
      CommonParams::None,
      "The result is as long as the longest clip; shorter ones repeat their last frame. The clips must have one "
      "format and depth, and the same height; the message names the clip that differs and both formats "
-     "(`StackHorizontal: clip 2 is YUV 4:2:0 8-bit but clip 1 is YUV 4:2:0 10-bit`).",
+     "(`StackHorizontal: clip 2 is YUV 4:2:0 8-bit but clip 1 is YUV 4:2:0 10-bit`). The first clip's colour "
+     "tags stand, those it leaves open taken from the others; a clip tagged otherwise is named in a note.",
      "src = TestClip()\nStackHorizontal(src, src.px_edge())", nullptr},
     {"StackVertical", HelpGroup::ClipTools, HelpOrigin::Host,
      "Clips of one format and width one above the other.",
@@ -509,8 +515,8 @@ const std::vector<FunctionHelp> kFunctions = {
       named("color", 'i', "$000000", "$000000 to $FFFFFF", "the colour as RGB"),
       named("color_yuv", 'i', "", "$000000 to $FFFFFF", "the colour as 8-bit Y, U and V samples, instead of `color`")},
      CommonParams::None,
-     "`color` is converted to the clip's samples with the BT.601 matrix, in its range (limited when the clip "
-     "does not say): black is Y 16 and U, V 128 in limited range. `color_yuv` gives the samples themselves, "
+     "`color` is converted to the clip's samples with its matrix (BT.601 when it has none), in its range "
+     "(limited when the clip does not say): black is Y 16 and U, V 128 in limited range. `color_yuv` gives the samples themselves, "
      "$YYUUVV at 8 bits (scaled to a deeper clip's range); a grey clip takes only Y. The borders, like Crop's "
      "edges, must not split chroma samples.",
      "TestClip(width=320, height=180).AddBorders(0, 30, 0, 30)  # black bars above and below", nullptr},
@@ -533,7 +539,8 @@ const std::vector<FunctionHelp> kFunctions = {
      {clips("clip", "the clips, in order")},
      CommonParams::None,
      "The clips must have one format, size and rate (AssumeFPS gives a clip another rate); the message names "
-     "the clip that differs. The result carries the first clip's stream tags.",
+     "the clip that differs. The result carries the first clip's stream tags and colour tags (those it leaves "
+     "open taken from the others; a clip tagged otherwise is named in a note), and no audio.",
      "a = TestClip(length=20)\na + a.px_invert()  # forty frames", nullptr},
     {"SelectEvery", HelpGroup::ClipTools, HelpOrigin::Host,
      "Of every cycle frames, those at the offsets given.",
