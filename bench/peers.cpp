@@ -55,6 +55,9 @@ const Peer kPeers[] = {
     {"logic", "px_logic(src, src, mode=\"and\", U=3, V=3)", "[0:v]split[a][b];[a][b]blend=all_mode=and"},
     {"lutxy", "px_lutxy(src, src, expr=\"x y + 2 /\", U=3, V=3)",
      "[0:v]split[a][b];[a][b]lut2=c0='(x+y)/2':c1='(x+y)/2':c2='(x+y)/2'"},
+    // A horizontal [1 2 1] / 4 through px_expr's relative reads and geq's p(X, Y), both repeating
+    // the edges; geq's chroma expressions default to the luma's.
+    {"expr", "px_expr(src, \"x[-1,0] x[1,0] + x 2 * + 4 /\")", "geq=lum='(p(X-1,Y)+p(X+1,Y)+2*p(X,Y))/4'"},
     // px_hysteresis and px_mappedblur have no peer among FFmpeg's filters.
 };
 
