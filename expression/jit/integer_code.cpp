@@ -25,7 +25,7 @@ PoolEntry lanesOf(int32_t v, bool words) {
 std::vector<int32_t> IntegerCode::numeratorsOf(const ExprFixedPlan& plan, const ExprProgram& program) {
     std::vector<int32_t> out;
     for (size_t i = 0; i < program.code.size(); ++i)
-        if (program.code[i].op == ExprOp::Value &&
+        if ((program.code[i].op == ExprOp::Value || program.code[i].op == ExprOp::Round) &&
             std::find(out.begin(), out.end(), plan.steps[i].constant) == out.end())
             out.push_back(plan.steps[i].constant);
     return out;
@@ -181,6 +181,21 @@ void IntegerCode::emitWord(ExprOp o, const FixedStep& step, const Xmm& a, const 
             op(Op::Min, a, a, c);
             return;
         case ExprOp::Floor: shiftRight(a, step.rightShift); return;
+        case ExprOp::Trunc:
+        case ExprOp::Round: {
+            if (step.rightShift == 0) return;
+            // s = the sign of a in every bit; |a| (+ half) >> shift, then (r ^ s) - s.
+            const Xmm s = temp(3);
+            move(s, a);
+            shiftRight(s, words ? 15 : 31);
+            absolute(a);
+            if (o == ExprOp::Round) op(Op::Add, a, a, entry(constantSlot(step.constant)));
+            shiftRight(a, step.rightShift);
+            if (evex()) vpxorq(a, a, s);
+            else op(Op::Xor, a, a, s);
+            op(Op::Sub, a, a, s);
+            return;
+        }
         case ExprOp::Eq:
         case ExprOp::Ne:
         case ExprOp::Le:
