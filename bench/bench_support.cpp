@@ -22,6 +22,21 @@ BenchPlane makePlane(uint32_t seed, int levels, int width, int height) {
     return p;
 }
 
+BenchPlane16 makePlane16(uint32_t seed, int levels) {
+    BenchPlane16 p;
+    p.pitch = 2 * kWidth;
+    p.bytes.resize(static_cast<size_t>(kDeepPlaneBytes));
+    const uint32_t max = (1u << kDeepBits) - 1;
+    std::mt19937 rng(seed);
+    uint16_t* s = p.samples();
+    for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
+        uint32_t r = rng() & max;
+        if (levels > 1) r = (r % levels) * max / (levels - 1);
+        s[i] = static_cast<uint16_t>(r);
+    }
+    return p;
+}
+
 const std::vector<BenchLevel>& benchLevels() {
     using namespace Pellix;
     static const std::vector<BenchLevel> levels = [] {
@@ -39,39 +54,23 @@ const std::vector<BenchLevel>& benchLevels() {
     return levels;
 }
 
-void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList& list,
-                              const std::function<void(Pellix::AnyKernel)>& run, int64_t bytesPerRun, int width,
-                              int height) {
-    std::vector<const Pellix::KernelEntry*> seen;
-    for (const BenchLevel& level : benchLevels()) {
-        alignas(64) static const uint8_t alignedProbe[64] = {};
-        const Pellix::KernelQuery q = Pellix::makeQuery(level.flags, width, height, alignedProbe, width);
-        const Pellix::KernelEntry* e = list.selectEntry(q);
-        if (!e) continue;
-        bool measured = false;
-        for (const auto* s : seen) measured |= s->function == e->function;
-        if (measured) continue;
-        seen.push_back(e);
-        const Pellix::AnyKernel k = e->function;
-        benchmark::RegisterBenchmark((name + "/" + level.name).c_str(), [run, k, bytesPerRun](benchmark::State& st) {
-            for (auto _ : st) {
-                run(k);
-                benchmark::ClobberMemory();
-            }
-            st.SetBytesProcessed(st.iterations() * bytesPerRun);
-        })->Unit(benchmark::kMicrosecond);
-    }
+void registerThroughput(const std::string& name, std::function<void()> body, int64_t bytesPerRun) {
+    benchmark::RegisterBenchmark(name.c_str(), [body, bytesPerRun](benchmark::State& st) {
+        for (auto _ : st) {
+            body();
+            benchmark::ClobberMemory();
+        }
+        st.SetBytesProcessed(st.iterations() * bytesPerRun);
+    })->Unit(benchmark::kMicrosecond);
 }
 
 void registerMemcpyBaseline() {
-    benchmark::RegisterBenchmark("memcpy/1920x1080", [](benchmark::State& st) {
-        static BenchPlane src = makePlane(1), dst = makePlane(2);
-        for (auto _ : st) {
-            std::memcpy(dst.data(), src.data(), src.bytes.size());
-            benchmark::ClobberMemory();
-        }
-        st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.bytes.size()));
-    })->Unit(benchmark::kMicrosecond);
+    static BenchPlane src = makePlane(1), dst = makePlane(2);
+    registerThroughput("memcpy/1920x1080", [] { std::memcpy(dst.data(), src.data(), src.bytes.size()); },
+                       static_cast<int64_t>(src.bytes.size()));
+    static BenchPlane16 src16 = makePlane16(1), dst16 = makePlane16(2);
+    registerThroughput("memcpy/1920x1080/u16", [] { std::memcpy(dst16.data(), src16.data(), src16.bytes.size()); },
+                       kDeepPlaneBytes);
 }
 
 }  // namespace PellixBench

@@ -40,6 +40,16 @@ struct BenchPlane {
 // A plane of random samples (fixed seed); `levels` > 1 gives that many evenly spread values.
 BenchPlane makePlane(uint32_t seed, int levels = 0, int width = kWidth, int height = kHeight);
 
+// The 16-bit benchmarks run at this depth, two bytes a sample.
+constexpr int kDeepBits = 10;
+// A kWidth x kHeight plane of 16-bit samples of kDeepBits bits (pitch 2 * kWidth bytes), random
+// or of `levels` evenly spread values from 0 to max; samples() is its first row.
+struct BenchPlane16 : BenchPlane {
+    uint16_t* samples() { return reinterpret_cast<uint16_t*>(bytes.data()); }
+};
+BenchPlane16 makePlane16(uint32_t seed, int levels = 0);
+constexpr int64_t kDeepPlaneBytes = int64_t(2) * kWidth * kHeight;
+
 struct BenchLevel {
     const char* name;
     Pellix::CpuFlags flags;  // the module's CpuFlags bits
@@ -48,14 +58,31 @@ struct BenchLevel {
 // mmx+isse, "avx2" everything up to AVX2), for the levels this machine can run.
 const std::vector<BenchLevel>& benchLevels();
 
-// Registers "<name>/<level>" for every level whose selection (for a width x height rectangle)
-// picks an entry not already measured. `run` executes the chosen kernel once over the plane.
-void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList& list,
-                              const std::function<void(Pellix::AnyKernel)>& run,
-                              int64_t bytesPerRun = int64_t(kWidth) * kHeight, int width = kWidth,
-                              int height = kHeight);
+// One benchmark named `name` running `body` once per iteration over bytesPerRun bytes.
+void registerThroughput(const std::string& name, std::function<void()> body, int64_t bytesPerRun);
 
-// memcpy of one kWidth x kHeight plane: the reference for memory speed.
+// Registers "<name>/<level>" for every level whose selection (for a width x height rectangle)
+// picks an entry not already measured. `run(kernel)` executes the chosen kernel once over the
+// plane.
+template <class F, class Run>
+void registerKernelBenchmarks(const std::string& name, const Pellix::KernelList<F>& list, Run run,
+                              int64_t bytesPerRun = int64_t(kWidth) * kHeight, int width = kWidth,
+                              int height = kHeight) {
+    std::vector<F> seen;
+    for (const BenchLevel& level : benchLevels()) {
+        alignas(64) static const uint8_t alignedProbe[64] = {};
+        const F k = list.select(Pellix::makeQuery(level.flags, width, height, alignedProbe, width));
+        if (!k) continue;
+        bool measured = false;
+        for (F s : seen) measured |= s == k;
+        if (measured) continue;
+        seen.push_back(k);
+        registerThroughput(name + "/" + level.name, [run, k] { run(k); }, bytesPerRun);
+    }
+}
+
+// memcpy of one kWidth x kHeight plane, "memcpy/1920x1080", the reference for memory speed; and
+// of a 16-bit plane (twice the bytes), "memcpy/1920x1080/u16", the reference of the 16-bit kernels.
 void registerMemcpyBaseline();
 
 }  // namespace PellixBench

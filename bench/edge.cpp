@@ -23,25 +23,22 @@ const bool registered = [] {
         {"edge/custom-n3", EdgeDetector::Custom, "1 2 1 0 0 0 -1 -2 -1 3"},
     };
     static Coefficients3x3 blocks[std::size(detectors)];
-    static KernelList edgeLists[std::size(detectors)];
     for (size_t i = 0; i < std::size(detectors); ++i) {
         if (detectors[i].kernel) readCoefficients3x3(detectors[i].kernel, &edgeDefaultNormalisation, blocks[i]);
-        addEdgeKernels(edgeLists[i], detectors[i].detector, blocks[i]);
         const Coefficients3x3* block = &blocks[i];
-        registerKernelBenchmarks(detectors[i].name, edgeLists[i], [block](AnyKernel k) {
-            kernelAs<EdgeKernel>(k)(dst.data(), dst.pitch, src.data(), src.pitch, block, 20, 60, src.width,
+        registerKernelBenchmarks(detectors[i].name, edgeKernels<uint8_t>(detectors[i].detector, blocks[i]),
+                                 [block](auto k) {
+            k(dst.data(), dst.pitch, src.data(), src.pitch, block, 20, 60, src.width,
                                     src.height);
         });
     }
 
     static Coefficients3x3 box;
     readCoefficients3x3("1 1 1 1 1 1 1 1 1", &mappedBlurDefaultNormalisation, box);
-    static KernelList replace, dump;
-    addMappedBlurKernels(replace, MappedBlurMode::Replace, box);
-    addMappedBlurKernels(dump, MappedBlurMode::Dump, box);
-    for (auto [name, list] : {std::pair{"mappedblur/replace", &replace}, std::pair{"mappedblur/dump", &dump}})
-        registerKernelBenchmarks(name, *list, [](AnyKernel k) {
-            kernelAs<MappedBlurKernel>(k)(dst.data(), dst.pitch, src.data(), src.pitch, map.data(), map.pitch, &box,
+    for (auto [name, mode] : {std::pair{"mappedblur/replace", MappedBlurMode::Replace},
+                              std::pair{"mappedblur/dump", MappedBlurMode::Dump}})
+        registerKernelBenchmarks(name, mappedBlurKernels<uint8_t>(mode, box), [](auto k) {
+            k(dst.data(), dst.pitch, src.data(), src.pitch, map.data(), map.pitch, &box,
                                           src.width, src.height);
         });
     return true;

@@ -31,12 +31,12 @@ void registerExpr(const std::string& name, const char* text, int bits = 8) {
     static std::vector<std::shared_ptr<const CompiledExpr>> keep;
     programs.push_back(std::make_unique<ExprProgram>(parseExpr(text, 3, bits).program));
     const ExprProgram* program = programs.back().get();
-    static std::vector<std::unique_ptr<KernelList>> lists;
-    lists.push_back(std::make_unique<KernelList>());
+    static std::vector<std::unique_ptr<KernelList<ExprRowKernel>>> lists;
+    lists.push_back(std::make_unique<KernelList<ExprRowKernel>>());
     addExprKernels(*lists.back(), *program, ~0, true, keep);
     BenchPlane* planes = bits > 8 ? wide : narrow;
     const int64_t bytes = int64_t(kWidth) * kHeight * program->bytesPerSample();
-    registerKernelBenchmarks(name, *lists.back(), [program, planes](AnyKernel k) {
+    registerKernelBenchmarks(name, *lists.back(), [program, planes](ExprRowKernel k) {
         ExprInputs inputs;
         for (int c = 0; c < 3; ++c) {
             inputs.planes[c] = planes[c].data();
@@ -44,8 +44,7 @@ void registerExpr(const std::string& name, const char* text, int bits = 8) {
         }
         inputs.planeWidth = kWidth;
         inputs.planeHeight = kHeight;
-        runExprPlane(kernelAs<ExprRowKernel>(k), *program, planes[3].data(), planes[3].pitch, inputs, 0, 0, kWidth,
-                     kHeight, 0);
+        runExprPlane(k, *program, planes[3].data(), planes[3].pitch, inputs, 0, 0, kWidth, kHeight, 0);
     }, bytes);
 }
 

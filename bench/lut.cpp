@@ -47,21 +47,18 @@ const bool registered = [] {
     for (int i = 0; i < 256; ++i) lutTable[i] = static_cast<uint8_t>(255 - i);
     for (size_t i = 0; i < lutxyTable.size(); ++i) lutxyTable[i] = static_cast<uint8_t>((i >> 8) ^ i);
 
-    static KernelList lut, lutxy;
-    addLutKernels(lut);
-    addLutxyKernels(lutxy);
+    const auto lut = lutKernels<uint8_t>();
+    const auto lutxy = lutxyKernels<uint8_t>();
     // The inverting table maps the plane back and forth, so its contents stay random.
-    registerKernelBenchmarks("lut", lut, [](AnyKernel k) {
-        kernelAs<LutKernel>(k)(a.data(), a.pitch, a.width, a.height, lutTable);
+    registerKernelBenchmarks("lut", lut, [](LutKernel<uint8_t> k) {
+        k(a.data(), a.pitch, a.width, a.height, lutTable);
     });
     // px_lutxy's route for a table of the second clip's sample alone.
-    static KernelList fromSource;
-    addLutFromSourceKernels(fromSource);
-    registerKernelBenchmarks("lut_from_source", fromSource, [](AnyKernel k) {
-        kernelAs<LutFromSourceKernel>(k)(a.data(), a.pitch, b.data(), b.pitch, a.width, a.height, lutTable);
+    registerKernelBenchmarks("lut_from_source", lutFromSourceKernels<uint8_t>(), [](LutFromSourceKernel<uint8_t> k) {
+        k(a.data(), a.pitch, b.data(), b.pitch, a.width, a.height, lutTable);
     });
-    registerKernelBenchmarks("lutxy", lutxy, [](AnyKernel k) {
-        kernelAs<LutxyKernel>(k)(a.data(), a.pitch, b.data(), b.pitch, a.width, a.height, lutxyTable.data());
+    registerKernelBenchmarks("lutxy", lutxy, [](LutxyKernel<uint8_t> k) {
+        k(a.data(), a.pitch, b.data(), b.pitch, a.width, a.height, lutxyTable.data());
     });
 
     // Three different ten-word expressions: 196,608 evaluations; one shared by the planes: 65,536.

@@ -16,8 +16,8 @@ using namespace PellixBench;
 const bool registered = [] {
     static BenchPlane src = makePlane(21, 4), dst = makePlane(22);
     static const CoordinateList circle = parseCoordinateList(shapeText(Shape::Circle, 2, 2));
-    auto runOver = [](AnyKernel k) {
-        kernelAs<MorphologyKernel>(k)(dst.data(), dst.pitch, src.data(), src.pitch, 40, circle.offsets.data(),
+    auto runOver = [](MorphologyKernel<uint8_t> k) {
+        k(dst.data(), dst.pitch, src.data(), src.pitch, 40, circle.offsets.data(),
                                       circle.count, src.width, src.height);
     };
     const std::pair<const char*, Neighbourhood> modes[] = {
@@ -25,20 +25,12 @@ const bool registered = [] {
         {"vertical", Neighbourhood::Vertical},   {"both", Neighbourhood::Both},
         {"circle2", Neighbourhood::Coordinates},
     };
-    static KernelList lists[12];
-    int next = 0;
     for (const auto& [mode, neighbourhood] : modes) {
-        KernelList& expand = lists[next++];
-        KernelList& inpand = lists[next++];
-        addExpandKernels(expand, neighbourhood);
-        addInpandKernels(inpand, neighbourhood);
-        registerKernelBenchmarks(std::string("expand_") + mode, expand, runOver);
-        registerKernelBenchmarks(std::string("inpand_") + mode, inpand, runOver);
+        registerKernelBenchmarks(std::string("expand_") + mode, expandKernels<uint8_t>(neighbourhood), runOver);
+        registerKernelBenchmarks(std::string("inpand_") + mode, inpandKernels<uint8_t>(neighbourhood), runOver);
     }
-    addInflateKernels(lists[next]);
-    registerKernelBenchmarks("inflate", lists[next++], runOver);
-    addDeflateKernels(lists[next]);
-    registerKernelBenchmarks("deflate", lists[next++], runOver);
+    registerKernelBenchmarks("inflate", inflateKernels<uint8_t>(), runOver);
+    registerKernelBenchmarks("deflate", deflateKernels<uint8_t>(), runOver);
     return true;
 }();
 

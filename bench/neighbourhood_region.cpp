@@ -26,29 +26,27 @@ const bool registered = [] {
     // Hysteresis: one seed in a hundred, growing into a sparse mask (many small regions) or a
     // dense one (nearly the whole plane one region).
     static BenchPlane seeds = maskPlane(4, 1), sparse = maskPlane(5, 30), dense = maskPlane(6, 90);
-    static KernelList hysteresis;
-    addHysteresisKernels(hysteresis);
+    const auto hysteresis = hysteresisKernels<uint8_t>();
     for (auto* growth : {&sparse, &dense})
         registerKernelBenchmarks(growth == &sparse ? "hysteresis_sparse" : "hysteresis_dense", hysteresis,
-                                 [growth](AnyKernel k) {
-                                     kernelAs<HysteresisKernel>(k)(out.data(), out.pitch, seeds.data(), seeds.pitch,
+                                 [growth](auto k) {
+                                     k(out.data(), out.pitch, seeds.data(), seeds.pitch,
                                                                    growth->data(), growth->pitch, visited.data(),
                                                                    kWidth, kHeight);
                                  });
 
     // Convolution: box kernels of 3, 5 and 9 taps both ways, integer and real.
-    static KernelList integer, real;
-    addConvolutionKernels(integer, false);
-    addConvolutionKernels(real, true);
+    const auto integer = convolutionIntKernels<uint8_t>();
+    const auto real = convolutionRealKernels<uint8_t>();
     static const std::vector<int32_t> intTaps(9, 1);
     static const std::vector<float> realTaps(9, 1.0f);
     for (int taps : {3, 5, 9}) {
-        registerKernelBenchmarks("convolution_int_" + std::to_string(taps), integer, [taps](AnyKernel k) {
-            kernelAs<ConvolutionIntKernel>(k)(out.data(), out.pitch, src.data(), src.pitch, intTaps.data(),
+        registerKernelBenchmarks("convolution_int_" + std::to_string(taps), integer, [taps](auto k) {
+            k(out.data(), out.pitch, src.data(), src.pitch, intTaps.data(),
                                               intTaps.data(), taps, taps, kWidth, kHeight);
         });
-        registerKernelBenchmarks("convolution_real_" + std::to_string(taps), real, [taps](AnyKernel k) {
-            kernelAs<ConvolutionRealKernel>(k)(out.data(), out.pitch, src.data(), src.pitch, realTaps.data(),
+        registerKernelBenchmarks("convolution_real_" + std::to_string(taps), real, [taps](auto k) {
+            k(out.data(), out.pitch, src.data(), src.pitch, realTaps.data(),
                                                realTaps.data(), taps, taps, kWidth, kHeight);
         });
     }
@@ -58,11 +56,10 @@ const bool registered = [] {
     // random as the frame was). The scene test and the
     // thresholded difference (thT 255 never cuts), or the scene test and the fill (thT 0 on
     // unrelated frames always cuts).
-    static KernelList motion;
-    addMotionKernels(motion);
+    const auto motion = motionKernels<uint8_t>();
     for (int thT : {255, 0})
-        registerKernelBenchmarks(thT ? "motion" : "motion_cut", motion, [thT](AnyKernel k) {
-            kernelAs<MotionKernel>(k)(out.data(), out.pitch, prev.data(), prev.pitch, 10, 40, thT, 0, 0, kWidth,
+        registerKernelBenchmarks(thT ? "motion" : "motion_cut", motion, [thT](auto k) {
+            k(out.data(), out.pitch, prev.data(), prev.pitch, 10, 40, thT, 0, 0, kWidth,
                                       kHeight);
         });
     return true;

@@ -59,6 +59,14 @@ const Peer kPeers[] = {
     // the edges; geq's chroma expressions default to the luma's.
     {"expr", "px_expr(src, \"x[-1,0] x[1,0] + x 2 * + 4 /\")", "geq=lum='(p(X-1,Y)+p(X+1,Y)+2*p(X,Y))/4'"},
     // px_hysteresis and px_mappedblur have no peer among FFmpeg's filters.
+    // The runner's clip tools: Crop against crop, the resizers and conversions against zscale, which
+    // runs the same library (zimg) with the same settings.
+    {"crop", "src.Crop(240, 0, -240, 0)", "crop=1440:1080:240:0"},
+    {"bicubic_resize", "src.BicubicResize(1280, 720)",
+     "zscale=w=1280:h=720:filter=bicubic:param_a=0.3333333333333333:param_b=0.3333333333333333"},
+    {"spline36_resize", "src.Spline36Resize(3840, 2160)", "zscale=w=3840:h=2160:filter=spline36"},
+    {"convert_bits", "src.ConvertBits(10)", "zscale,format=yuv420p10le"},
+    {"convert_yv24", "src.ConvertToYV24()", "zscale=filter=bicubic:param_a=0.3333333333333333:param_b=0.3333333333333333,format=yuv444p"},
 };
 
 // What a failed program said first.
@@ -156,7 +164,8 @@ void ffmpegSide(benchmark::State& state, const Peer& peer) {
         argv.push_back(chain.find('[') == std::string::npos ? "-vf" : "-filter_complex");
         argv.push_back(chain);
     }
-    for (const char* a : {"-threads", "1", "-f", "yuv4mpegpipe", "-y", "/dev/null"}) argv.push_back(a);
+    // -strict -1: YUV4MPEG2 of deep samples (ConvertBits) is an extension FFmpeg asks to be allowed.
+    for (const char* a : {"-threads", "1", "-strict", "-1", "-f", "yuv4mpegpipe", "-y", "/dev/null"}) argv.push_back(a);
     runSide(state, argv, input.errorFile(std::string(peer.name) + "-ffmpeg"));
 }
 

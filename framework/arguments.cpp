@@ -33,11 +33,14 @@ CpuFlags computeCpuFlags(const bool switches[kCpuSwitchCount], IScriptEnvironmen
 
 namespace {
 
-ParamValue convert(const AVSValue& arg, const ParamSpec& spec) {
+// Sample values are read at the clip's depth: plane-mode fills in its range, the defaults of
+// sample parameters scaled to it.
+ParamValue convert(const AVSValue& arg, const ParamSpec& spec, int32_t bits) {
     const ParamValue& def = spec.defaultValue;
     if (!arg.Defined()) {
         ParamValue v = def;
         v.given = false;
+        if (spec.sample) v.intValue = scaleSampleDefault(v.intValue, bits);
         return v;
     }
     ParamValue v;
@@ -48,7 +51,7 @@ ParamValue convert(const AVSValue& arg, const ParamSpec& spec) {
         case ParamType::Bool: v = ParamValue::ofBool(arg.AsBool()); break;
         case ParamType::Clip: v = ParamValue::ofClip(); break;
         case ParamType::Mode:
-            v = arg.IsInt() ? ParamValue::ofMode(PlaneMode::fromScript(arg.AsInt())) : def;
+            v = arg.IsInt() ? ParamValue::ofMode(PlaneMode::fromScript(arg.AsInt(), bits)) : def;
             break;
         default: return ParamValue{};
     }
@@ -65,17 +68,6 @@ ParamValues parseArguments(const AVSValue& args, const Signature& signature, ISc
     auto argAt = [&](int i) -> const AVSValue& {
         return (args.IsArray() && args.ArraySize() > i) ? args[i] : args;
     };
-    ParamValue* placeFields[7] = {&out.Y, &out.U, &out.V, &out.offX, &out.offY, &out.w, &out.h};
-    bool switches[kCpuSwitchCount] = {};
-    for (int i = 0; i < n; ++i) {
-        ParamValue v = convert(argAt(i), signature[i]);
-        if (i < k) out.values.emplace_back(std::move(v), signature[i].name);
-        else if (i < k + 7) *placeFields[i - k] = std::move(v);
-        else switches[i - k - 7] = v.boolValue;
-    }
-    out.cpuFlags = ParamValue::ofInt(computeCpuFlags(switches, env));
-    out.cpuFlags.given = true;
-
     const AVSValue& leading = (args.IsArray() && args.ArraySize() >= 1) ? args[0] : args;
     // A run of clips ("c+") arrives as an array; its first clip sets the format.
     const AVSValue& first = leading.IsArray() && leading.ArraySize() >= 1 ? leading[0] : leading;
@@ -86,7 +78,21 @@ ParamValues parseArguments(const AVSValue& args, const Signature& signature, ISc
         out.clipWidth = vi.width;
         out.clipHeight = vi.height;
         out.clipFormat = vi.format;
+        // A format of no known depth is refused before any frame is made; until then it counts as 8 bits.
+        const int bits = bitsPerSample(vi.format);
+        out.bits = bits >= kMinSampleBits && bits <= kMaxSampleBits ? bits : 8;
     }
+
+    ParamValue* placeFields[7] = {&out.Y, &out.U, &out.V, &out.offX, &out.offY, &out.w, &out.h};
+    bool switches[kCpuSwitchCount] = {};
+    for (int i = 0; i < n; ++i) {
+        ParamValue v = convert(argAt(i), signature[i], out.bits);
+        if (i < k) out.values.emplace_back(std::move(v), signature[i].name);
+        else if (i < k + 7) *placeFields[i - k] = std::move(v);
+        else switches[i - k - 7] = v.boolValue;
+    }
+    out.cpuFlags = ParamValue::ofInt(computeCpuFlags(switches, env));
+    out.cpuFlags.given = true;
     return out;
 }
 

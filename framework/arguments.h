@@ -19,6 +19,7 @@ struct ParamValues {
     int32_t clipWidth = -1;
     int32_t clipHeight = -1;
     ColorFormat clipFormat = ColorFormat::YV12;  // the first clip's: it sets the planes and the subsampling
+    int32_t bits = 8;  // the first clip's bits per sample (8 to 16 for the formats a filter takes)
 
     // The filter-specific value with exactly this name; a None value when there is none.
     ParamValue get(const std::string& name) const;

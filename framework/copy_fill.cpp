@@ -22,25 +22,35 @@ void copyPlane_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t src
     }
 }
 
-void addFillKernels(KernelList& list) {
-    list.add(&fillPlane_c, 0, 0);
-#if PELLIX_X86
-    // One MMX routine serves all three levels; only the required flags differ.
-    list.add(&fillPlane_mmx, 1, CpuMMX, 7);
-    list.add(&fillPlane_mmx, 2, CpuISSE, 7);
-    list.add(&fillPlane_mmx, 3, Cpu3DNow, 7);
-    addVectorKernels(list, &fillPlane_sse2, &fillPlane_avx2, &fillPlane_avx512);
-#endif
+void fillPlane16_c(uint16_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value) {
+    const auto v = static_cast<uint16_t>(value);
+    for (int32_t r = 0; r < height; ++r, dst = advance(dst, pitch))
+        for (int32_t c = 0; c < width; ++c) dst[c] = v;
 }
 
-void addCopyKernels(KernelList& list) {
-    list.add(&copyPlane_c, 0, 0);
-#if PELLIX_X86
-    list.add(&copyPlane_mmx, 1, CpuMMX, 7);
-    list.add(&copyPlane_isse, 2, CpuISSE, 7);
-    list.add(&copyPlane_isse, 3, Cpu3DNow | CpuISSE, 7);
-    addVectorKernels(list, &copyPlane_sse2, &copyPlane_avx2, &copyPlane_avx512);
-#endif
+void copyPlane16_c(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, int32_t width,
+                   int32_t height) {
+    for (int32_t r = 0; r < height; ++r, dst = advance(dst, dstPitch), src = advance(src, srcPitch))
+        std::memcpy(dst, src, static_cast<size_t>(width) * 2);
 }
+
+namespace {
+const CopyFillVariantSet kCopyFillPlain = {0, 0, 0, {&fillPlane_c, &copyPlane_c}, {&fillPlane16_c, &copyPlane16_c}};
+#if PELLIX_X86
+// One MMX fill serves all three levels; only the required flags differ.
+const CopyFillVariantSet kCopyFillMmx = {CpuMMX, 1, 7, {&fillPlane_mmx, &copyPlane_mmx}, {}};
+const CopyFillVariantSet kCopyFillIsse = {CpuISSE, 2, 7, {&fillPlane_mmx, &copyPlane_isse}, {}};
+const CopyFillVariantSet kCopyFill3dnow = {Cpu3DNow, 3, 7, {&fillPlane_mmx, nullptr}, {}};
+const CopyFillVariantSet kCopyFill3dnowIsse = {Cpu3DNow | CpuISSE, 3, 7, {nullptr, &copyPlane_isse}, {}};
+#endif
+const CopyFillVariantSet* const kSets[] = {&kCopyFillPlain,
+#if PELLIX_X86
+                                           &kCopyFillMmx,  &kCopyFillIsse, &kCopyFill3dnow, &kCopyFill3dnowIsse,
+                                           &kCopyFillSse2, &kCopyFillAvx2, &kCopyFillAvx512
+#endif
+};
+}  // namespace
+
+const VariantTable<CopyFillKernels> kCopyFillVariants = variantTable(kSets);
 
 }  // namespace Pellix

@@ -7,14 +7,7 @@
 
 namespace Pellix {
 
-void fillPlane_avx2(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value) {
-    fillSimd<Avx2>(dst, pitch, width, height, value);
-}
-
-void copyPlane_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                    int32_t height) {
-    copySimd<Avx2>(dst, dstPitch, src, srcPitch, width, height);
-}
+extern const CopyFillVariantSet kCopyFillAvx2 = copyFillSet<Avx2>(CpuAVX2);
 
 }  // namespace Pellix
 

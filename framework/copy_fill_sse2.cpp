@@ -7,14 +7,7 @@
 
 namespace Pellix {
 
-void fillPlane_sse2(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value) {
-    fillSimd<Sse2>(dst, pitch, width, height, value);
-}
-
-void copyPlane_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                    int32_t height) {
-    copySimd<Sse2>(dst, dstPitch, src, srcPitch, width, height);
-}
+extern const CopyFillVariantSet kCopyFillSse2 = copyFillSet<Sse2>(CpuSSE2);
 
 }  // namespace Pellix
 

@@ -52,23 +52,33 @@ struct CpuLevelInfo {
     bool anyX86_64;
 };
 
+// The kernel level of variants written for `flag` (higher wins); 0 for a combination or an unknown
+// bit. A constant expression, so that the instruction-set files' constant tables of kernels need
+// nothing of the table below.
+constexpr CpuLevel cpuLevel(CpuFlag flag) {
+    switch (flag) {
+        case CpuMMX: return 1;
+        case CpuISSE: return 2;
+        case Cpu3DNow: return 3;
+        case Cpu3DNowExt: return 4;
+        case CpuSSE3: return 5;
+        case CpuSSE2: return 10;
+        case CpuSSSE3: return 11;
+        case CpuSSE41: return 12;
+        case CpuAVX2: return 13;
+        case CpuAVX512: return 14;
+        case CpuAVX512VBMI: return 15;
+    }
+    return 0;
+}
+
 // In the order of increasing capability. The levels of the first rows are the usual ones; the
 // filters whose historical variants use other numbers among 1..9 keep them.
 extern const CpuLevelInfo kCpuLevels[];
 extern const size_t kCpuLevelCount;
 
-// One instruction set's table of vector kernels for a family, with the flag it needs. Families
-// list theirs in order of preference (empty off x86).
-template <class Variants>
-struct VariantSet {
-    const Variants* kernels;
-    CpuFlag flag;
-};
-
 // The row of a flag; null for a combination or an unknown bit.
 const CpuLevelInfo* cpuLevelInfo(CpuFlag flag);
-// The kernel level of variants that need `flag` (its row's level).
-CpuLevel cpuLevel(CpuFlag flag);
 
 // The CpuFlags of an instance whose switches are all on, on a host reporting `hostFlags`
 // (CPUF_* bits); the levels whose row has no host bit are in.

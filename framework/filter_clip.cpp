@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "framework/host_features.h"
 #include "framework/simd.h"
 
 namespace Pellix {
@@ -14,11 +15,12 @@ const char* const kPlaneNames[3] = {"Y", "U", "V"};
 
 std::string describeClip(const VideoInfo& vi) {
     const PlanarLayout l = planarLayout(vi.format);
-    return std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " + l.name + " (" + l.sampling + ")";
+    return std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " + pixelTypeName(vi.format) + " (" +
+           l.sampling + ")";
 }
 
 namespace {
-std::string supportedFormats() {
+std::string eightBitFormats() {
     std::string list;
     for (ColorFormat f : kPlanarFormats) {
         const PlanarLayout l = planarLayout(f);
@@ -26,21 +28,50 @@ std::string supportedFormats() {
     }
     return list;
 }
+
+std::string deepFormats() {
+    std::string list;
+    for (ColorFormat f : kPlanarFormats)
+        list += (list.empty() ? "" : f == ColorFormat::Y8 ? " or " : ", ") + std::string(pixelTypeName(withBits(f, 9))) +
+                " to " + pixelTypeName(withBits(f, 16));
+    return list;
+}
+
+// The bits a format value holds beyond those it may have (17 and up), 0 for any other value.
+int tooManyBits(ColorFormat format) {
+    const int v = static_cast<int>(format), base = v & 0xFF, bits = v >> 8;
+    return base >= 1 && base <= 5 && bits > kMaxSampleBits ? bits : 0;
+}
 }  // namespace
 
-std::string checkClips(const char* filterName, const PClip* clips, int count, const char* const* names) {
+std::string checkClips(const char* filterName, const PClip* clips, int count, const char* const* names,
+                       Depths depths) {
     const std::string prefix = std::string(filterName) + " : ";
+    const std::string taken = depths == Depths::EightBit
+                                  ? "must be 8-bit planar: " + eightBitFormats()
+                                  : "must be planar with 8 to 16 bits per sample: " + eightBitFormats() +
+                                        " at 8 bits, or " + deepFormats();
     for (int i = 0; i < count; ++i) {
         if (!clips[i]) return prefix + names[i] + " is missing";
         const VideoInfo& vi = clips[i]->GetVideoInfo();
-        if (!vi.isPlanar())
-            return prefix + names[i] + " must be 8-bit planar: " + supportedFormats();
+        if (const int bits = tooManyBits(vi.format))
+            return prefix + names[i] + " has " + std::to_string(bits) + " bits per sample, but it " + taken;
+        if (!vi.isPlanar()) return prefix + names[i] + " " + taken;
+        if (vi.BitsPerComponent() > 8) {
+            if (depths == Depths::EightBit)
+                return prefix + names[i] + " is " + describeClip(vi) + ", but " + filterName +
+                       " takes 8-bit clips only: " + eightBitFormats();
+            if (!hostTakesDeepSamples())
+                return prefix + names[i] + " is " + describeClip(vi) +
+                       ", but the host does not announce deep samples (HOST_DEEP_SAMPLES), so its frames of more "
+                       "than 8 bits cannot be taken";
+        }
         if (vi.width <= 0 || vi.height <= 0)
-            return prefix + names[i] + " must have a positive width and height, not " +
-                   std::to_string(vi.width) + "x" + std::to_string(vi.height);
+            return prefix + names[i] + " must have a positive width and height, not " + std::to_string(vi.width) +
+                   "x" + std::to_string(vi.height);
         if (!vi.sizeFitsFormat())
-            return prefix + names[i] + " is " + describeClip(vi) + ", but " +
-                   planarLayout(vi.format).sampling + " needs " + planarLayout(vi.format).sizeRule;
+            return prefix + names[i] + " is " + describeClip(vi) + ", but " + planarLayout(vi.format).sampling +
+                   " needs " + planarLayout(vi.format).sizeRule;
     }
     const VideoInfo& ref = clips[0]->GetVideoInfo();
     for (int i = 1; i < count; ++i) {
@@ -51,8 +82,16 @@ std::string checkClips(const char* filterName, const PClip* clips, int count, co
     return {};
 }
 
-std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3]) {
-    return checkClips(filterName, clips, clipsNamed(frameSet), kClipNames);
+std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3], Depths depths) {
+    return checkClips(filterName, clips, clipsNamed(frameSet), kClipNames, depths);
+}
+
+FilterInputs filterInputs(const AVSValue& args, int clipCount, const char* filterName, IScriptEnvironment* env) {
+    FilterInputs in;
+    for (int i = 0; i < clipCount; ++i)
+        if (args.IsArray() && args.ArraySize() > i) in.clips[i] = args[i].AsClip();
+    if (!in.clips[0]) env->ThrowError("%s : the first argument must be a clip", filterName);
+    return in;
 }
 
 std::string checkCopySources(const char* filterName, const FrameSet& frameSet, PlaneFilter& filter) {

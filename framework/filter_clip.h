@@ -5,6 +5,8 @@
 //   static constexpr FrameSet frameSet;        the frames one output frame needs
 //   static Signature signature();              its parameters (the same at every call)
 //   explicit F(const ParamValues&);            derived from PlaneFilter
+// A filter of 8-bit clips is a class; a filter of every depth is a class template over the
+// sample type, F<uint8_t> and F<uint16_t>, and its creation takes the one of the clip's depth.
 #pragma once
 
 #include <string>
@@ -16,14 +18,19 @@
 
 namespace Pellix {
 
-// Refusals shared by every filter: inputs of no planar format, of a size their format cannot
-// hold, or of another format or size than the first clip; and plane modes that copy from a
-// source slot the filter does not have (grey clips have no U and V modes to check). Empty when
-// all is well.
-std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3]);
+// The depths a filter takes.
+enum class Depths { EightBit, UpTo16 };
+
+// Refusals shared by every filter: inputs of no planar format, of a depth the filter does not
+// take (or of 9 to 16 bits on a host that does not announce deep samples), of a size their
+// format cannot hold, or of another format, depth or size than the first clip; and plane modes
+// that copy from a source slot the filter does not have (grey clips have no U and V modes to
+// check). Empty when all is well.
+std::string checkInputs(const char* filterName, const FrameSet& frameSet, const PClip clips[3], Depths depths);
 // The same for `count` clips named names[i] in the messages ("the first clip", "clip y").
-std::string checkClips(const char* filterName, const PClip* clips, int count, const char* const* names);
-// "16x8 YV12 (4:2:0)"
+std::string checkClips(const char* filterName, const PClip* clips, int count, const char* const* names,
+                       Depths depths = Depths::EightBit);
+// "16x8 YV12 (4:2:0)", "16x8 YUV420P10 (4:2:0)"
 std::string describeClip(const VideoInfo& vi);
 // The modes are checked as the script gave them, before the in-place rewrite below.
 std::string checkCopySources(const char* filterName, const FrameSet& frameSet, PlaneFilter& filter);
@@ -42,12 +49,13 @@ PVideoFrame produceFrame(PlaneFilter& filter, const FrameSet& frameSet, const PC
 template <class F>
 class FilterClip : public F, public GenericVideoFilter {
 public:
-    FilterClip(const ParamValues& params, const PClip& first, const PClip& second, const PClip& third,
+    FilterClip(const ParamValues& params, const PClip& first, const PClip& second, const PClip& third, Depths depths,
                IScriptEnvironment* env)
         : F(params), GenericVideoFilter(first), second_(second), third_(third) {
         const PClip clips[3] = {child, second_, third_};
-        std::string problem = F::errorText();
-        if (problem.empty()) problem = checkInputs(F::name, F::frameSet, clips);
+        // The inputs first: a parameter's message may speak of a range the clip's depth sets.
+        std::string problem = checkInputs(F::name, F::frameSet, clips, depths);
+        if (problem.empty()) problem = F::errorText();
         if (problem.empty()) {
             problem = checkCopySources(F::name, F::frameSet, *this);
             if (F::frameSet[0].access == FrameAccess::InPlace) rewriteModesForInPlace(*this);
@@ -66,16 +74,31 @@ private:
     PClip third_;
 };
 
+// The input clips of a filter whose frame set names `clipCount` of them; the first must be there.
+struct FilterInputs {
+    PClip clips[3];
+};
+FilterInputs filterInputs(const AVSValue& args, int clipCount, const char* filterName, IScriptEnvironment* env);
+
+template <class F>
+AVSValue makeFilter(const AVSValue& args, Depths depths, IScriptEnvironment* env) {
+    const FilterInputs in = filterInputs(args, clipsNamed(F::frameSet), F::name, env);
+    const ParamValues params = parseArguments(args, F::signature(), env);
+    return AVSValue(static_cast<IClip*>(new FilterClip<F>(params, in.clips[0], in.clips[1], in.clips[2], depths, env)));
+}
+
+// A filter of 8-bit clips.
 template <class F>
 AVSValue createFilter(AVSValue args, void*, IScriptEnvironment* env) {
-    constexpr int clipCount = clipsNamed(F::frameSet);
-    auto clipArg = [&](int i) { return (args.IsArray() && args.ArraySize() > i) ? args[i].AsClip() : PClip(); };
-    const PClip first = clipArg(0);
-    const PClip second = clipCount > 1 ? clipArg(1) : PClip();
-    const PClip third = clipCount > 2 ? clipArg(2) : PClip();
-    if (!first) env->ThrowError("%s : the first argument must be a clip", F::name);
-    const ParamValues params = parseArguments(args, F::signature(), env);
-    return AVSValue(static_cast<IClip*>(new FilterClip<F>(params, first, second, third, env)));
+    return makeFilter<F>(args, Depths::EightBit, env);
+}
+
+// A filter of every depth: bytes at 8 bits, 16-bit samples from 9 to 16 bits.
+template <template <class> class F>
+AVSValue createFilter(AVSValue args, void*, IScriptEnvironment* env) {
+    const PClip first = filterInputs(args, 1, F<uint8_t>::name, env).clips[0];
+    if (bitsPerSample(first->GetVideoInfo().format) > 8) return makeFilter<F<uint16_t>>(args, Depths::UpTo16, env);
+    return makeFilter<F<uint8_t>>(args, Depths::UpTo16, env);
 }
 
 }  // namespace Pellix

@@ -20,22 +20,4 @@ KernelQuery makeQuery(CpuFlags cpuFlags, int32_t width, int32_t height, const vo
     return q;
 }
 
-const KernelEntry* KernelList::selectEntry(const KernelQuery& q) const {
-    const KernelEntry* chosen = nullptr;
-    CpuLevel best = -1;
-    for (const KernelEntry& e : entries_) {
-        if (e.level > best && (e.requiredFlags & q.cpuFlags) == e.requiredFlags && e.widthAlign <= q.width &&
-            e.heightAlign <= q.height && e.pointerAlign <= q.pointer) {
-            chosen = &e;
-            best = e.level;
-        }
-    }
-    return chosen;
-}
-
-AnyKernel KernelList::select(const KernelQuery& q) const {
-    const KernelEntry* e = selectEntry(q);
-    return e ? e->function : nullptr;
-}
-
 }  // namespace Pellix

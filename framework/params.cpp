@@ -4,16 +4,16 @@
 
 namespace Pellix {
 
-PlaneMode PlaneMode::fromScript(int32_t v) {
+PlaneMode PlaneMode::fromScript(int32_t v, int32_t bits) {
     switch (v) {
         case 1: return of(Leave);
         case 2: return of(CopyFirst);
         case 3: return of(Process);
         case 4: return of(CopySecond);
         default: {
-            // (-v) mod 256, computed without overflowing on the smallest int.
-            uint32_t negated = 0u - static_cast<uint32_t>(v);
-            return PlaneMode{Fill, static_cast<uint8_t>(negated & 0xFF)};
+            // (-v) mod 2^bits, computed without overflowing on the smallest int.
+            const uint32_t negated = 0u - static_cast<uint32_t>(v);
+            return PlaneMode{Fill, static_cast<int32_t>(negated & ((1u << bits) - 1))};
         }
     }
 }
@@ -28,6 +28,15 @@ ParamValue ParamValue::ofMode(PlaneMode m) { ParamValue p; p.type = ParamType::M
 ParamSpec clipParam() { return {ParamValue::ofClip(), ""}; }
 ParamSpec clipsParam() { return {ParamValue::ofClip(), "", true}; }
 ParamSpec intParam(const char* name, int32_t def) { return {ParamValue::ofInt(def), name}; }
+ParamSpec sampleParam(const char* name, int32_t def8) { return {ParamValue::ofInt(def8), name, false, true}; }
+
+int32_t scaleSampleDefault(int32_t v, int32_t bits) {
+    if (bits <= 8) return v;
+    if (v == 255) return static_cast<int32_t>((1u << bits) - 1);
+    if (v == 256) return static_cast<int32_t>(1u << bits);
+    if (v == 128) return static_cast<int32_t>(1u << (bits - 1));
+    return static_cast<int32_t>(static_cast<int64_t>(v) * (int64_t(1) << (bits - 8)));
+}
 ParamSpec floatParam(const char* name, double def) { return {ParamValue::ofFloat(def), name}; }
 ParamSpec stringParam(const char* name, const char* def) { return {ParamValue::ofString(def), name}; }
 ParamSpec boolParam(const char* name, bool def) { return {ParamValue::ofBool(def), name}; }

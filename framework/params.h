@@ -15,11 +15,11 @@ enum class ParamType : int32_t { Int = 0, Float = 1, String = 2, Bool = 3, Clip 
 struct PlaneMode {
     enum Code : int32_t { Leave = 0, Fill = 1, CopyFirst = 2, Process = 3, CopySecond = 4 };
     int32_t code = Leave;
-    uint8_t fill = 255;
+    int32_t fill = 255;
 
     // Script value of Y, U or V: 1 leave, 2 copy first, 3 process, 4 copy second, anything else
-    // fills with (-v) modulo 256.
-    static PlaneMode fromScript(int32_t v);
+    // fills with (-v) modulo 2^bits, a sample of the clip's range (-v modulo 256 at 8 bits).
+    static PlaneMode fromScript(int32_t v, int32_t bits = 8);
     static PlaneMode of(Code c) { return PlaneMode{c, 255}; }
     bool operator==(const PlaneMode& o) const { return code == o.code && fill == o.fill; }
 };
@@ -45,7 +45,14 @@ struct ParamSpec {
     ParamValue defaultValue;  // its type is the parameter's type
     std::string name;         // empty: a required positional parameter
     bool oneOrMore = false;   // a run of values of the type ("c+"), which the host passes as an array
+    // An int that is a sample value: given, it is read in the clip's range; its default is the
+    // 8-bit one, scaled to the clip's depth by scaleSampleDefault.
+    bool sample = false;
 };
+
+// An 8-bit sample default at `bits` bits: 255 becomes the largest sample 2^bits - 1, 256 becomes
+// 2^bits, 128 becomes 2^(bits-1), and any other v becomes v * 2^(bits-8); at 8 bits v itself.
+int32_t scaleSampleDefault(int32_t v, int32_t bits);
 
 using Signature = std::vector<ParamSpec>;
 
@@ -54,6 +61,7 @@ ParamSpec clipParam();
 // One or more clips in a row, the first of them required.
 ParamSpec clipsParam();
 ParamSpec intParam(const char* name, int32_t def);
+ParamSpec sampleParam(const char* name, int32_t def8);
 ParamSpec floatParam(const char* name, double def);
 ParamSpec stringParam(const char* name, const char* def);
 ParamSpec boolParam(const char* name, bool def);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "framework/arguments.h"
 #include "framework/kernels.h"
@@ -13,10 +14,18 @@ namespace Pellix {
 
 struct Plane {
     uint8_t* ptr = nullptr;  // the rectangle's top-left sample (sources are only read)
-    int32_t pitch = 0;
+    int32_t pitch = 0;       // in bytes, at every depth
 
-    Plane offset(int32_t x, int32_t y) const {
-        return ptr ? Plane{ptr + static_cast<intptr_t>(y) * pitch + x, pitch} : Plane{};
+    // The plane from sample x of row y on, for samples of `sampleBytes` bytes.
+    Plane offset(int32_t x, int32_t y, int32_t sampleBytes = 1) const {
+        return ptr ? Plane{ptr + static_cast<intptr_t>(y) * pitch + static_cast<intptr_t>(x) * sampleBytes, pitch}
+                   : Plane{};
+    }
+    // The samples as the kernels of their type take them.
+    template <class T>
+    T* samples() const {
+        static_assert(kIsSample<std::remove_const_t<T>>);
+        return reinterpret_cast<T*>(ptr);
     }
 };
 
@@ -38,9 +47,10 @@ struct ProcessArea {
 ProcessArea resolveArea(int32_t offX, int32_t offY, int32_t w, int32_t h, int32_t clipWidth, int32_t clipHeight,
                         int32_t shiftX, int32_t shiftY);
 
-using FillKernel = void (*)(uint8_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
-using CopyKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                            int32_t height);
+template <class T>
+using FillKernel = void (*)(T* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
+template <class T>
+using CopyKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width, int32_t height);
 
 class PlaneFilter {
 public:
@@ -55,19 +65,24 @@ public:
                       const FramePlanes& src3);
 
     const std::string& errorText() const { return error; }
+    // Bits per sample of the clip (8 to 16), and the largest sample.
+    int32_t sampleBits() const { return bits; }
+    int32_t maxSample() const { return sampleMax(bits); }
     PlaneMode& planeMode(int plane) { return plane == 0 ? modeY : plane == 1 ? modeU : modeV; }
     // The planes of the clip's format: 1 for grey, whose U and V modes are accepted and ignored.
     int32_t planeCount() const { return planes; }
     ProcessArea area() const { return {offX, offY, w, h, offXc, offYc, wc, hc}; }
     CpuFlags instanceCpuFlags() const { return cpuFlags; }
-    const KernelList& kernelList() const { return kernels; }
 
 protected:
-    virtual void processY(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    // A processed plane: each filter picks its kernel from its own lists with `query`, formed for
+    // this plane's rectangle and destination. A filter whose lists stayed empty has set `error`,
+    // and is never asked for a frame.
+    virtual void processY(const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                           const Plane& src3) = 0;
-    virtual void processU(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    virtual void processU(const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                           const Plane& src3) = 0;
-    virtual void processV(AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    virtual void processV(const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                           const Plane& src3) = 0;
 
     CpuFlags cpuFlags = 0;
@@ -75,10 +90,13 @@ protected:
     int32_t offX = 0, offY = 0, offXc = 0, offYc = 0, w = 0, h = 0, wc = 0, hc = 0;
     int32_t clipWidth = 0, clipHeight = 0;
     int32_t planes = 3;
+    int32_t bits = 8;
     std::string error;
-    KernelList kernels;
-    KernelList fillKernels;
-    KernelList copyKernels;
+    // The plane base's own routines, for bytes and for 16-bit samples.
+    KernelList<FillKernel<uint8_t>> fillKernels;
+    KernelList<CopyKernel<uint8_t>> copyKernels;
+    KernelList<FillKernel<uint16_t>> fillKernels16;
+    KernelList<CopyKernel<uint16_t>> copyKernels16;
 };
 
 }  // namespace Pellix
@@ -92,17 +110,17 @@ public:
     using PlaneFilter::PlaneFilter;
 
 protected:
-    virtual void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
-                              const Plane& src3, int32_t width, int32_t height) = 0;
+    virtual void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1,
+                              const Plane& src2, const Plane& src3, int32_t width, int32_t height) = 0;
 
-    void processY(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
-        processPlane(0, k, d, s1, s2, s3, w, h);
+    void processY(const KernelQuery& q, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(0, q, d, s1, s2, s3, w, h);
     }
-    void processU(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
-        processPlane(1, k, d, s1, s2, s3, wc, hc);
+    void processU(const KernelQuery& q, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(1, q, d, s1, s2, s3, wc, hc);
     }
-    void processV(AnyKernel k, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
-        processPlane(2, k, d, s1, s2, s3, wc, hc);
+    void processV(const KernelQuery& q, const Plane& d, const Plane& s1, const Plane& s2, const Plane& s3) override {
+        processPlane(2, q, d, s1, s2, s3, wc, hc);
     }
 };
 

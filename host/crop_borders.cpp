@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/environment.h"
+#include "host/frame.h"
 #include "host/host_error.h"
 #include "host/plane_ops.h"
 #include "host/sources.h"
@@ -27,17 +28,14 @@ void requireWholeChroma(const char* tool, const std::string& what, int value, in
 class CropClip : public ToolClip {
 public:
     CropClip(const PClip& child, const VideoInfo& vi, int left, int top) : ToolClip(vi, {child}), left_(left), top_(top) {}
+    // The rectangle of the clip's frame itself, not a copy.
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
         const PVideoFrame in = inputs_[0]->GetFrame(n, env);
-        PVideoFrame out = newFrameToFill(env, vi_);
-        const int bytes = vi_.BytesPerComponent();
-        for (int p = 0; p < vi_.planeCount(); ++p) {
-            const uint8_t* from = in->GetReadPtr(p) + static_cast<ptrdiff_t>(top_ >> vi_.heightShift(p)) * in->GetPitch(p) +
-                                  (left_ >> vi_.widthShift(p)) * bytes;
-            copyRows(out->GetWritePtr(p), out->GetPitch(p), from, in->GetPitch(p), static_cast<size_t>(vi_.rowSize(p)),
-                     vi_.planeHeight(p));
-        }
-        return out;
+        std::vector<PlaneViewFrame::Plane> planes;
+        for (int p = 0; p < vi_.planeCount(); ++p)
+            planes.push_back({in, p, left_ >> vi_.widthShift(p), top_ >> vi_.heightShift(p), vi_.planeWidth(p),
+                              vi_.planeHeight(p)});
+        return PVideoFrame(new PlaneViewFrame(vi_.BitsPerComponent(), planes));
     }
 
 private:

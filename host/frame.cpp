@@ -78,6 +78,7 @@ Ref<HostFrame> HostFrame::allocate(const PlaneSizes& sizes, int align, const Fra
 HostFrame::PlaneSizes HostFrame::sizesOf(const VideoFrame& frame) {
     PlaneSizes sizes;
     if (auto* own = dynamic_cast<const HostFrame*>(&frame)) sizes.bits = own->bits_;
+    if (auto* view = dynamic_cast<const PlaneViewFrame*>(&frame)) sizes.bits = view->bits();
     // Planes a frame has come first; a grey frame has only luma.
     while (sizes.count < 3 && frame.GetReadPtr(sizes.count)) {
         sizes.rowSize[sizes.count] = frame.GetRowSize(sizes.count);
@@ -114,6 +115,20 @@ bool HostFrame::guardsIntact() const {
             if (*q != kGuardValue) return false;
     }
     return true;
+}
+
+PlaneViewFrame::PlaneViewFrame(int bits, const std::vector<Plane>& planes) : bits_(bits) {
+    const int bytes = bits > 8 ? 2 : 1;
+    for (size_t p = 0; p < planes.size() && p < 3; ++p) {
+        const Plane& v = planes[p];
+        frames_[p] = v.frame;
+        data_[p] = const_cast<uint8_t*>(v.frame->GetReadPtr(v.plane)) +
+                   static_cast<ptrdiff_t>(v.y) * v.frame->GetPitch(v.plane) + static_cast<ptrdiff_t>(v.x) * bytes;
+        pitch_[p] = v.frame->GetPitch(v.plane);
+        rowSize_[p] = v.width * bytes;
+        height_[p] = v.height;
+    }
+    writable_ = false;
 }
 
 }  // namespace PellixHost

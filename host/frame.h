@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "host/plugin_interface.h"
 
@@ -62,6 +63,26 @@ private:
         size_t guard = 0;
     };
     Buffer buffers_[3];
+    int bits_ = 8;
+};
+
+// A frame whose planes are rectangles of other frames' planes, read only: what Crop, the plane
+// extractions and CombinePlanes give without copying a sample. It holds the frames it shows; a
+// reader that wants to write gets a copy (MakeWritable), as for any shared frame.
+class PlaneViewFrame : public VideoFrame {
+public:
+    struct Plane {
+        PVideoFrame frame;  // the frame shown
+        int plane = 0;      // which of its planes
+        int x = 0, y = 0;   // the rectangle's first sample and row
+        int width = 0, height = 0;
+    };
+    // `bits` per sample; the planes in order (one for grey).
+    PlaneViewFrame(int bits, const std::vector<Plane>& planes);
+    int bits() const { return bits_; }
+
+private:
+    PVideoFrame frames_[3];
     int bits_ = 8;
 };
 

@@ -47,8 +47,8 @@ constexpr const char* kResizeText =
     "with the same filter; the samples are those FFmpeg's zscale gives with the same filter. The "
     "rectangle may have fractions, and samples beyond it are the picture's own. The chroma keeps its "
     "siting, the clip its range, depth and tags; the pixel aspect changes so that the picture keeps "
-    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The size must suit "
-    "the format.";
+    "its shape (FFmpeg's scalers do the same; an unknown aspect stays unknown). The frames of an "
+    "interlaced clip are resized as whole pictures. The size must suit the format.";
 
 const ParamHelp kChromaResample =
     named("chromaresample", 's', "\"bicubic\"", "\"point\", \"bilinear\", \"bicubic\", \"lanczos\", \"spline16\", \"spline36\", \"spline64\"",
@@ -117,16 +117,21 @@ const std::vector<FunctionHelp> kFunctions = {
      "px_expr`. The clips must share format and size; the message names both.",
      "a = TestClip()\nb = a.px_edge()\npx_expr(a, b, expr=\"x y max\", U=2, V=2)  # the brighter of the two", nullptr},
     {"px_invert", HelpGroup::Masks, HelpOrigin::Module,
-     "Inverts: every sample x becomes 255 - x.",
+     "Inverts: every sample x becomes max - x (255 - x).",
      {clipIn("clip", "the picture or mask")},
-     CommonParams::Standard, "", "TestClip().px_edge().px_invert()  # dark edges on white", nullptr},
-    {"px_binarize", HelpGroup::Masks, HelpOrigin::Module,
-     "A two-level mask: 255 above a threshold, 0 below.",
-     {clipIn("clip", "the picture"),
-      named("threshold", 'i', "128", "0 to 255 (clamped)", "the level that divides the samples"),
-      named("upper", 'b', "false", "", "true: 255 where x <= threshold, 0 elsewhere")},
      CommonParams::Standard,
-     "A sample x becomes 255 where x > threshold (or x <= threshold with `upper=true`), 0 elsewhere.",
+     "max is the largest sample of the clip's depth, 2^bits - 1: 255 at 8 bits, 1023 at 10, 65535 at 16. "
+     "Inverting twice gives the clip back.",
+     "TestClip().px_edge().px_invert()  # dark edges on white", nullptr},
+    {"px_binarize", HelpGroup::Masks, HelpOrigin::Module,
+     "A two-level mask: max above a threshold, 0 below.",
+     {clipIn("clip", "the picture"),
+      named("threshold", 'i', "128", "0 to max (clamped)", "the level that divides the samples; 2^(bits-1) deeper"),
+      named("upper", 'b', "false", "", "true: max where x <= threshold, 0 elsewhere")},
+     CommonParams::Standard,
+     "A sample x becomes max where x > threshold (or x <= threshold with `upper=true`), 0 elsewhere; max is "
+     "the largest sample of the clip's depth (255 at 8 bits, 2^bits - 1 deeper). The threshold is read in the "
+     "clip's range and its default, 128 at 8 bits, is half the range at every depth (512 at 10 bits).",
      "TestClip().px_binarize(threshold=100)", nullptr},
     {"px_merge", HelpGroup::Masks, HelpOrigin::Module,
      "Blends two clips through a mask.",
@@ -135,9 +140,10 @@ const std::vector<FunctionHelp> kFunctions = {
       clipIn("mask", "the weights, sample by sample")},
      CommonParams::Merge,
      "Every processed sample is (a × m + b × (256 − m) + 128) >> 8 with a from `clip1`, b from `clip2` and m "
-     "from `mask`. A mask of 0 gives `clip2` exactly; 255 gives almost `clip1` (255 over 0 gives 254); equal "
-     "clips give themselves. `U` and `V` default to 2 here, so only luma is blended and the chroma is "
-     "`clip1`'s. All three clips must have the same size and format.",
+     "from `mask`; at b bits, (a × m + b × (2^b − m) + 2^(b−1)) >> b. A mask of 0 gives `clip2` exactly; max "
+     "gives almost `clip1` (255 over 0 gives 254, 1023 over 0 at 10 bits 1022); equal clips give themselves. "
+     "`U` and `V` default to 2 here, so only luma is blended and the chroma is `clip1`'s. All three clips must "
+     "have the same size, format and depth.",
      "src = TestClip()\npx_merge(src.px_invert(), src, src.px_edge().px_expand())", nullptr},
     {"px_logic", HelpGroup::Masks, HelpOrigin::Module,
      "Combines two masks: and, or, xor, andn, min or max.",
@@ -145,7 +151,9 @@ const std::vector<FunctionHelp> kFunctions = {
       clipIn("clip2", "the second mask; the same size and format"),
       named("mode", 's', "\"and\"", "\"and\", \"or\", \"xor\", \"andn\", \"min\", \"max\"", "the operation")},
      CommonParams::Standard,
-     "\"andn\" keeps the bits of `clip1` not set in `clip2`; \"min\" and \"max\" compare unsigned. The modes are "
+     "\"andn\" keeps the bits of `clip1` not set in `clip2`; \"min\" and \"max\" compare unsigned. At every "
+     "depth the operations are the same on the samples' bits, and the results stay in the clip's range. The "
+     "clips must have the same depth too. The modes are "
      "written exactly so; any other name fails the call with \"logic : unknown mode. Available modes are "
      "'and', 'or', 'xor', 'andn', 'min' and 'max'\".",
      "src = TestClip()\npx_logic(src.px_edge(), src.px_motion(), mode=\"and\")  # moving edges", nullptr},
@@ -471,7 +479,8 @@ const std::vector<FunctionHelp> kFunctions = {
      "at even columns and rows, 4:2:2 at even columns, 4:1:1 at multiples of 4; an edge that would split them "
      "is an error that names it (`Crop: the left edge (column 3) splits the chroma samples of 4:2:0, which "
      "are 2 columns wide: it must be a multiple of 2`). Every sample is the clip's, as FFmpeg's crop filter "
-     "gives it.",
+     "gives it, and none is copied: the result's frames show the rectangle of the clip's (a filter that "
+     "writes into them gets a copy).",
      "TestClip().Crop(0, 60, 0, -60)  # 60 rows off the top and the bottom", nullptr},
     {"AddBorders", HelpGroup::ClipTools, HelpOrigin::Host,
      "The pictures inside borders of one colour.",
@@ -538,7 +547,7 @@ const std::vector<FunctionHelp> kFunctions = {
      {clipIn("clip", "the clip")},
      CommonParams::None,
      "The grey clip has the plane's size and the clip's depth, range, rate and length; its samples are the "
-     "plane's. With ExtractU, ExtractV and CombinePlanes a mask made on one plane can serve another: a "
+     "plane's, shown without a copy. With ExtractU, ExtractV and CombinePlanes a mask made on one plane can serve another: a "
      "luma mask of a 4:2:0 clip, resized to the chroma size, becomes the mask of its chroma.",
      "ExtractY(TestClip()).px_edge()", nullptr},
     {"ExtractU", HelpGroup::ClipTools, HelpOrigin::Host,
@@ -732,6 +741,15 @@ const std::vector<HelpTopic> kTopics = {
      "FFmpeg reads). A depth written into the format's name (`\"420p10\"`) is refused with that advice; "
      "floating-point samples and more than 16 bits are refused wherever a format comes in, with the list of "
      "what is taken.\n\n"
+     "The depth rule of the filters: at b bits (9 to 16) a sample is 0 to max = 2^b - 1, and every value a "
+     "filter takes that is a sample (a threshold, a limit, a fill value, the constant of a negative plane mode, "
+     "a map or mask value) is read in the clip's own range: `U=-512` fills a 10-bit plane with 512, its grey. A "
+     "default that is a sample value scales with the depth: 255 becomes max, 256 becomes 2^b, 128 becomes "
+     "2^(b-1), any other v becomes v × 2^(b-8). Each filter's rule is its 8-bit rule with its constants scaled "
+     "the same way, so that at 8 bits it is the 8-bit rule exactly; the rule at depth is in each filter's "
+     "entry. `px_invert`, `px_binarize`, `px_merge` and `px_logic` take 9 to 16 bits; the other filters take "
+     "8-bit clips and refuse a deeper one, saying so. The clips of one call must have one depth. A deep clip "
+     "given by a host that does not announce deep samples (`HOST_DEEP_SAMPLES`) is refused, never misread.\n\n"
      "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
      "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "
      "rows; for 4:2:0 this is the rule the filters always had. On a grey clip the `U` and `V` modes are "

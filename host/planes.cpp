@@ -3,9 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "host/environment.h"
 #include "host/host_error.h"
-#include "host/plane_ops.h"
+#include "host/frame.h"
 #include "host/tool_clip.h"
 #include "host/video_summary.h"
 
@@ -19,15 +18,13 @@ class PlanesClip : public ToolClip {
 public:
     PlanesClip(const VideoInfo& vi, std::vector<PClip> inputs, std::vector<int> planes)
         : ToolClip(vi, std::move(inputs)), planes_(std::move(planes)) {}
+    // The planes of the clips' frames themselves, not copies.
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
-        PVideoFrame out = newFrameToFill(env, vi_);
-        for (int p = 0; p < vi_.planeCount(); ++p) {
-            const int from = planes_[static_cast<size_t>(p)];
-            const PVideoFrame in = inputs_[static_cast<size_t>(p)]->GetFrame(n, env);
-            copyRows(out->GetWritePtr(p), out->GetPitch(p), in->GetReadPtr(from), in->GetPitch(from),
-                     static_cast<size_t>(vi_.rowSize(p)), vi_.planeHeight(p));
-        }
-        return out;
+        std::vector<PlaneViewFrame::Plane> planes;
+        for (int p = 0; p < vi_.planeCount(); ++p)
+            planes.push_back({inputs_[static_cast<size_t>(p)]->GetFrame(n, env), planes_[static_cast<size_t>(p)], 0, 0,
+                              vi_.planeWidth(p), vi_.planeHeight(p)});
+        return PVideoFrame(new PlaneViewFrame(vi_.BitsPerComponent(), planes));
     }
 
 private:

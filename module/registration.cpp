@@ -17,6 +17,7 @@
 #include "filters/point/merge.h"
 #include "framework/debug_log.h"
 #include "framework/filter_clip.h"
+#include "framework/host_features.h"
 #include "framework/params.h"
 #include "framework/warnings.h"
 #include "host/plugin_interface.h"
@@ -30,9 +31,14 @@ struct FilterRegistration {
     ApplyFunc create;
 };
 
+// A filter of 8-bit clips, or (a template over the sample type) of every depth.
 template <class F>
 constexpr FilterRegistration filterEntry() {
     return {F::name, &F::signature, &createFilter<F>};
+}
+template <template <class> class F>
+constexpr FilterRegistration filterEntry() {
+    return {F<uint8_t>::name, &F<uint8_t>::signature, &createFilter<F>};
 }
 
 struct StringFunctionRegistration {
@@ -77,6 +83,7 @@ const StringFunctionRegistration kStringFunctions[] = {
 extern "C" __attribute__((visibility("default"))) const char* PX_STDCALL AvisynthPluginInit2(IScriptEnvironment* env) {
     using namespace Pellix;
     connectTraceSink();
+    connectHostFeatures();
     connectWarningSink();
     for (const FilterRegistration& f : kFilters) {
         const std::string params = renderSignature(f.signature());

@@ -53,13 +53,6 @@ ExprFilter::ExprFilter(const ParamValues& params, int clipCount) : PerPlaneFilte
         programs[p] = std::move(parsed.program);
         addExprKernels(planeKernels[p], programs[p], cpuFlags, false, code);
     }
-    // The base selects from `kernels` for each plane: every plane's list has the same levels, so
-    // the entry it picks tells which of the plane's own entries to run.
-    for (int p = 0; p < 3; ++p)
-        if (!planeKernels[p].empty()) {
-            kernels = planeKernels[p];
-            break;
-        }
 }
 
 void ExprFilter::setFrame(const FramePlanes& dst, const std::vector<FramePlanes>& sources, int32_t frame) {
@@ -68,8 +61,8 @@ void ExprFilter::setFrame(const FramePlanes& dst, const std::vector<FramePlanes>
     frameNumber = frame;
 }
 
-void ExprFilter::processPlane(int plane, AnyKernel, const Plane&, const Plane&, const Plane&, const Plane&,
-                              int32_t width, int32_t height) {
+void ExprFilter::processPlane(int plane, const KernelQuery& q, const Plane&, const Plane&, const Plane&,
+                              const Plane&, int32_t width, int32_t height) {
     const bool luma = plane == 0;
     const int32_t x0 = luma ? offX : offXc, y0 = luma ? offY : offYc;
     ExprInputs inputs;
@@ -79,8 +72,7 @@ void ExprFilter::processPlane(int plane, AnyKernel, const Plane&, const Plane&, 
     }
     inputs.planeWidth = planeWidths[plane];
     inputs.planeHeight = planeHeights[plane];
-    const KernelQuery q = makeQuery(cpuFlags, width, height, frameDst[plane].ptr, frameDst[plane].pitch);
-    const ExprRowKernel kernel = kernelAs<ExprRowKernel>(planeKernels[plane].select(q));
+    const ExprRowKernel kernel = planeKernels[plane].select(q);
     runExprPlane(kernel, programs[plane], frameDst[plane].ptr, frameDst[plane].pitch, inputs, x0, y0, width, height,
                  frameNumber);
 }

@@ -25,12 +25,12 @@ public:
     void setFrame(const FramePlanes& dst, const std::vector<FramePlanes>& sources, int32_t frame);
 
 protected:
-    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
     ExprProgram programs[3];
-    KernelList planeKernels[3];
+    KernelList<ExprRowKernel> planeKernels[3];
     std::vector<std::shared_ptr<const CompiledExpr>> code;
     FramePlanes frameDst;
     const std::vector<FramePlanes>* frameSources = nullptr;

@@ -140,7 +140,7 @@ std::shared_ptr<const CompiledExpr> cachedExpr(const ExprProgram& program, ExprI
     return code;
 }
 
-void addExprKernels(KernelList& list, const ExprProgram& program, CpuFlags flags, bool all,
+void addExprKernels(KernelList<ExprRowKernel>& list, const ExprProgram& program, CpuFlags flags, bool all,
                     std::vector<std::shared_ptr<const CompiledExpr>>& keep) {
     list.add(&exprRowPlain, 0, 0);
     for (auto it = std::rbegin(kExprIsas); it != std::rend(kExprIsas); ++it) {

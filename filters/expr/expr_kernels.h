@@ -35,7 +35,7 @@ CpuFlag exprIsaFlag(ExprIsa isa);
 // compiles every one the flags allow, as the harness and the benchmarks need, and where integer
 // lanes serve adds the doubles' form after them (of equal levels the first is selected). The code comes
 // from the module's cache and stays alive while `keep` holds it.
-void addExprKernels(KernelList& list, const ExprProgram& program, CpuFlags flags, bool all,
+void addExprKernels(KernelList<ExprRowKernel>& list, const ExprProgram& program, CpuFlags flags, bool all,
                     std::vector<std::shared_ptr<const CompiledExpr>>& keep);
 
 // Compiled code of the program from the module's cache (compiled on first use, shared by every

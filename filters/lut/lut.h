@@ -9,34 +9,38 @@
 
 namespace Pellix {
 
-using LutKernel = void (*)(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table);
+template <class T>
+using LutKernel = void (*)(T* ptr, int32_t pitch, int32_t width, int32_t height, const T* table);
 // dst[i] = table[src[i]]: px_lutxy's tables that depend on the second clip's sample alone.
-using LutFromSourceKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                                     int32_t width, int32_t height, const uint8_t* table);
+template <class T>
+using LutFromSourceKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width,
+                                     int32_t height, const T* table);
 
 void lutPlane(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table);
 void lutFromSource_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
                      int32_t height, const uint8_t* table);
+
+template <class T>
+struct LutKernels {
+    LutKernel<T> lut;
+    LutFromSourceKernel<T> fromSource;
+};
+using LutVariantSet = VariantSet<LutKernels>;
+// Plain, then any width: sixteen 16-entry shuffles with SSSE3 and up (lut_ssse3.cpp to
+// lut_avx512.cpp), 128-entry permutes with AVX-512 VBMI (lut_avx512vbmi.cpp).
+extern const VariantTable<LutKernels> kLutVariants;
 #if PELLIX_X86
-// Any width: sixteen 16-entry shuffles with SSSE3 and up, 128-entry permutes with AVX-512 VBMI.
-void lut_ssse3(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table);
-void lut_sse41(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table);
-void lut_avx2(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table);
-void lut_avx512(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table);
-void lut_avx512vbmi(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table);
-void lutFromSource_ssse3(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                         int32_t height, const uint8_t* table);
-void lutFromSource_sse41(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                         int32_t height, const uint8_t* table);
-void lutFromSource_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                        int32_t height, const uint8_t* table);
-void lutFromSource_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                          int32_t height, const uint8_t* table);
-void lutFromSource_avx512vbmi(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                              int32_t height, const uint8_t* table);
+extern const LutVariantSet kLutSsse3, kLutSse41, kLutAvx2, kLutAvx512, kLutAvx512vbmi;
 #endif
-void addLutKernels(KernelList& list);
-void addLutFromSourceKernels(KernelList& list);
+
+template <class T>
+KernelList<LutKernel<T>> lutKernels() {
+    return kernelListOf<T>(kLutVariants, [](const LutKernels<T>& k) { return k.lut; });
+}
+template <class T>
+KernelList<LutFromSourceKernel<T>> lutFromSourceKernels() {
+    return kernelListOf<T>(kLutVariants, [](const LutKernels<T>& k) { return k.fromSource; });
+}
 
 class LutFilter : public PerPlaneFilter {
 public:
@@ -48,11 +52,12 @@ public:
     const uint8_t* table(int plane) const { return tables[plane]; }
 
 protected:
-    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
     uint8_t tables[3][256] = {};  // Y, U, V
+    KernelList<LutKernel<uint8_t>> kernels;
 };
 
 }  // namespace Pellix

@@ -1,6 +1,6 @@
 // Byte lookups in vectors, for px_lut (in place) and for px_lutxy's tables of one variable (from
-// the second clip's plane). Include this only from instruction-set files, after the vector
-// header; each file supplies the shuffle operations of its instruction set.
+// the second clip's plane): sixteen 16-entry shuffles (SliceLookup) or, with VBMI, two 128-entry
+// permutes (PermuteLookup). Include this only from instruction-set files, after the vector header.
 #pragma once
 
 #include "filters/lut/lut.h"
@@ -9,28 +9,42 @@
 namespace Pellix {
 namespace {
 
-// A 256-entry table as sixteen 16-entry slices, each in every 16-byte lane. Ops gives
-// shuffle(slice, x) (entry x & 15 of the slice in each byte, 0 where x's top bit is set) and
-// blendTop(a, b, s) (b where s's top bit is set, else a), and broadcast16.
+// A 256-entry table as sixteen 16-entry slices, each in every 16-byte lane (V::broadcast16);
+// V::lookup16(slice, x) gives entry x & 15 of the slice in each byte, 0 where x's top bit is set.
 // For each k < 8 the two shuffles of slices k and k + 8, by x and by x with its top bit flipped,
 // are exclusive: their OR is the entry of slice k + 8 * bit7 of x. Blends on bits 4, 5 and 6
 // (shifted into each byte's top bit) then pick the slice.
-template <class V, class Ops>
+template <class V>
 struct SliceLookup {
     using Vec = typename V::V;
     Vec slices[16];
 
     explicit SliceLookup(const uint8_t* table) {
-        for (int k = 0; k < 16; ++k) slices[k] = Ops::broadcast16(table + 16 * k);
+        for (int k = 0; k < 16; ++k) slices[k] = V::broadcast16(table + 16 * k);
     }
 
     Vec operator()(Vec x) const {
         const Vec flipped = V::xor_(x, V::set1(0x80));
-        auto pair = [&](int k) { return V::or_(Ops::shuffle(slices[k], x), Ops::shuffle(slices[k + 8], flipped)); };
+        auto pair = [&](int k) { return V::or_(V::lookup16(slices[k], x), V::lookup16(slices[k + 8], flipped)); };
         const Vec bit4 = V::template slli_16<3>(x), bit5 = V::template slli_16<2>(x), bit6 = V::template slli_16<1>(x);
-        const Vec low = Ops::blendTop(Ops::blendTop(pair(0), pair(1), bit4), Ops::blendTop(pair(2), pair(3), bit4), bit5);
-        const Vec high = Ops::blendTop(Ops::blendTop(pair(4), pair(5), bit4), Ops::blendTop(pair(6), pair(7), bit4), bit5);
-        return Ops::blendTop(low, high, bit6);
+        const Vec low = V::signSelect(V::signSelect(pair(0), pair(1), bit4), V::signSelect(pair(2), pair(3), bit4), bit5);
+        const Vec high = V::signSelect(V::signSelect(pair(4), pair(5), bit4), V::signSelect(pair(6), pair(7), bit4), bit5);
+        return V::signSelect(low, high, bit6);
+    }
+};
+
+// The table in four registers of 64 entries; the permutes take the low 7 bits of each sample and
+// its top bit picks one of the two halves of the table.
+template <class V>
+struct PermuteLookup {
+    using Vec = typename V::V;
+    Vec quarters[4];
+
+    explicit PermuteLookup(const uint8_t* table) {
+        for (int k = 0; k < 4; ++k) quarters[k] = V::load(table + 64 * k);
+    }
+    Vec operator()(Vec x) const {
+        return V::signSelect(V::permute128(quarters[0], x, quarters[1]), V::permute128(quarters[2], x, quarters[3]), x);
     }
 };
 
@@ -50,6 +64,11 @@ inline void lutFromSourceSimd(uint8_t* dst, int32_t dstPitch, const uint8_t* src
     auto op = [&lookup](typename V::V, typename V::V s) { return lookup(s); };
     if (!pointRows<V, false>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}))
         lutFromSource_c(dst, dstPitch, src, srcPitch, width, height, table);
+}
+
+template <class V, class Lookup>
+constexpr LutVariantSet lutSet(CpuFlag flag, CpuFlags alsoNeeds = 0) {
+    return vectorSet<LutKernels>(flag, {&lutSimd<V, Lookup>, &lutFromSourceSimd<V, Lookup>}, {}, alsoNeeds);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "filters/lut/lutxy.h"
 
-#include "filters/lut/lut.h"
 #include "filters/lut/lut_tables.h"
 
 namespace Pellix {
@@ -11,12 +10,16 @@ void lutxyPlane(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
         for (int32_t c = 0; c < width; ++c) dst[c] = table[dst[c] * 256 + src[c]];
 }
 
-void addLutxyKernels(KernelList& list) {
-    list.add(&lutxyPlane, 0, 0);
+namespace {
+const LutxyVariantSet kLutxyPlain = {0, 0, 0, {&lutxyPlane}, {}};
+const LutxyVariantSet* const kSets[] = {&kLutxyPlain,
 #if PELLIX_X86
-    list.add(&lutxy_sse41, cpuLevel(CpuSSE41), CpuSSE41);
+                                        &kLutxySse41
 #endif
-}
+};
+}  // namespace
+
+const VariantTable<LutxyKernels> kLutxyVariants = variantTable(kSets);
 
 namespace {
 
@@ -46,9 +49,9 @@ LutxyFilter::LutxyFilter(const ParamValues& params) : PerPlaneFilter(params), ta
     if (!error.empty()) return;
     uint8_t* const planes[3] = {&tables[0], &tables[kTableSize], &tables[2 * kTableSize]};
     error = buildPlaneTables(name, params, true, planes);
-    addLutxyKernels(kernels);
-    addLutKernels(byFirst);
-    addLutFromSourceKernels(bySecond);
+    kernels = lutxyKernels<uint8_t>();
+    byFirst = lutKernels<uint8_t>();
+    bySecond = lutFromSourceKernels<uint8_t>();
     for (int p = 0; p < 3; ++p) {
         planeReads[p] = readsOf(table(p));
         for (int v = 0; v < 256; ++v)
@@ -56,20 +59,17 @@ LutxyFilter::LutxyFilter(const ParamValues& params) : PerPlaneFilter(params), ta
     }
 }
 
-void LutxyFilter::processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane&,
+void LutxyFilter::processPlane(int plane, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane&,
                                const Plane&, int32_t width, int32_t height) {
-    // The one-variable lookups are chosen by the same rule as `kernel` was.
-    const KernelQuery q = makeQuery(cpuFlags, width, height, dst.ptr, dst.pitch);
     switch (planeReads[plane]) {
         case Reads::FirstOnly:
-            kernelAs<LutKernel>(byFirst.select(q))(dst.ptr, dst.pitch, width, height, oneVariable[plane]);
+            byFirst.select(q)(dst.ptr, dst.pitch, width, height, oneVariable[plane]);
             break;
         case Reads::SecondOnly:
-            kernelAs<LutFromSourceKernel>(bySecond.select(q))(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height,
-                                                              oneVariable[plane]);
+            bySecond.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height, oneVariable[plane]);
             break;
         case Reads::Both:
-            kernelAs<LutxyKernel>(kernel)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height, table(plane));
+            kernels.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height, table(plane));
             break;
     }
 }

@@ -6,22 +6,34 @@
 #include <cstdint>
 #include <vector>
 
+#include "filters/lut/lut.h"
 #include "framework/frame_set.h"
 #include "framework/plane_filter.h"
 
 namespace Pellix {
 
-using LutxyKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                             int32_t height, const uint8_t* table);
+template <class T>
+using LutxyKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width, int32_t height,
+                             const T* table);
 
 void lutxyPlane(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width, int32_t height,
                 const uint8_t* table);
+
+template <class T>
+struct LutxyKernels {
+    LutxyKernel<T> lutxy;
+};
+using LutxyVariantSet = VariantSet<LutxyKernels>;
+// Plain, then SSE4.1 for any width (lutxy_sse41.cpp).
+extern const VariantTable<LutxyKernels> kLutxyVariants;
 #if PELLIX_X86
-// Any width.
-void lutxy_sse41(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width, int32_t height,
-                 const uint8_t* table);
+extern const LutxyVariantSet kLutxySse41;
 #endif
-void addLutxyKernels(KernelList& list);
+
+template <class T>
+KernelList<LutxyKernel<T>> lutxyKernels() {
+    return kernelListOf<T>(kLutxyVariants, [](const LutxyKernels<T>& k) { return k.lutxy; });
+}
 
 class LutxyFilter : public PerPlaneFilter {
 public:
@@ -39,14 +51,16 @@ public:
     Reads reads(int plane) const { return planeReads[plane]; }
 
 protected:
-    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
     std::vector<uint8_t> tables;  // Y, U, V, one after the other
     Reads planeReads[3] = {Reads::Both, Reads::Both, Reads::Both};
     uint8_t oneVariable[3][256] = {};  // the 256 entries of a table of one variable
-    KernelList byFirst, bySecond;      // the px_lut kernels, and the lookups from the second plane
+    KernelList<LutxyKernel<uint8_t>> kernels;
+    KernelList<LutKernel<uint8_t>> byFirst;              // the px_lut kernels
+    KernelList<LutFromSourceKernel<uint8_t>> bySecond;   // the lookups from the second plane
 };
 
 }  // namespace Pellix

@@ -1,7 +1,6 @@
 #include "filters/morphology/expand.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "expression/number_list.h"
 #include "framework/window3x3.h"
@@ -103,35 +102,6 @@ template void extremeCoordinatesSpan<Grow>(uint8_t*, const uint8_t*, int32_t, in
 template void extremeCoordinatesSpan<Shrink>(uint8_t*, const uint8_t*, int32_t, int32_t, const int32_t*, int32_t,
                                              int32_t, int32_t, int32_t, int32_t, int32_t);
 
-namespace {
-
-template <class Op>
-void addExtremeKernels(KernelList& list, Neighbourhood neighbourhood) {
-    switch (neighbourhood) {
-        case Neighbourhood::Square:
-            list.add(&extreme_c<Op, SquareWindow>, 0, 0);
-#if PELLIX_X86
-            list.add(&extreme_square_isse<Op>, 1, CpuISSE, 7);
-#endif
-            break;
-        case Neighbourhood::Horizontal: list.add(&extreme_c<Op, HorizontalWindow>, 0, 0); break;
-        case Neighbourhood::Vertical: list.add(&extreme_c<Op, VerticalWindow>, 0, 0); break;
-        case Neighbourhood::Both: list.add(&extreme_c<Op, BothWindow>, 0, 0); break;
-        case Neighbourhood::Coordinates: list.add(&extreme_coordinates_c<Op>, 0, 0); break;
-    }
-    const int grow = std::is_same_v<Op, Grow> ? 1 : 0;
-    for (size_t i = 0; i < kMorphologyVariantSetCount; ++i) {
-        const MorphologyVariantSet& set = kMorphologyVariantSets[i];
-        const MorphologyKernel k = set.kernels->extreme[grow][static_cast<int>(neighbourhood)];
-        if (k) list.add(k, cpuLevel(set.flag), set.flag);
-    }
-}
-
-}  // namespace
-
-void addExpandKernels(KernelList& list, Neighbourhood neighbourhood) { addExtremeKernels<Grow>(list, neighbourhood); }
-void addInpandKernels(KernelList& list, Neighbourhood neighbourhood) { addExtremeKernels<Shrink>(list, neighbourhood); }
-
 Signature expandInpandSignature() {
     Signature s{clipParam(), intParam("thY", 255), intParam("thC", 255), stringParam("mode", "square")};
     appendCommonParams(s);
@@ -142,8 +112,9 @@ namespace {
 // Reads the mode, fills the kernels and, for a coordinate text, the coordinates. A text that is
 // neither one of the four names nor a list of numbers is a typo ("circle", "Square"): read as
 // coordinates it would have no pairs and leave the planes as they are.
-void readMode(const char* filterName, const ParamValues& params, void (*addKernels)(KernelList&, Neighbourhood),
-              KernelList& kernels, CoordinateList& coordinates, std::string& error) {
+void readMode(const char* filterName, const ParamValues& params,
+              KernelList<MorphologyKernel<uint8_t>> (*kernelsOf)(Neighbourhood),
+              KernelList<MorphologyKernel<uint8_t>>& kernels, CoordinateList& coordinates, std::string& error) {
     const std::string mode = params.get("mode").text;
     const Neighbourhood neighbourhood = neighbourhoodOf(mode);
     if (neighbourhood == Neighbourhood::Coordinates) {
@@ -156,16 +127,16 @@ void readMode(const char* filterName, const ParamValues& params, void (*addKerne
         }
         coordinates = parseCoordinateList(mode);
     }
-    addKernels(kernels, neighbourhood);
+    kernels = kernelsOf(neighbourhood);
 }
 }  // namespace
 
 ExpandFilter::ExpandFilter(const ParamValues& params) : MorphologyFilter(params) {
-    readMode(name, params, &addExpandKernels, kernels, coordinates, error);
+    readMode(name, params, &expandKernels<uint8_t>, kernels, coordinates, error);
 }
 
 InpandFilter::InpandFilter(const ParamValues& params) : MorphologyFilter(params) {
-    readMode(name, params, &addInpandKernels, kernels, coordinates, error);
+    readMode(name, params, &inpandKernels<uint8_t>, kernels, coordinates, error);
 }
 
 }  // namespace Pellix

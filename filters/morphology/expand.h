@@ -44,15 +44,14 @@ template <class Op>
 void extremeCoordinatesSpan(uint8_t* out, const uint8_t* src, int32_t srcPitch, int32_t threshold,
                             const int32_t* coordinates, int32_t pairs, int32_t width, int32_t height, int32_t y,
                             int32_t begin, int32_t end);
-#if PELLIX_X86
-// Square neighbourhood, 8 samples at a time; widths that are multiples of 8.
-template <class Op>
-void extreme_square_isse(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
-                         const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
-#endif
-
-void addExpandKernels(KernelList& list, Neighbourhood neighbourhood);
-void addInpandKernels(KernelList& list, Neighbourhood neighbourhood);
+template <class T>
+KernelList<MorphologyKernel<T>> expandKernels(Neighbourhood neighbourhood) {
+    return extremeKernels<T>(1, static_cast<int>(neighbourhood));
+}
+template <class T>
+KernelList<MorphologyKernel<T>> inpandKernels(Neighbourhood neighbourhood) {
+    return extremeKernels<T>(0, static_cast<int>(neighbourhood));
+}
 
 Signature expandInpandSignature();
 

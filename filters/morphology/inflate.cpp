@@ -38,26 +38,17 @@ template void mean_c<Grow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, 
 template void mean_c<Shrink>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*, int32_t, int32_t,
                              int32_t);
 
-namespace {
-void addMeanKernels(KernelList& list, int grow, MorphologyKernel plain) {
-    list.add(plain, 0, 0);
-    for (size_t i = 0; i < kMorphologyVariantSetCount; ++i) {
-        const MorphologyVariantSet& set = kMorphologyVariantSets[i];
-        if (set.kernels->mean[grow]) list.add(set.kernels->mean[grow], cpuLevel(set.flag), set.flag);
-    }
-}
-}  // namespace
-
-void addInflateKernels(KernelList& list) { addMeanKernels(list, 1, &mean_c<Grow>); }
-void addDeflateKernels(KernelList& list) { addMeanKernels(list, 0, &mean_c<Shrink>); }
-
 Signature inflateDeflateSignature() {
     Signature s{clipParam(), intParam("thY", 256), intParam("thC", 255)};
     appendCommonParams(s);
     return s;
 }
 
-InflateFilter::InflateFilter(const ParamValues& params) : MorphologyFilter(params) { addInflateKernels(kernels); }
-DeflateFilter::DeflateFilter(const ParamValues& params) : MorphologyFilter(params) { addDeflateKernels(kernels); }
+InflateFilter::InflateFilter(const ParamValues& params) : MorphologyFilter(params) {
+    kernels = inflateKernels<uint8_t>();
+}
+DeflateFilter::DeflateFilter(const ParamValues& params) : MorphologyFilter(params) {
+    kernels = deflateKernels<uint8_t>();
+}
 
 }  // namespace Pellix

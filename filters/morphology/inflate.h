@@ -12,8 +12,14 @@ template <class Op>
 void mean_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
             const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
 
-void addInflateKernels(KernelList& list);
-void addDeflateKernels(KernelList& list);
+template <class T>
+KernelList<MorphologyKernel<T>> inflateKernels() {
+    return meanKernels<T>(1);
+}
+template <class T>
+KernelList<MorphologyKernel<T>> deflateKernels() {
+    return meanKernels<T>(0);
+}
 
 Signature inflateDeflateSignature();
 

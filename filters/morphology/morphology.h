@@ -12,9 +12,9 @@
 namespace Pellix {
 
 // The coordinates are read only by the kernel of coordinate texts; the others ignore them.
-using MorphologyKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                                  int32_t threshold, const int32_t* coordinates, int32_t count, int32_t width,
-                                  int32_t height);
+template <class T>
+using MorphologyKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t threshold,
+                                  const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
 
 // Grow (expand, inflate) and Shrink (inpand, deflate): the extreme of two samples, whether a
 // neighbour lies beyond the centre, and the threshold rule that moves the centre c towards a
@@ -38,19 +38,33 @@ struct Shrink {
     }
 };
 
-// The vector kernels of one instruction set, built by morphology_<set>.cpp from
-// morphology_simd.h: extreme[grow][neighbourhood] (Shrink 0, Grow 1; square, horizontal,
-// vertical, both, coordinate text) and mean[grow] (deflate, inflate). Each takes every width:
-// what it cannot do goes to the plain kernel. A set leaves null the kernels it has no form of.
-struct MorphologyVariants {
-    MorphologyKernel extreme[2][5];
-    MorphologyKernel mean[2];
+// The kernels of the family: extreme[grow][neighbourhood] (Shrink 0, Grow 1; square, horizontal,
+// vertical, both, coordinate text) and mean[grow] (deflate, inflate). The vector sets
+// (morphology_<set>.cpp, from morphology_simd.h) take every width: what they cannot do goes to the
+// plain kernel. A set leaves null the kernels it has no form of.
+template <class T>
+struct MorphologyKernels {
+    MorphologyKernel<T> extreme[2][5];
+    MorphologyKernel<T> mean[2];
 };
+using MorphologyVariantSet = VariantSet<MorphologyKernels>;
+// Plain, the square extremes on 8-byte MMX registers with integer SSE (level 1, widths a multiple
+// of 8, expand_isse.cpp), then the vector sets.
+extern const VariantTable<MorphologyKernels> kMorphologyVariants;
+#if PELLIX_X86
+extern const MorphologyVariantSet kMorphologyIsse, kMorphologySse2, kMorphologySsse3, kMorphologyAvx2,
+    kMorphologyAvx512;
+#endif
 
-// The vector sets in order of preference, with the flag each needs; empty off x86.
-using MorphologyVariantSet = VariantSet<MorphologyVariants>;
-extern const MorphologyVariantSet kMorphologyVariantSets[];
-extern const size_t kMorphologyVariantSetCount;
+template <class T>
+KernelList<MorphologyKernel<T>> extremeKernels(int grow, int neighbourhood) {
+    return kernelListOf<T>(kMorphologyVariants,
+                           [=](const MorphologyKernels<T>& k) { return k.extreme[grow][neighbourhood]; });
+}
+template <class T>
+KernelList<MorphologyKernel<T>> meanKernels(int grow) {
+    return kernelListOf<T>(kMorphologyVariants, [=](const MorphologyKernels<T>& k) { return k.mean[grow]; });
+}
 
 class MorphologyFilter : public PerPlaneFilter {
 public:
@@ -60,9 +74,10 @@ protected:
     // Reads thY and thC, unclamped.
     explicit MorphologyFilter(const ParamValues& params);
 
-    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
+    KernelList<MorphologyKernel<uint8_t>> kernels;
     int32_t thresholdY = 255;
     int32_t thresholdC = 255;
     CoordinateList coordinates;

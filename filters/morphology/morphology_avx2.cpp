@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MorphologyVariants kMorphologyAvx2 = morphologyVariants<Avx2, morphology_simd::TableMean>();
+extern const MorphologyVariantSet kMorphologyAvx2 = morphologySet<Avx2, morphology_simd::TableMean>(CpuAVX2);
 
 }  // namespace Pellix
 

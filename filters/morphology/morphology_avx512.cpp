@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MorphologyVariants kMorphologyAvx512 = morphologyVariants<Avx512, morphology_simd::TableMean>();
+extern const MorphologyVariantSet kMorphologyAvx512 = morphologySet<Avx512, morphology_simd::TableMean>(CpuAVX512);
 
 }  // namespace Pellix
 

@@ -258,6 +258,34 @@ struct TableMean {
     }
 };
 
+// The means in single precision, for vectors without a byte shuffle for the table: a sum of at
+// most 2047 by a count of at most 8 is exact as a float, and a quotient that is not an integer
+// lies at least 1/8 below the next one, far more than a float's rounding, so truncating it gives
+// the integer mean.
+template <class V, class Op>
+struct FloatMean {
+    __attribute__((always_inline)) typename V::V operator()(typename V::V even, typename V::V odd,
+                                                           typename V::V others) const {
+        using T = typename V::V;
+        // n = 8 - others; no member: a sum of 0 by 1.
+        const T n = V::max_u8(V::sub_8(V::set1(8), others), V::set1(1));
+        const T evenN = V::and_(n, V::set1_16(0x00FF)), oddN = V::template srli_16<8>(n);
+        if constexpr (std::is_same_v<Op, Shrink>) {
+            // Rounding up: (s + n - 1) / n, which leaves a sum of 0 at 0.
+            const T one = V::set1_16(1);
+            even = V::add_16(even, V::sub_16(evenN, one));
+            odd = V::add_16(odd, V::sub_16(oddN, one));
+        }
+        return V::or_(divide(even, evenN), V::template slli_16<8>(divide(odd, oddN)));
+    }
+    // 16-bit lanes s / n, both non-negative.
+    static typename V::V divide(typename V::V s, typename V::V n) {
+        const auto lo = V::truncate(V::div_f32(V::toFloat(V::widenLo_16(s)), V::toFloat(V::widenLo_16(n))));
+        const auto hi = V::truncate(V::div_f32(V::toFloat(V::widenHi_16(s)), V::toFloat(V::widenHi_16(n))));
+        return V::packs_i32(lo, hi);
+    }
+};
+
 template <class V, class Op, class Mean>
 void meanVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
                 const int32_t* coordinates, int32_t count, int32_t width, int32_t height) {
@@ -276,22 +304,24 @@ void meanVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
 // Every morphology kernel of one instruction set. Constant-initialised (no code runs to fill
 // it), so that no instruction of the set executes before a kernel is chosen.
 template <class V, template <class, class> class Mean>
-constexpr MorphologyVariants morphologyVariants() {
+constexpr MorphologyVariantSet morphologySet(CpuFlag flag) {
     using namespace morphology_simd;
-    return {{{&extremeVector<V, Shrink, SquareWindow>, &extremeVector<V, Shrink, HorizontalWindow>,
+    return vectorSet<MorphologyKernels>(
+        flag, {{{&extremeVector<V, Shrink, SquareWindow>, &extremeVector<V, Shrink, HorizontalWindow>,
               &extremeVector<V, Shrink, VerticalWindow>, &extremeVector<V, Shrink, BothWindow>,
               &extremeCoordinatesVector<V, Shrink>},
              {&extremeVector<V, Grow, SquareWindow>, &extremeVector<V, Grow, HorizontalWindow>,
               &extremeVector<V, Grow, VerticalWindow>, &extremeVector<V, Grow, BothWindow>,
               &extremeCoordinatesVector<V, Grow>}},
-            {&meanVector<V, Shrink, Mean<V, Shrink>>, &meanVector<V, Grow, Mean<V, Grow>>}};
+            {&meanVector<V, Shrink, Mean<V, Shrink>>, &meanVector<V, Grow, Mean<V, Grow>>}});
 }
 
 // The means alone, for a set that adds nothing to the others' extremes.
 template <class V, template <class, class> class Mean>
-constexpr MorphologyVariants meanVariants() {
+constexpr MorphologyVariantSet meanSet(CpuFlag flag) {
     using namespace morphology_simd;
-    return {{}, {&meanVector<V, Shrink, Mean<V, Shrink>>, &meanVector<V, Grow, Mean<V, Grow>>}};
+    return vectorSet<MorphologyKernels>(
+        flag, {{}, {&meanVector<V, Shrink, Mean<V, Shrink>>, &meanVector<V, Grow, Mean<V, Grow>>}});
 }
 
 }  // namespace Pellix

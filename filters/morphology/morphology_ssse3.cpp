@@ -9,7 +9,7 @@
 
 namespace Pellix {
 
-extern const MorphologyVariants kMorphologySsse3 = meanVariants<Ssse3, morphology_simd::TableMean>();
+extern const MorphologyVariantSet kMorphologySsse3 = meanSet<Ssse3, morphology_simd::TableMean>(CpuSSSE3);
 
 }  // namespace Pellix
 

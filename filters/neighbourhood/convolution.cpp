@@ -32,19 +32,16 @@ void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32
     convolve<RealMode>(dst, dstPitch, src, srcPitch, horizontal, vertical, hTaps, vTaps, width, height);
 }
 
-void addConvolutionKernels(KernelList& list, bool real) {
-    if (real) {
-        list.add(&convolutionReal_c, 0, 0);
+namespace {
+const ConvolutionVariantSet kConvolutionPlain = {0, 0, 0, {&convolutionInt_c, &convolutionReal_c}, {}};
+const ConvolutionVariantSet* const kSets[] = {&kConvolutionPlain,
 #if PELLIX_X86
-        addVectorKernels(list, &convolutionReal_sse2, &convolutionReal_avx2, &convolutionReal_avx512);
+                                              &kConvolutionSse2, &kConvolutionAvx2, &kConvolutionAvx512
 #endif
-        return;
-    }
-    list.add(&convolutionInt_c, 0, 0);
-#if PELLIX_X86
-    addVectorKernels(list, &convolutionInt_sse2, &convolutionInt_avx2, &convolutionInt_avx512);
-#endif
-}
+};
+}  // namespace
+
+const VariantTable<ConvolutionKernels> kConvolutionVariants = variantTable(kSets);
 
 int32_t integerCoefficient(double value) {
     if (std::isnan(value)) return 0;
@@ -79,17 +76,18 @@ ConvolutionFilter::ConvolutionFilter(const ParamValues& params) : PerPlaneFilter
         for (double x : h) horizontalInt.push_back(integerCoefficient(x));
         for (double x : v) verticalInt.push_back(integerCoefficient(x));
     }
-    addConvolutionKernels(kernels, real);
+    if (real) realKernels = convolutionRealKernels<uint8_t>();
+    else integerKernels = convolutionIntKernels<uint8_t>();
 }
 
-void ConvolutionFilter::processPlane(int, AnyKernel kernel, const Plane& dst, const Plane& src, const Plane&,
+void ConvolutionFilter::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src, const Plane&,
                                      const Plane&, int32_t width, int32_t height) {
     if (real)
-        kernelAs<ConvolutionRealKernel>(kernel)(dst.ptr, dst.pitch, src.ptr, src.pitch, horizontalReal.data(),
-                                                verticalReal.data(), hTaps, vTaps, width, height);
+        realKernels.select(q)(dst.ptr, dst.pitch, src.ptr, src.pitch, horizontalReal.data(), verticalReal.data(),
+                              hTaps, vTaps, width, height);
     else
-        kernelAs<ConvolutionIntKernel>(kernel)(dst.ptr, dst.pitch, src.ptr, src.pitch, horizontalInt.data(),
-                                               verticalInt.data(), hTaps, vTaps, width, height);
+        integerKernels.select(q)(dst.ptr, dst.pitch, src.ptr, src.pitch, horizontalInt.data(), verticalInt.data(),
+                                 hTaps, vTaps, width, height);
 }
 
 }  // namespace Pellix

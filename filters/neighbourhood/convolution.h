@@ -11,10 +11,12 @@ namespace Pellix {
 
 // Tap k of a kernel of length n sits at offset k - n / 2. Samples outside the width x height
 // area are replaced by the nearest border sample, so any area of at least one sample works.
-using ConvolutionIntKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+template <class T>
+using ConvolutionIntKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch,
                                       const int32_t* horizontal, const int32_t* vertical, int32_t hTaps,
                                       int32_t vTaps, int32_t width, int32_t height);
-using ConvolutionRealKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+template <class T>
+using ConvolutionRealKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch,
                                        const float* horizontal, const float* vertical, int32_t hTaps, int32_t vTaps,
                                        int32_t width, int32_t height);
 
@@ -27,26 +29,27 @@ void convolutionInt_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_
 void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
                        const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
 
+template <class T>
+struct ConvolutionKernels {
+    ConvolutionIntKernel<T> integer;
+    ConvolutionRealKernel<T> real;
+};
+using ConvolutionVariantSet = VariantSet<ConvolutionKernels>;
+// Plain, then SSE2, AVX2 and AVX-512 (convolution_<set>.cpp): integer mode (convolution_simd.h)
+// and real mode (convolution_real_simd.h).
+extern const VariantTable<ConvolutionKernels> kConvolutionVariants;
 #if PELLIX_X86
-// SSE2, AVX2 and AVX-512: integer mode (convolution_simd.h) and real mode (convolution_real_simd.h).
-void convolutionInt_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                         const int32_t* horizontal, const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width,
-                         int32_t height);
-void convolutionInt_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                         const int32_t* horizontal, const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width,
-                         int32_t height);
-void convolutionInt_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                           const int32_t* horizontal, const int32_t* vertical, int32_t hTaps, int32_t vTaps,
-                           int32_t width, int32_t height);
-void convolutionReal_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
-                          const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
-void convolutionReal_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
-                          const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
-void convolutionReal_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                            const float* horizontal, const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width,
-                            int32_t height);
+extern const ConvolutionVariantSet kConvolutionSse2, kConvolutionAvx2, kConvolutionAvx512;
 #endif
-void addConvolutionKernels(KernelList& list, bool real);
+
+template <class T>
+KernelList<ConvolutionIntKernel<T>> convolutionIntKernels() {
+    return kernelListOf<T>(kConvolutionVariants, [](const ConvolutionKernels<T>& k) { return k.integer; });
+}
+template <class T>
+KernelList<ConvolutionRealKernel<T>> convolutionRealKernels() {
+    return kernelListOf<T>(kConvolutionVariants, [](const ConvolutionKernels<T>& k) { return k.real; });
+}
 
 // A kernel word in integer mode: nearest integer, halves away from zero, bounded to the 32-bit
 // range; NaN gives 0.
@@ -60,7 +63,7 @@ public:
     explicit ConvolutionFilter(const ParamValues& params);
 
 protected:
-    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
@@ -68,6 +71,8 @@ private:
     int32_t hTaps = 0, vTaps = 0;
     std::vector<int32_t> horizontalInt, verticalInt;
     std::vector<float> horizontalReal, verticalReal;
+    KernelList<ConvolutionIntKernel<uint8_t>> integerKernels;
+    KernelList<ConvolutionRealKernel<uint8_t>> realKernels;
 };
 
 }  // namespace Pellix

@@ -1,5 +1,6 @@
-// px_convolution's real kernel in vectors of doubles, for one register width. D is a small
-// struct of the instruction-set file (kLanes doubles per vector D::D) with
+// px_convolution's real kernel in vectors of doubles, for one register width. D is a struct of
+// doubles of framework/vec (Sse2Double, Avx2Double, Avx512Double: kLanes doubles per vector D::D)
+// with
 //
 //     set1, zero, load, store, add, mul, div, max, min   (max and min as the instructions: the
 //                                                         second operand where either is NaN)

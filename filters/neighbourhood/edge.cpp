@@ -71,36 +71,26 @@ bool customMmxIsExact(const Coefficients3x3& coefficients) {
     return shiftable && customVectorIsExact(coefficients);
 }
 
+namespace {
+const EdgeVariantSet kEdgePlain = {0,
+                                   0,
+                                   0,
+                                   {{&edge_c<EdgeDetector::Sobel>, &edge_c<EdgeDetector::Roberts>,
+                                     &edge_c<EdgeDetector::Laplace>, &edge_c<EdgeDetector::Custom>}},
+                                   {}};
+const EdgeVariantSet* const kSets[] = {&kEdgePlain,
 #if PELLIX_X86
-extern const EdgeVariants kEdgeSse2, kEdgeAvx2, kEdgeAvx512;
-const EdgeVariantSet kEdgeVariantSets[] = {{&kEdgeSse2, CpuSSE2}, {&kEdgeAvx2, CpuAVX2}, {&kEdgeAvx512, CpuAVX512}};
-const size_t kEdgeVariantSetCount = sizeof kEdgeVariantSets / sizeof kEdgeVariantSets[0];
-#else
-const EdgeVariantSet kEdgeVariantSets[1] = {};
-const size_t kEdgeVariantSetCount = 0;
+                                       &kEdgeMmx,   &kEdgeSse2, &kEdgeAvx2, &kEdgeAvx512
 #endif
+};
+}  // namespace
+
+const VariantTable<EdgeKernels> kEdgeVariants = variantTable(kSets);
 
 int16_t edgeDefaultNormalisation(int16_t magnitudeSum) {
     for (int16_t power = 1; power <= 128; power = static_cast<int16_t>(power * 2))
         if (power > magnitudeSum) return power;
     return magnitudeSum;
-}
-
-void addEdgeKernels(KernelList& list, EdgeDetector detector, const Coefficients3x3& coefficients) {
-    const int index = static_cast<int>(detector);
-    const EdgeKernel plain[] = {&edge_c<EdgeDetector::Sobel>, &edge_c<EdgeDetector::Roberts>,
-                                &edge_c<EdgeDetector::Laplace>, &edge_c<EdgeDetector::Custom>};
-    list.add(plain[index], 0, 0);
-#if PELLIX_X86
-    const EdgeKernel mmx[] = {&edge_mmx<EdgeDetector::Sobel>, &edge_mmx<EdgeDetector::Roberts>,
-                              &edge_mmx<EdgeDetector::Laplace>, &edge_mmx<EdgeDetector::Custom>};
-    if (detector != EdgeDetector::Custom || customMmxIsExact(coefficients)) list.add(mmx[index], 1, CpuMMX, 7);
-#endif
-    if (detector == EdgeDetector::Custom && !customVectorIsExact(coefficients)) return;
-    for (size_t i = 0; i < kEdgeVariantSetCount; ++i) {
-        const EdgeVariantSet& set = kEdgeVariantSets[i];
-        list.add(set.kernels->detector[index], cpuLevel(set.flag), set.flag);
-    }
 }
 
 Signature EdgeFilter::signature() {
@@ -126,7 +116,7 @@ EdgeFilter::EdgeFilter(const ParamValues& params)
     for (const BuiltIn& b : builtIn) {
         if (mode == b.name) {
             debugLog(2, "Edge : using %s detector", b.name);
-            addEdgeKernels(kernels, b.detector, coefficients_);
+            kernels = edgeKernels<uint8_t>(b.detector, coefficients_);
             return;
         }
     }
@@ -139,14 +129,14 @@ EdgeFilter::EdgeFilter(const ParamValues& params)
     const int16_t* c = coefficients_.c;
     debugLog(2, "Edge : %3i %3i %3i\n       %3i %3i %3i\n       %3i %3i %3i\nnormalize: %3i", c[0], c[1], c[2], c[3],
              c[4], c[5], c[6], c[7], c[8], coefficients_.n);
-    addEdgeKernels(kernels, EdgeDetector::Custom, coefficients_);
+    kernels = edgeKernels<uint8_t>(EdgeDetector::Custom, coefficients_);
 }
 
-void EdgeFilter::processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane&,
+void EdgeFilter::processPlane(int plane, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane&,
                               const Plane&, int32_t width, int32_t height) {
     const bool luma = plane == 0;
-    kernelAs<EdgeKernel>(kernel)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, &coefficients_, luma ? thY1 : thC1,
-                                 luma ? thY2 : thC2, width, height);
+    kernels.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, &coefficients_, luma ? thY1 : thC1,
+                      luma ? thY2 : thC2, width, height);
 }
 
 }  // namespace Pellix

@@ -10,7 +10,8 @@ namespace Pellix {
 
 // Writes width x height samples of dst and reads the same rectangle of src only: its border rows
 // and columns stand in for the neighbours outside it. The built-in detectors ignore `coefficients`.
-using EdgeKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
+template <class T>
+using EdgeKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch,
                             const Coefficients3x3* coefficients, int32_t t1, int32_t t2, int32_t width,
                             int32_t height);
 
@@ -20,23 +21,20 @@ enum class EdgeDetector { Sobel, Roberts, Laplace, Custom };
 template <EdgeDetector D>
 void edge_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
             int32_t t1, int32_t t2, int32_t width, int32_t height);
-#if PELLIX_X86
-// The vector kernel on MMX registers; widths are multiples of 8. The custom form is exact only
-// for the blocks customMmxIsExact accepts.
-template <EdgeDetector D>
-void edge_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-              int32_t t1, int32_t t2, int32_t width, int32_t height);
-#endif
 
-// The vector kernels of one instruction set, built by edge_<set>.cpp from edge_simd.h, by
-// detector (sobel, roberts, laplace, custom). They take every width; what they cannot do goes to
-// the plain kernel. The custom one is exact only for the blocks customVectorIsExact accepts.
-struct EdgeVariants {
-    EdgeKernel detector[4];
+// The kernels by detector (sobel, roberts, laplace, custom). The vector sets, built by
+// edge_<set>.cpp from edge_simd.h, take every width; what they cannot do goes to the plain
+// kernel. Their custom kernel is exact only for the blocks customVectorIsExact accepts.
+template <class T>
+struct EdgeKernels {
+    EdgeKernel<T> detector[4];
 };
-using EdgeVariantSet = VariantSet<EdgeVariants>;
-extern const EdgeVariantSet kEdgeVariantSets[];  // in order of preference; empty off x86
-extern const size_t kEdgeVariantSetCount;
+using EdgeVariantSet = VariantSet<EdgeKernels>;
+// Plain, MMX (level 1, widths a multiple of 8), then SSE2, AVX2 and AVX-512.
+extern const VariantTable<EdgeKernels> kEdgeVariants;
+#if PELLIX_X86
+extern const EdgeVariantSet kEdgeMmx, kEdgeSse2, kEdgeAvx2, kEdgeAvx512;
+#endif
 
 // The vector custom kernels sum in 16-bit lanes: they equal the plain kernel for every input when
 // no sum can leave -32767..32767, that is when the coefficients' magnitudes times 255 stay within
@@ -49,8 +47,19 @@ bool customMmxIsExact(const Coefficients3x3& coefficients);
 // 128 above the magnitude sum, or the sum itself from 128 on.
 int16_t edgeDefaultNormalisation(int16_t magnitudeSum);
 
-// The plain kernel of the detector and its MMX kernel where that is exact.
-void addEdgeKernels(KernelList& list, EdgeDetector detector, const Coefficients3x3& coefficients);
+// The kernels of the detector: the plain one, and the others where they are exact for the block
+// (the MMX set's custom kernel, on MMX registers, only for the blocks customMmxIsExact accepts).
+template <class T>
+KernelList<EdgeKernel<T>> edgeKernels(EdgeDetector detector, const Coefficients3x3& coefficients) {
+    const bool custom = detector == EdgeDetector::Custom;
+    const bool vectorExact = !custom || customVectorIsExact(coefficients);
+    const bool mmxExact = !custom || customMmxIsExact(coefficients);
+    return kernelListOf<T>(
+        kEdgeVariants, [detector](const EdgeKernels<T>& k) { return k.detector[static_cast<int>(detector)]; },
+        [=](const EdgeVariantSet& set) {
+            return set.level == 0 || (set.requiredFlags == CpuMMX ? mmxExact : vectorExact);
+        });
+}
 
 class EdgeFilter : public PerPlaneFilter {
 public:
@@ -60,10 +69,11 @@ public:
     explicit EdgeFilter(const ParamValues& params);
 
 protected:
-    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
+    KernelList<EdgeKernel<uint8_t>> kernels;
     int32_t thY1 = 10, thY2 = 10, thC1 = 10, thC2 = 10;
     Coefficients3x3 coefficients_;
 };

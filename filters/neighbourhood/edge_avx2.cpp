@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const EdgeVariants kEdgeAvx2 = edgeVariants<Avx2>();
+extern const EdgeVariantSet kEdgeAvx2 = edgeSet<Avx2>(CpuAVX2);
 
 }  // namespace Pellix
 

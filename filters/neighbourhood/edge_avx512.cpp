@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const EdgeVariants kEdgeAvx512 = edgeVariants<Avx512>();
+extern const EdgeVariantSet kEdgeAvx512 = edgeSet<Avx512>(CpuAVX512);
 
 }  // namespace Pellix
 

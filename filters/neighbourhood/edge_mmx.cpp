@@ -8,20 +8,7 @@
 
 namespace Pellix {
 
-template <EdgeDetector D>
-void edge_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-              int32_t t1, int32_t t2, int32_t width, int32_t height) {
-    edge_simd::edgeVector<Mmx, D, false>(dst, dstPitch, src, srcPitch, k, t1, t2, width, height);
-}
-
-template void edge_mmx<EdgeDetector::Sobel>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
-                                            int32_t, int32_t, int32_t, int32_t);
-template void edge_mmx<EdgeDetector::Roberts>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
-                                              int32_t, int32_t, int32_t, int32_t);
-template void edge_mmx<EdgeDetector::Laplace>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
-                                              int32_t, int32_t, int32_t, int32_t);
-template void edge_mmx<EdgeDetector::Custom>(uint8_t*, int32_t, const uint8_t*, int32_t, const Coefficients3x3*,
-                                             int32_t, int32_t, int32_t, int32_t);
+extern const EdgeVariantSet kEdgeMmx = {CpuMMX, 1, 7, edgeKernelsOf<Mmx, false>(), {}};
 
 }  // namespace Pellix
 

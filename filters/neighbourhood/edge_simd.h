@@ -72,7 +72,7 @@ struct EdgeOp {
 
 template <class V, class Words>
 inline __attribute__((always_inline)) void edgeRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
-                                                    int32_t srcPitch, const Words& words, EdgeKernel plain,
+                                                    int32_t srcPitch, const Words& words, EdgeKernel<uint8_t> plain,
                                                     const Coefficients3x3* k, int32_t t1, int32_t t2, int32_t width,
                                                     int32_t height) {
     const EdgeOp<V, Words> op{words, V::set1(static_cast<uint8_t>(t1)), V::set1(static_cast<uint8_t>(t2))};
@@ -86,7 +86,7 @@ inline __attribute__((always_inline)) void edgeRows(uint8_t* dst, int32_t dstPit
 template <class V, EdgeDetector D, bool MultiplyDivide = true>
 void edgeVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
                 int32_t t1, int32_t t2, int32_t width, int32_t height) {
-    const EdgeKernel plain = &edge_c<D>;
+    const EdgeKernel<uint8_t> plain = &edge_c<D>;
     if constexpr (D == EdgeDetector::Sobel) {
         edgeRows<V>(dst, dstPitch, src, srcPitch, SobelWords<V>{}, plain, k, t1, t2, width, height);
     } else if constexpr (D == EdgeDetector::Roberts) {
@@ -107,12 +107,17 @@ void edgeVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
 
 }  // namespace edge_simd
 
-// Every edge kernel of one instruction set, constant-initialised (see morphology_simd.h).
-template <class V>
-constexpr EdgeVariants edgeVariants() {
+// Every edge kernel of one register width, constant-initialised (see morphology_simd.h).
+template <class V, bool MultiplyDivide = true>
+constexpr EdgeKernels<uint8_t> edgeKernelsOf() {
     using namespace edge_simd;
-    return {{&edgeVector<V, EdgeDetector::Sobel>, &edgeVector<V, EdgeDetector::Roberts>,
-             &edgeVector<V, EdgeDetector::Laplace>, &edgeVector<V, EdgeDetector::Custom>}};
+    return {{&edgeVector<V, EdgeDetector::Sobel, MultiplyDivide>, &edgeVector<V, EdgeDetector::Roberts, MultiplyDivide>,
+             &edgeVector<V, EdgeDetector::Laplace, MultiplyDivide>,
+             &edgeVector<V, EdgeDetector::Custom, MultiplyDivide>}};
+}
+template <class V>
+constexpr EdgeVariantSet edgeSet(CpuFlag flag) {
+    return vectorSet<EdgeKernels>(flag, edgeKernelsOf<V>());
 }
 
 }  // namespace Pellix

@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const EdgeVariants kEdgeSse2 = edgeVariants<Sse2>();
+extern const EdgeVariantSet kEdgeSse2 = edgeSet<Sse2>(CpuSSE2);
 
 }  // namespace Pellix
 

@@ -51,12 +51,16 @@ void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t s
     }
 }
 
-void addHysteresisKernels(KernelList& list) {
-    list.add(&hysteresis_c, 0, 0);
+namespace {
+const HysteresisVariantSet kHysteresisPlain = {0, 0, 0, {&hysteresis_c}, {}};
+const HysteresisVariantSet* const kSets[] = {&kHysteresisPlain,
 #if PELLIX_X86
-    addVectorKernels(list, &hysteresis_sse2, &hysteresis_avx2, &hysteresis_avx512);
+                                             &kHysteresisSse2, &kHysteresisAvx2, &kHysteresisAvx512
 #endif
-}
+};
+}  // namespace
+
+const VariantTable<HysteresisKernels> kHysteresisVariants = variantTable(kSets);
 
 Signature HysteresisFilter::signature() {
     Signature s{clipParam(), clipParam()};
@@ -64,7 +68,7 @@ Signature HysteresisFilter::signature() {
     return s;
 }
 
-HysteresisFilter::HysteresisFilter(const ParamValues& params) : PlaneFilter(params) { addHysteresisKernels(kernels); }
+HysteresisFilter::HysteresisFilter(const ParamValues& params) : PlaneFilter(params) {}
 
 uint8_t* HysteresisFilter::visitedMap() {
     if (!visitedReady) {
@@ -74,20 +78,23 @@ uint8_t* HysteresisFilter::visitedMap() {
     return visited.data();
 }
 
-void HysteresisFilter::run(AnyKernel kernel, const Plane& dst, const Plane& seed, const Plane& growth, int32_t width,
-                           int32_t height) {
-    kernelAs<HysteresisKernel>(kernel)(dst.ptr, dst.pitch, seed.ptr, seed.pitch, growth.ptr, growth.pitch,
-                                       visitedMap(), width, height);
+void HysteresisFilter::run(const KernelQuery& q, const Plane& dst, const Plane& seed, const Plane& growth,
+                           int32_t width, int32_t height) {
+    kernels.select(q)(dst.ptr, dst.pitch, seed.ptr, seed.pitch, growth.ptr, growth.pitch, visitedMap(), width,
+                      height);
 }
 
-void HysteresisFilter::processY(AnyKernel k, const Plane& d, const Plane& seed, const Plane& growth, const Plane&) {
-    run(k, d, seed, growth, w, h);
+void HysteresisFilter::processY(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
+                                const Plane&) {
+    run(q, d, seed, growth, w, h);
 }
-void HysteresisFilter::processU(AnyKernel k, const Plane& d, const Plane& seed, const Plane& growth, const Plane&) {
-    run(k, d, seed, growth, wc, hc);
+void HysteresisFilter::processU(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
+                                const Plane&) {
+    run(q, d, seed, growth, wc, hc);
 }
-void HysteresisFilter::processV(AnyKernel k, const Plane& d, const Plane& seed, const Plane& growth, const Plane&) {
-    run(k, d, seed, growth, wc, hc);
+void HysteresisFilter::processV(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
+                                const Plane&) {
+    run(q, d, seed, growth, wc, hc);
 }
 
 }  // namespace Pellix

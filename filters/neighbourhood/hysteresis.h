@@ -10,22 +10,29 @@
 namespace Pellix {
 
 // `visited` holds at least width x height bytes; its contents on entry do not matter.
-using HysteresisKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch,
-                                  const uint8_t* growth, int32_t growthPitch, uint8_t* visited, int32_t width,
-                                  int32_t height);
+template <class T>
+using HysteresisKernel = void (*)(T* dst, int32_t dstPitch, const T* seed, int32_t seedPitch, const T* growth,
+                                  int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
 
 void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
                   int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
+
+template <class T>
+struct HysteresisKernels {
+    HysteresisKernel<T> hysteresis;
+};
+using HysteresisVariantSet = VariantSet<HysteresisKernels>;
+// Plain, then SSE2, AVX2 and AVX-512 for any area: the same regions found on bit rows
+// (hysteresis_simd.h).
+extern const VariantTable<HysteresisKernels> kHysteresisVariants;
 #if PELLIX_X86
-// SSE2, AVX2 and AVX-512, any area: the same regions found on bit rows (hysteresis_simd.h).
-void hysteresis_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
-                     int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
-void hysteresis_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
-                     int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
-void hysteresis_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
-                       int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
+extern const HysteresisVariantSet kHysteresisSse2, kHysteresisAvx2, kHysteresisAvx512;
 #endif
-void addHysteresisKernels(KernelList& list);
+
+template <class T>
+KernelList<HysteresisKernel<T>> hysteresisKernels() {
+    return kernelListOf<T>(kHysteresisVariants, [](const HysteresisKernels<T>& k) { return k.hysteresis; });
+}
 
 class HysteresisFilter : public PlaneFilter {
 public:
@@ -35,16 +42,20 @@ public:
     explicit HysteresisFilter(const ParamValues& params);
 
 protected:
-    void processY(AnyKernel kernel, const Plane& dst, const Plane& seed, const Plane& growth, const Plane&) override;
-    void processU(AnyKernel kernel, const Plane& dst, const Plane& seed, const Plane& growth, const Plane&) override;
-    void processV(AnyKernel kernel, const Plane& dst, const Plane& seed, const Plane& growth, const Plane&) override;
+    void processY(const KernelQuery& query, const Plane& dst, const Plane& seed, const Plane& growth,
+                  const Plane&) override;
+    void processU(const KernelQuery& query, const Plane& dst, const Plane& seed, const Plane& growth,
+                  const Plane&) override;
+    void processV(const KernelQuery& query, const Plane& dst, const Plane& seed, const Plane& growth,
+                  const Plane&) override;
 
 private:
     // Sized for the luma rectangle on first use; the chroma rectangle is never larger.
     uint8_t* visitedMap();
-    void run(AnyKernel kernel, const Plane& dst, const Plane& seed, const Plane& growth, int32_t width,
+    void run(const KernelQuery& query, const Plane& dst, const Plane& seed, const Plane& growth, int32_t width,
              int32_t height);
 
+    KernelList<HysteresisKernel<uint8_t>> kernels = hysteresisKernels<uint8_t>();
     std::vector<uint8_t> visited;
     bool visitedReady = false;
 };

@@ -1,16 +1,13 @@
-// px_hysteresis with 64-byte vectors; the end of each row with masked loads and stores.
-#include "filters/neighbourhood/hysteresis_simd.h"
-#include "framework/cpu_levels.h"
+// px_hysteresis with 64-byte vectors.
+#include "filters/neighbourhood/hysteresis.h"
 
 #if PELLIX_X86
 #include "framework/vec/vec_avx512.h"
+#include "filters/neighbourhood/hysteresis_simd.h"
 
 namespace Pellix {
 
-void hysteresis_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
-                     int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height) {
-    hysteresisKernel<Avx512>(dst, dstPitch, seed, seedPitch, growth, growthPitch, visited, width, height);
-}
+extern const HysteresisVariantSet kHysteresisAvx512 = vectorSet<HysteresisKernels>(CpuAVX512, {&hysteresisKernel<Avx512>});
 
 }  // namespace Pellix
 

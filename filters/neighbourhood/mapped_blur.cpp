@@ -58,32 +58,22 @@ void mappedBlurDump_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_
     mappedBlurRows<DumpBlur>(dst, dstPitch, src, srcPitch, map, mapPitch, *k, width, height);
 }
 
+namespace {
+const MappedBlurVariantSet kMappedBlurPlain = {0, 0, 0, {{&mappedBlurReplace_c, &mappedBlurDump_c}}, {}};
+const MappedBlurVariantSet* const kSets[] = {&kMappedBlurPlain,
 #if PELLIX_X86
-extern const MappedBlurVariants kMappedBlurSse2, kMappedBlurSsse3, kMappedBlurAvx2, kMappedBlurAvx512;
-const MappedBlurVariantSet kMappedBlurVariantSets[] = {{&kMappedBlurSse2, CpuSSE2},
-                                                       {&kMappedBlurSsse3, CpuSSSE3},
-                                                       {&kMappedBlurAvx2, CpuAVX2},
-                                                       {&kMappedBlurAvx512, CpuAVX512}};
-const size_t kMappedBlurVariantSetCount = sizeof kMappedBlurVariantSets / sizeof kMappedBlurVariantSets[0];
-#else
-const MappedBlurVariantSet kMappedBlurVariantSets[1] = {};
-const size_t kMappedBlurVariantSetCount = 0;
+                                             &kMappedBlurSse2, &kMappedBlurSsse3, &kMappedBlurAvx2, &kMappedBlurAvx512
 #endif
+};
+}  // namespace
+
+const VariantTable<MappedBlurKernels> kMappedBlurVariants = variantTable(kSets);
 
 bool mappedBlurVectorIsExact(const Coefficients3x3& coefficients, MappedBlurMode mode) {
     const int32_t n = std::abs(int32_t(coefficients.n));
     bool bytes = true;  // every weight a signed byte: only a lone weight of 128 is not
     for (int16_t c : coefficients.c) bytes &= c <= 127;
     return bytes && magnitudeSum(coefficients) <= 128 && (mode == MappedBlurMode::Dump || (n >= 1 && n <= 128));
-}
-
-void addMappedBlurKernels(KernelList& list, MappedBlurMode mode, const Coefficients3x3& coefficients) {
-    list.add(mode == MappedBlurMode::Replace ? &mappedBlurReplace_c : &mappedBlurDump_c, 0, 0);
-    if (!mappedBlurVectorIsExact(coefficients, mode)) return;
-    for (size_t i = 0; i < kMappedBlurVariantSetCount; ++i) {
-        const MappedBlurVariantSet& set = kMappedBlurVariantSets[i];
-        list.add(set.kernels->mode[static_cast<int>(mode)], cpuLevel(set.flag), set.flag);
-    }
 }
 
 int16_t mappedBlurDefaultNormalisation(int16_t magnitudeSum) { return magnitudeSum; }
@@ -101,18 +91,17 @@ MappedBlurFilter::MappedBlurFilter(const ParamValues& params) : PerPlaneFilter(p
     }
     const std::string mode = params.get("mode").text;
     if (mode == "replace") {
-        addMappedBlurKernels(kernels, MappedBlurMode::Replace, coefficients_);
+        kernels = mappedBlurKernels<uint8_t>(MappedBlurMode::Replace, coefficients_);
     } else if (mode == "dump") {
-        addMappedBlurKernels(kernels, MappedBlurMode::Dump, coefficients_);
+        kernels = mappedBlurKernels<uint8_t>(MappedBlurMode::Dump, coefficients_);
     } else {
         error = "px_mappedblur : unvalid mode \"" + mode + "\" (use \"replace\" or \"dump\")";
     }
 }
 
-void MappedBlurFilter::processPlane(int, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
-                                    const Plane&, int32_t width, int32_t height) {
-    kernelAs<MappedBlurKernel>(kernel)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, src2.ptr, src2.pitch, &coefficients_,
-                                       width, height);
+void MappedBlurFilter::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src1,
+                                    const Plane& src2, const Plane&, int32_t width, int32_t height) {
+    kernels.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, src2.ptr, src2.pitch, &coefficients_, width, height);
 }
 
 }  // namespace Pellix

@@ -11,9 +11,10 @@ namespace Pellix {
 
 // Writes width x height samples of dst; reads the same rectangle of src (neighbours outside it
 // are the nearest inside) and of map (at each pixel only).
-using MappedBlurKernel = void (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-                                  const uint8_t* map, int32_t mapPitch, const Coefficients3x3* coefficients,
-                                  int32_t width, int32_t height);
+template <class T>
+using MappedBlurKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const T* map,
+                                  int32_t mapPitch, const Coefficients3x3* coefficients, int32_t width,
+                                  int32_t height);
 
 void mappedBlurReplace_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
                          int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height);
@@ -22,15 +23,18 @@ void mappedBlurDump_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_
 
 enum class MappedBlurMode { Replace, Dump };
 
-// The vector kernels of one instruction set, built by mapped_blur_<set>.cpp from
-// mapped_blur_simd.h, by mode (replace, dump). They take every width; what they cannot do goes
-// to the plain kernel.
-struct MappedBlurVariants {
-    MappedBlurKernel mode[2];
+// The kernels by mode (replace, dump). The vector sets, built by mapped_blur_<set>.cpp from
+// mapped_blur_simd.h, take every width; what they cannot do goes to the plain kernel.
+template <class T>
+struct MappedBlurKernels {
+    MappedBlurKernel<T> mode[2];
 };
-using MappedBlurVariantSet = VariantSet<MappedBlurVariants>;
-extern const MappedBlurVariantSet kMappedBlurVariantSets[];  // in order of preference; empty off x86
-extern const size_t kMappedBlurVariantSetCount;
+using MappedBlurVariantSet = VariantSet<MappedBlurKernels>;
+// Plain, then SSE2, SSSE3, AVX2 and AVX-512.
+extern const VariantTable<MappedBlurKernels> kMappedBlurVariants;
+#if PELLIX_X86
+extern const MappedBlurVariantSet kMappedBlurSse2, kMappedBlurSsse3, kMappedBlurAvx2, kMappedBlurAvx512;
+#endif
 
 // The vector kernels sum in 16-bit lanes, weigh with signed bytes and divide replace's sums by
 // |n| with a multiply-shift: exact for every input when the coefficients' magnitudes add up to
@@ -38,7 +42,13 @@ extern const size_t kMappedBlurVariantSetCount;
 bool mappedBlurVectorIsExact(const Coefficients3x3& coefficients, MappedBlurMode mode);
 
 // The plain kernel of the mode, and the vector ones where they are exact for the block.
-void addMappedBlurKernels(KernelList& list, MappedBlurMode mode, const Coefficients3x3& coefficients);
+template <class T>
+KernelList<MappedBlurKernel<T>> mappedBlurKernels(MappedBlurMode mode, const Coefficients3x3& coefficients) {
+    const bool exact = mappedBlurVectorIsExact(coefficients, mode);
+    return kernelListOf<T>(
+        kMappedBlurVariants, [mode](const MappedBlurKernels<T>& k) { return k.mode[static_cast<int>(mode)]; },
+        [exact](const MappedBlurVariantSet& set) { return set.level == 0 || exact; });
+}
 
 // Without a tenth number the normalisation is the magnitude sum itself.
 int16_t mappedBlurDefaultNormalisation(int16_t magnitudeSum);
@@ -51,10 +61,11 @@ public:
     explicit MappedBlurFilter(const ParamValues& params);
 
 protected:
-    void processPlane(int plane, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
+    void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
+    KernelList<MappedBlurKernel<uint8_t>> kernels;
     Coefficients3x3 coefficients_;
 };
 

@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MappedBlurVariants kMappedBlurAvx2 = mappedBlurVariants<Avx2>();
+extern const MappedBlurVariantSet kMappedBlurAvx2 = mappedBlurSet<Avx2>(CpuAVX2);
 
 }  // namespace Pellix
 

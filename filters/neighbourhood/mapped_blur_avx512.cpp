@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MappedBlurVariants kMappedBlurAvx512 = mappedBlurVariants<Avx512>();
+extern const MappedBlurVariantSet kMappedBlurAvx512 = mappedBlurSet<Avx512>(CpuAVX512);
 
 }  // namespace Pellix
 

@@ -205,8 +205,8 @@ void dumpVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
 
 // The kernels of one instruction set, constant-initialised (see morphology_simd.h).
 template <class V>
-constexpr MappedBlurVariants mappedBlurVariants() {
-    return {{&mapped_blur_simd::replaceVector<V>, &mapped_blur_simd::dumpVector<V>}};
+constexpr MappedBlurVariantSet mappedBlurSet(CpuFlag flag) {
+    return vectorSet<MappedBlurKernels>(flag, {{&mapped_blur_simd::replaceVector<V>, &mapped_blur_simd::dumpVector<V>}});
 }
 
 }  // namespace Pellix

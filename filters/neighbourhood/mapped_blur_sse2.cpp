@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MappedBlurVariants kMappedBlurSse2 = mappedBlurVariants<Sse2>();
+extern const MappedBlurVariantSet kMappedBlurSse2 = mappedBlurSet<Sse2>(CpuSSE2);
 
 }  // namespace Pellix
 

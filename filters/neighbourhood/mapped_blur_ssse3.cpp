@@ -8,7 +8,7 @@
 
 namespace Pellix {
 
-extern const MappedBlurVariants kMappedBlurSsse3 = mappedBlurVariants<Ssse3>();
+extern const MappedBlurVariantSet kMappedBlurSsse3 = mappedBlurSet<Ssse3>(CpuSSSE3);
 
 }  // namespace Pellix
 

@@ -30,16 +30,23 @@ bool motion_c(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevP
                        decision, fill, width, height);
 }
 
-void addMotionKernels(KernelList& list) {
-    list.add(&motion_c, 0, 0);
+namespace {
+const MotionVariantSet kMotionPlain = {0, 0, 0, {&motion_c}, {}};
 #if PELLIX_X86
-    list.add(&motion_mmx, 1, CpuMMX, 7);
-    list.add(&motion_isse, 2, CpuISSE, 7);
-    // The 3DNow! level runs the integer-SSE instructions too, so it needs both.
-    list.add(&motion_isse, 3, Cpu3DNow | CpuISSE, 7);
-    addVectorKernels(list, &motion_sse2, &motion_avx2, &motion_avx512);
+const MotionVariantSet kMotionMmx = {CpuMMX, 1, 7, {&motion_mmx}, {}};
+const MotionVariantSet kMotionIsse = {CpuISSE, 2, 7, {&motion_isse}, {}};
+// The 3DNow! level runs the integer-SSE instructions too, so it needs both.
+const MotionVariantSet kMotion3dnow = {Cpu3DNow | CpuISSE, 3, 7, {&motion_isse}, {}};
 #endif
-}
+const MotionVariantSet* const kSets[] = {&kMotionPlain,
+#if PELLIX_X86
+                                         &kMotionMmx,   &kMotionIsse, &kMotion3dnow,
+                                         &kMotionSse2,  &kMotionAvx2, &kMotionAvx512
+#endif
+};
+}  // namespace
+
+const VariantTable<MotionKernels> kMotionVariants = variantTable(kSets);
 
 namespace {
 int32_t byteRange(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -59,22 +66,21 @@ MotionFilter::MotionFilter(const ParamValues& params) : PlaneFilter(params) {
     thC2 = byteRange(params.get("thC2").intValue);
     thT = byteRange(params.get("thT").intValue);
     scValue = byteRange(params.get("sc_value").intValue);
-    addMotionKernels(kernels);
 }
 
-void MotionFilter::processY(AnyKernel kernel, const Plane& dst, const Plane& prev, const Plane&, const Plane&) {
-    const bool sceneChange = kernelAs<MotionKernel>(kernel)(dst.ptr, dst.pitch, prev.ptr, prev.pitch, thY1, thY2, thT,
-                                                            0, scValue, w, h);
+void MotionFilter::processY(const KernelQuery& q, const Plane& dst, const Plane& prev, const Plane&, const Plane&) {
+    const bool sceneChange =
+        kernels.select(q)(dst.ptr, dst.pitch, prev.ptr, prev.pitch, thY1, thY2, thT, 0, scValue, w, h);
     sceneDecision = sceneChange ? kSceneChange : kNoSceneChange;
 }
 
-void MotionFilter::processU(AnyKernel kernel, const Plane& dst, const Plane& prev, const Plane&, const Plane&) {
-    kernelAs<MotionKernel>(kernel)(dst.ptr, dst.pitch, prev.ptr, prev.pitch, thC1, thC2, thT, sceneDecision, scValue,
-                                   wc, hc);
+void MotionFilter::processU(const KernelQuery& q, const Plane& dst, const Plane& prev, const Plane&, const Plane&) {
+    kernels.select(q)(dst.ptr, dst.pitch, prev.ptr, prev.pitch, thC1, thC2, thT, sceneDecision, scValue, wc, hc);
 }
 
-void MotionFilter::processV(AnyKernel kernel, const Plane& dst, const Plane& prev, const Plane& s2, const Plane& s3) {
-    processU(kernel, dst, prev, s2, s3);
+void MotionFilter::processV(const KernelQuery& q, const Plane& dst, const Plane& prev, const Plane& s2,
+                            const Plane& s3) {
+    processU(q, dst, prev, s2, s3);
 }
 
 }  // namespace Pellix

@@ -12,9 +12,9 @@ namespace Pellix {
 // `dst` holds the current frame on entry and receives the mask. A decision below 2 tests this
 // plane's own differences against thT; 2 or more follows it (3: scene change). Returns whether
 // the plane was treated as a scene change.
-using MotionKernel = bool (*)(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low,
-                              int32_t high, int32_t thT, int32_t decision, int32_t fill, int32_t width,
-                              int32_t height);
+template <class T>
+using MotionKernel = bool (*)(T* dst, int32_t dstPitch, const T* prev, int32_t prevPitch, int32_t low, int32_t high,
+                              int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
 
 bool motion_c(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
               int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
@@ -25,15 +25,25 @@ bool motion_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t pre
 // Levels 2 and 3: the sum with the integer-SSE sum of absolute differences, then as level 1.
 bool motion_isse(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
                  int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
-// SSE2, AVX2 and AVX-512, any width: the scene test and the difference in one pass (motion_simd.h).
-bool motion_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
-                 int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
-bool motion_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
-                 int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
-bool motion_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
-                   int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height);
 #endif
-void addMotionKernels(KernelList& list);
+
+template <class T>
+struct MotionKernels {
+    MotionKernel<T> motion;
+};
+using MotionVariantSet = VariantSet<MotionKernels>;
+// Plain; MMX (level 1), integer SSE (2) and 3DNow! (3, the integer-SSE kernel), widths a multiple
+// of 8; then SSE2, AVX2 and AVX-512, any width: the scene test and the difference in one pass
+// (motion_simd.h).
+extern const VariantTable<MotionKernels> kMotionVariants;
+#if PELLIX_X86
+extern const MotionVariantSet kMotionSse2, kMotionAvx2, kMotionAvx512;
+#endif
+
+template <class T>
+KernelList<MotionKernel<T>> motionKernels() {
+    return kernelListOf<T>(kMotionVariants, [](const MotionKernels<T>& k) { return k.motion; });
+}
 
 // The pieces the variants are made of. Sums are 64-bit, so no plane is large enough to wrap them.
 uint64_t sumAbsDiff_c(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, int32_t width,
@@ -51,7 +61,7 @@ using SumAbsDiffRoutine = uint64_t (*)(const uint8_t*, int32_t, const uint8_t*, 
 using MotionDiffRoutine = void (*)(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
 
 // Every level is this one decision with its own three routines.
-inline bool motionPlane(SumAbsDiffRoutine sum, MotionDiffRoutine diff, FillKernel fillRoutine, uint8_t* dst,
+inline bool motionPlane(SumAbsDiffRoutine sum, MotionDiffRoutine diff, FillKernel<uint8_t> fillRoutine, uint8_t* dst,
                         int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
                         int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height) {
     bool sceneChange;
@@ -80,11 +90,12 @@ public:
     static constexpr int32_t kNoSceneChange = 2;
 
 protected:
-    void processY(AnyKernel kernel, const Plane& dst, const Plane& prev, const Plane&, const Plane&) override;
-    void processU(AnyKernel kernel, const Plane& dst, const Plane& prev, const Plane&, const Plane&) override;
-    void processV(AnyKernel kernel, const Plane& dst, const Plane& prev, const Plane&, const Plane&) override;
+    void processY(const KernelQuery& query, const Plane& dst, const Plane& prev, const Plane&, const Plane&) override;
+    void processU(const KernelQuery& query, const Plane& dst, const Plane& prev, const Plane&, const Plane&) override;
+    void processV(const KernelQuery& query, const Plane& dst, const Plane& prev, const Plane&, const Plane&) override;
 
 private:
+    KernelList<MotionKernel<uint8_t>> kernels = motionKernels<uint8_t>();
     int32_t thY1 = 10, thY2 = 10, thC1 = 10, thC2 = 10, thT = 10;
     int32_t sceneDecision = kUndecided;  // written by the luma call, read by the chroma calls
     int32_t scValue = 0;

@@ -1,16 +1,13 @@
 // px_motion with 32-byte vectors.
-#include "filters/neighbourhood/motion_simd.h"
-#include "framework/cpu_levels.h"
+#include "filters/neighbourhood/motion.h"
 
 #if PELLIX_X86
 #include "framework/vec/vec_avx2.h"
+#include "filters/neighbourhood/motion_simd.h"
 
 namespace Pellix {
 
-bool motion_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
-                 int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height) {
-    return motionKernel<Avx2>(dst, dstPitch, prev, prevPitch, low, high, thT, decision, fill, width, height);
-}
+extern const MotionVariantSet kMotionAvx2 = vectorSet<MotionKernels>(CpuAVX2, {&motionKernel<Avx2>});
 
 }  // namespace Pellix
 

@@ -1,16 +1,13 @@
-// px_motion with 64-byte vectors; the end of each row with masked loads and stores.
-#include "filters/neighbourhood/motion_simd.h"
-#include "framework/cpu_levels.h"
+// px_motion with 64-byte vectors.
+#include "filters/neighbourhood/motion.h"
 
 #if PELLIX_X86
 #include "framework/vec/vec_avx512.h"
+#include "filters/neighbourhood/motion_simd.h"
 
 namespace Pellix {
 
-bool motion_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
-                 int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height) {
-    return motionKernel<Avx512>(dst, dstPitch, prev, prevPitch, low, high, thT, decision, fill, width, height);
-}
+extern const MotionVariantSet kMotionAvx512 = vectorSet<MotionKernels>(CpuAVX512, {&motionKernel<Avx512>});
 
 }  // namespace Pellix
 

@@ -4,39 +4,55 @@
 
 namespace Pellix {
 
-template <bool Upper>
-void binarize_c(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height) {
-    for (int32_t r = 0; r < height; ++r, ptr += pitch)
-        for (int32_t c = 0; c < width; ++c) ptr[c] = ((ptr[c] > threshold) != Upper) ? 255 : 0;
+template <class T, bool Upper>
+void binarize_c(T* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height, int32_t bits) {
+    const T max = static_cast<T>(sampleMax(bits));
+    for (int32_t r = 0; r < height; ++r, ptr = advance(ptr, pitch))
+        for (int32_t c = 0; c < width; ++c) ptr[c] = ((ptr[c] > threshold) != Upper) ? max : 0;
 }
-template void binarize_c<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
-template void binarize_c<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+template void binarize_c<uint8_t, false>(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void binarize_c<uint8_t, true>(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void binarize_c<uint16_t, false>(uint16_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void binarize_c<uint16_t, true>(uint16_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
 
-void addBinarizeKernels(KernelList& list, bool upper) {
-    list.add(upper ? &binarize_c<true> : &binarize_c<false>, 0, 0);
+namespace {
+const BinarizeVariantSet kBinarizePlain = {0, 0, 0, {{&binarize_c<uint8_t, false>, &binarize_c<uint8_t, true>}},
+                                           {{&binarize_c<uint16_t, false>, &binarize_c<uint16_t, true>}}};
 #if PELLIX_X86
-    list.add(upper ? &binarize_mmx<true> : &binarize_mmx<false>, 1, CpuMMX, 7);
-    list.add(upper ? &binarize_isse<true> : &binarize_isse<false>, 2, CpuISSE, 7);
-    list.add(upper ? &binarize_3dnow<true> : &binarize_3dnow<false>, 3, Cpu3DNow, 7);
-    if (upper) addVectorKernels(list, &binarize_sse2<true>, &binarize_avx2<true>, &binarize_avx512<true>);
-    else addVectorKernels(list, &binarize_sse2<false>, &binarize_avx2<false>, &binarize_avx512<false>);
+const BinarizeVariantSet kBinarizeMmx = {CpuMMX, 1, 7, {{&binarize_mmx<false>, &binarize_mmx<true>}}, {}};
+const BinarizeVariantSet kBinarizeIsse = {CpuISSE, 2, 7, {{&binarize_isse<false>, &binarize_isse<true>}}, {}};
+const BinarizeVariantSet kBinarize3dnow = {Cpu3DNow, 3, 7, {{&binarize_3dnow<false>, &binarize_3dnow<true>}}, {}};
 #endif
-}
+const BinarizeVariantSet* const kSets[] = {&kBinarizePlain,
+#if PELLIX_X86
+                                           &kBinarizeMmx,   &kBinarizeIsse, &kBinarize3dnow,
+                                           &kBinarizeSse2,  &kBinarizeAvx2, &kBinarizeAvx512
+#endif
+};
+}  // namespace
 
-Signature BinarizeFilter::signature() {
-    Signature s{clipParam(), intParam("threshold", 128), boolParam("upper", false)};
+const VariantTable<BinarizeKernels> kBinarizeVariants = variantTable(kSets);
+
+template <class T>
+Signature BinarizeFilter<T>::signature() {
+    Signature s{clipParam(), sampleParam("threshold", 128), boolParam("upper", false)};
     appendCommonParams(s);
     return s;
 }
 
-BinarizeFilter::BinarizeFilter(const ParamValues& params)
-    : PerPlaneFilter(params), threshold(std::clamp(params.get("threshold").intValue, 0, 255)) {
-    addBinarizeKernels(kernels, params.get("upper").boolValue);
+// The threshold is read in the clip's range and clamped to it.
+template <class T>
+BinarizeFilter<T>::BinarizeFilter(const ParamValues& params)
+    : PerPlaneFilter(params), threshold(std::clamp(params.get("threshold").intValue, 0, sampleMax(params.bits))),
+      kernels(binarizeKernels<T>(params.get("upper").boolValue)) {}
+
+template <class T>
+void BinarizeFilter<T>::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane&, const Plane&,
+                                     const Plane&, int32_t width, int32_t height) {
+    kernels.select(q)(dst.samples<T>(), dst.pitch, threshold, width, height, bits);
 }
 
-void BinarizeFilter::processPlane(int, AnyKernel kernel, const Plane& dst, const Plane&, const Plane&, const Plane&,
-                                  int32_t width, int32_t height) {
-    kernelAs<BinarizeKernel>(kernel)(dst.ptr, dst.pitch, threshold, width, height);
-}
+template class BinarizeFilter<uint8_t>;
+template class BinarizeFilter<uint16_t>;
 
 }  // namespace Pellix

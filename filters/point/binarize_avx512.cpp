@@ -7,12 +7,7 @@
 
 namespace Pellix {
 
-template <bool Upper>
-void binarize_avx512(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height) {
-    binarizeSimd<Avx512, Upper>(ptr, pitch, threshold, width, height);
-}
-template void binarize_avx512<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
-template void binarize_avx512<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+extern const BinarizeVariantSet kBinarizeAvx512 = binarizeSet<Avx512>(CpuAVX512);
 
 }  // namespace Pellix
 

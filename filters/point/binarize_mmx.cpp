@@ -26,24 +26,27 @@ inline __attribute__((always_inline)) void binarizeRows(uint8_t* ptr, int32_t pi
 }  // namespace
 
 template <bool Upper>
-__attribute__((target("mmx"))) void binarize_mmx(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
+__attribute__((target("mmx"))) void binarize_mmx(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h,
+                                                 int32_t) {
     binarizeRows<Upper, NoPrefetch>(p, pitch, t, w, h);
 }
 template <bool Upper>
-__attribute__((target("mmx,sse"))) void binarize_isse(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
+__attribute__((target("mmx,sse"))) void binarize_isse(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h,
+                                                      int32_t) {
     binarizeRows<Upper, PrefetchT0>(p, pitch, t, w, h);
 }
 template <bool Upper>
-__attribute__((target("mmx,prfchw"))) void binarize_3dnow(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h) {
+__attribute__((target("mmx,prfchw"))) void binarize_3dnow(uint8_t* p, int32_t pitch, int32_t t, int32_t w, int32_t h,
+                                                          int32_t) {
     binarizeRows<Upper, PrefetchW>(p, pitch, t, w, h);
 }
 
-template void binarize_mmx<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
-template void binarize_mmx<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
-template void binarize_isse<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
-template void binarize_isse<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
-template void binarize_3dnow<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
-template void binarize_3dnow<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+template void binarize_mmx<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void binarize_mmx<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void binarize_isse<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void binarize_isse<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void binarize_3dnow<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void binarize_3dnow<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
 
 }  // namespace Pellix
 

@@ -7,12 +7,7 @@
 
 namespace Pellix {
 
-template <bool Upper>
-void binarize_sse2(uint8_t* ptr, int32_t pitch, int32_t threshold, int32_t width, int32_t height) {
-    binarizeSimd<Sse2, Upper>(ptr, pitch, threshold, width, height);
-}
-template void binarize_sse2<false>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
-template void binarize_sse2<true>(uint8_t*, int32_t, int32_t, int32_t, int32_t);
+extern const BinarizeVariantSet kBinarizeSse2 = binarizeSet<Sse2>(CpuSSE2);
 
 }  // namespace Pellix
 

@@ -7,9 +7,7 @@
 
 namespace Pellix {
 
-void invert_avx2(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height) {
-    invertSimd<Avx2>(ptr, pitch, width, height);
-}
+extern const InvertVariantSet kInvertAvx2 = invertSet<Avx2>(CpuAVX2);
 
 }  // namespace Pellix
 

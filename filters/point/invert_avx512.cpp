@@ -7,9 +7,7 @@
 
 namespace Pellix {
 
-void invert_avx512(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height) {
-    invertSimd<Avx512>(ptr, pitch, width, height);
-}
+extern const InvertVariantSet kInvertAvx512 = invertSet<Avx512>(CpuAVX512);
 
 }  // namespace Pellix
 

@@ -15,13 +15,16 @@ inline __attribute__((always_inline)) void invertRows(uint8_t* ptr, int32_t pitc
 }
 }  // namespace
 
-__attribute__((target("mmx"))) void invert_mmx(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height) {
+__attribute__((target("mmx"))) void invert_mmx(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height,
+                                                int32_t) {
     invertRows<NoPrefetch>(ptr, pitch, width, height);
 }
-__attribute__((target("mmx,sse"))) void invert_isse(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height) {
+__attribute__((target("mmx,sse"))) void invert_isse(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height,
+                                                     int32_t) {
     invertRows<PrefetchT0>(ptr, pitch, width, height);
 }
-__attribute__((target("mmx,prfchw"))) void invert_3dnow(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height) {
+__attribute__((target("mmx,prfchw"))) void invert_3dnow(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height,
+                                                         int32_t) {
     invertRows<PrefetchW>(ptr, pitch, width, height);
 }
 

@@ -1,5 +1,5 @@
-// px_invert in vectors of any register width. Include this only from instruction-set files,
-// after the vector header.
+// px_invert in vectors of any register width: max - x is x XOR max, on bytes (max 255) or on
+// 16-bit samples. Include this only from instruction-set files, after the vector header.
 #pragma once
 
 #include "filters/point/invert.h"
@@ -8,11 +8,17 @@
 namespace Pellix {
 namespace {
 
+template <class V, class T>
+inline void invertSimd(T* ptr, int32_t pitch, int32_t width, int32_t height, int32_t bits) {
+    using Vec = typename V::V;
+    const Vec max = sizeof(T) == 1 ? V::ones() : V::set1_16(static_cast<int16_t>(sampleMax(bits)));
+    if (!pointRows<V, true>(ptr, pitch, width, height, [max](Vec d) { return V::xor_(d, max); }))
+        invert_c(ptr, pitch, width, height, bits);
+}
+
 template <class V>
-inline void invertSimd(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height) {
-    const typename V::V ones = V::ones();
-    if (!pointRows<V, true>(ptr, pitch, width, height, [ones](typename V::V d) { return V::xor_(d, ones); }))
-        invert_c(ptr, pitch, width, height);
+constexpr InvertVariantSet invertSet(CpuFlag flag) {
+    return vectorSet<InvertKernels>(flag, {&invertSimd<V, uint8_t>}, {&invertSimd<V, uint16_t>});
 }
 
 }  // namespace

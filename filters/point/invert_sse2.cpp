@@ -7,9 +7,7 @@
 
 namespace Pellix {
 
-void invert_sse2(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height) {
-    invertSimd<Sse2>(ptr, pitch, width, height);
-}
+extern const InvertVariantSet kInvertSse2 = invertSet<Sse2>(CpuSSE2);
 
 }  // namespace Pellix
 

@@ -7,17 +7,7 @@
 
 namespace Pellix {
 
-template <class Op>
-void logic_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width, int32_t height) {
-    logicSimd<Avx512, Op>(dst, dstPitch, src, srcPitch, width, height);
-}
-
-template void logic_avx512<LogicAnd>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
-template void logic_avx512<LogicAndNot>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
-template void logic_avx512<LogicOr>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
-template void logic_avx512<LogicXor>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
-template void logic_avx512<LogicMin>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
-template void logic_avx512<LogicMax>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
+extern const LogicVariantSet kLogicAvx512 = logicSet<Avx512>(CpuAVX512);
 
 }  // namespace Pellix
 

@@ -2,38 +2,62 @@
 
 namespace Pellix {
 
-void merge_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
-             int32_t maskPitch, int32_t width, int32_t height) {
-    for (int32_t r = 0; r < height; ++r, dst += dstPitch, src += srcPitch, mask += maskPitch)
+// The largest sum, max * 2^bits + 2^(bits-1), needs bits * 2 bits: 32 at 16 bits.
+template <class T>
+void merge_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const T* mask, int32_t maskPitch,
+             int32_t width, int32_t height, int32_t bits) {
+    const uint32_t unit = 1u << bits, half = unit >> 1;
+    for (int32_t r = 0; r < height; ++r) {
         for (int32_t c = 0; c < width; ++c) {
             const uint32_t m = mask[c];
-            dst[c] = static_cast<uint8_t>((dst[c] * m + src[c] * (256 - m) + 128) >> 8);
+            dst[c] = static_cast<T>((dst[c] * m + src[c] * (unit - m) + half) >> bits);
         }
+        dst = advance(dst, dstPitch);
+        src = advance(src, srcPitch);
+        mask = advance(mask, maskPitch);
+    }
 }
+template void merge_c<uint8_t>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t,
+                               int32_t);
+template void merge_c<uint16_t>(uint16_t*, int32_t, const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t,
+                                int32_t, int32_t);
 
-void addMergeKernels(KernelList& list) {
-    list.add(&merge_c, 0, 0);
+namespace {
+const MergeVariantSet kMergePlain = {0, 0, 0, {&merge_c<uint8_t>}, {&merge_c<uint16_t>}};
 #if PELLIX_X86
-    list.add(&merge4_mmx, 1, CpuMMX, 3);
-    list.add(&merge_mmx, 2, CpuMMX, 7);
-    list.add(&merge_isse, 3, CpuISSE, 7);
-    list.add(&merge_3dnow, 4, Cpu3DNow | CpuISSE, 7);
-    addVectorKernels(list, &merge_sse2, &merge_avx2, &merge_avx512);
-    list.add(&merge_ssse3, cpuLevel(CpuSSSE3), CpuSSSE3);
+const MergeVariantSet kMergeMmx4 = {CpuMMX, 1, 3, {&merge4_mmx}, {}};
+const MergeVariantSet kMergeMmx = {CpuMMX, 2, 7, {&merge_mmx}, {}};
+const MergeVariantSet kMergeIsse = {CpuISSE, 3, 7, {&merge_isse}, {}};
+const MergeVariantSet kMerge3dnow = {Cpu3DNow | CpuISSE, 4, 7, {&merge_3dnow}, {}};
 #endif
-}
+const MergeVariantSet* const kSets[] = {&kMergePlain,
+#if PELLIX_X86
+                                        &kMergeMmx4,  &kMergeMmx,   &kMergeIsse, &kMerge3dnow,
+                                        &kMergeSse2,  &kMergeSsse3, &kMergeAvx2, &kMergeAvx512
+#endif
+};
+}  // namespace
 
-Signature MergeFilter::signature() {
+const VariantTable<MergeKernels> kMergeVariants = variantTable(kSets);
+
+template <class T>
+Signature MergeFilter<T>::signature() {
     Signature s{clipParam(), clipParam(), clipParam()};
     appendCommonParams(s, PlaneMode::CopyFirst);
     return s;
 }
 
-MergeFilter::MergeFilter(const ParamValues& params) : PerPlaneFilter(params) { addMergeKernels(kernels); }
+template <class T>
+MergeFilter<T>::MergeFilter(const ParamValues& params) : PerPlaneFilter(params) {}
 
-void MergeFilter::processPlane(int, AnyKernel kernel, const Plane& dst, const Plane& src1, const Plane& src2,
-                               const Plane&, int32_t width, int32_t height) {
-    kernelAs<MergeKernel>(kernel)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, src2.ptr, src2.pitch, width, height);
+template <class T>
+void MergeFilter<T>::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane& src2,
+                                  const Plane&, int32_t width, int32_t height) {
+    kernels.select(q)(dst.samples<T>(), dst.pitch, src1.samples<const T>(), src1.pitch, src2.samples<const T>(),
+                      src2.pitch, width, height, bits);
 }
+
+template class MergeFilter<uint8_t>;
+template class MergeFilter<uint16_t>;
 
 }  // namespace Pellix

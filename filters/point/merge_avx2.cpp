@@ -7,10 +7,7 @@
 
 namespace Pellix {
 
-void merge_avx2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
-                int32_t maskPitch, int32_t width, int32_t height) {
-    mergeSimd<Avx2, RoundedBlend>(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height);
-}
+extern const MergeVariantSet kMergeAvx2 = mergeSet<Avx2, RoundedBlend>(CpuAVX2);
 
 }  // namespace Pellix
 

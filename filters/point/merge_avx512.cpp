@@ -7,10 +7,7 @@
 
 namespace Pellix {
 
-void merge_avx512(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
-                  int32_t maskPitch, int32_t width, int32_t height) {
-    mergeSimd<Avx512, RoundedBlend>(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height);
-}
+extern const MergeVariantSet kMergeAvx512 = mergeSet<Avx512, RoundedBlend>(CpuAVX512);
 
 }  // namespace Pellix
 

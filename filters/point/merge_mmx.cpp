@@ -41,7 +41,7 @@ inline __attribute__((always_inline)) void mergeRows(uint8_t* dst, int32_t dstPi
 // Each row from its right end to its left end, 4 samples per step; the width is a multiple of 4.
 __attribute__((target("mmx"))) void merge4_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
                                                int32_t srcPitch, const uint8_t* mask, int32_t maskPitch,
-                                               int32_t width, int32_t height) {
+                                               int32_t width, int32_t height, int32_t) {
     const __m64 zero = _mm_setzero_si64();
     for (int32_t r = 0; r < height; ++r, dst += dstPitch, src += srcPitch, mask += maskPitch)
         for (int32_t c = width - 4; c >= 0; c -= 4) {
@@ -54,17 +54,18 @@ __attribute__((target("mmx"))) void merge4_mmx(uint8_t* dst, int32_t dstPitch, c
 
 __attribute__((target("mmx"))) void merge_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
                                               const uint8_t* mask, int32_t maskPitch, int32_t width,
-                                              int32_t height) {
+                                              int32_t height, int32_t) {
     mergeRows<NoPrefetch>(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height);
 }
 __attribute__((target("mmx,sse"))) void merge_isse(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
                                                    int32_t srcPitch, const uint8_t* mask, int32_t maskPitch,
-                                                   int32_t width, int32_t height) {
+                                                   int32_t width, int32_t height, int32_t) {
     mergeRows<PrefetchT0>(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height);
 }
 __attribute__((target("mmx,sse,prfchw"))) void merge_3dnow(uint8_t* dst, int32_t dstPitch, const uint8_t* src,
                                                            int32_t srcPitch, const uint8_t* mask,
-                                                           int32_t maskPitch, int32_t width, int32_t height) {
+                                                           int32_t maskPitch, int32_t width, int32_t height,
+                                                           int32_t) {
     mergeRows<PrefetchW>(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height);
 }
 

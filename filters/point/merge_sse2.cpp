@@ -7,10 +7,7 @@
 
 namespace Pellix {
 
-void merge_sse2(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* mask,
-                int32_t maskPitch, int32_t width, int32_t height) {
-    mergeSimd<Sse2, WrappedBlend>(dst, dstPitch, src, srcPitch, mask, maskPitch, width, height);
-}
+extern const MergeVariantSet kMergeSse2 = mergeSet<Sse2, WrappedBlend>(CpuSSE2);
 
 }  // namespace Pellix
 

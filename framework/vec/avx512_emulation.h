@@ -102,6 +102,15 @@ static inline simde__m512i pellix_emulated_mm512_srai_epi32(simde__m512i a, unsi
     return Pellix::Avx512Emulation::vector(x);
 }
 
+// The count in the low 64 bits of a 128-bit vector, as the instruction takes it.
+#undef _mm512_sra_epi32
+#define _mm512_sra_epi32 pellix_emulated_mm512_sra_epi32
+static inline simde__m512i pellix_emulated_mm512_sra_epi32(simde__m512i a, __m128i count) {
+    uint64_t n;
+    std::memcpy(&n, &count, 8);
+    return pellix_emulated_mm512_srai_epi32(a, n > 31 ? 32u : static_cast<unsigned int>(n));
+}
+
 #undef _mm512_reduce_add_epi64
 #define _mm512_reduce_add_epi64 pellix_emulated_mm512_reduce_add_epi64
 static inline int64_t pellix_emulated_mm512_reduce_add_epi64(simde__m512i a) {

@@ -17,6 +17,9 @@ namespace {
 struct SourceRows {
     const uint8_t* ptr;
     int32_t pitch;
+
+    SourceRows(const uint8_t* p, int32_t rowPitch) : ptr(p), pitch(rowPitch) {}
+    SourceRows(const uint16_t* p, int32_t rowPitch) : ptr(reinterpret_cast<const uint8_t*>(p)), pitch(rowPitch) {}
 };
 
 // op(d, s...) gives the output vector from the destination's vector d (zero when ReadsDst is
@@ -49,6 +52,14 @@ inline bool pointRows(uint8_t* dst, int32_t dstPitch, int32_t width, int32_t hei
         ((sources.ptr += sources.pitch), ...);
     }
     return true;
+}
+
+// The same over 16-bit samples, width counted in samples: the row is walked as its bytes, and
+// every vector starts at an even byte of it (the vectors' starts and the row's end are whole
+// samples), so each 16-bit lane holds one sample.
+template <class V, bool ReadsDst, class Op, class... Sources>
+inline bool pointRows(uint16_t* dst, int32_t dstPitch, int32_t width, int32_t height, Op op, Sources... sources) {
+    return pointRows<V, ReadsDst>(reinterpret_cast<uint8_t*>(dst), dstPitch, 2 * width, height, op, sources...);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ struct Avx2 {
     static M le_u8(V a, V b) { return _mm256_cmpeq_epi8(_mm256_subs_epu8(a, b), zero()); }
     static V select(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
     static V maskToBytes(M m) { return m; }
+    static V signSelect(V a, V b, V s) { return _mm256_blendv_epi8(a, b, s); }  // as Sse2's
     static bool anyNonZero(V v) { return !_mm256_testz_si256(v, v); }
     static uint64_t toBits(M m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
     static V fromBits(uint64_t bits) {
@@ -112,6 +113,16 @@ struct Avx2 {
     static V abs_i16(V a) { return _mm256_abs_epi16(a); }
     static M gt_i16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
     static M eq_16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    // As Sse2's, within each 16-byte lane.
+    static V subs_u16(V a, V b) { return _mm256_subs_epu16(a, b); }
+    static V min_u16(V a, V b) { return _mm256_min_epu16(a, b); }
+    static V max_u16(V a, V b) { return _mm256_max_epu16(a, b); }
+    static V zeroWords(V a) { return _mm256_cmpeq_epi16(a, zero()); }
+    static V interleaveLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V interleaveHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V srl_32(V a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V sll_32(V a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V sra_32(V a, int n) { return _mm256_sra_epi32(a, _mm_cvtsi32_si128(n)); }
     template <int N> static V srli_16(V a) { return _mm256_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm256_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm256_slli_epi16(a, N); }
@@ -143,6 +154,36 @@ struct Avx2 {
         const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
         return static_cast<uint64_t>(_mm_cvtsi128_si64(s)) +
                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+    }
+};
+
+// Four doubles per vector as the real convolution takes them: 4 * kLanes bytes
+// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 truncated into bytes.
+struct Avx2Double {
+    using D = __m256d;
+    static constexpr int kLanes = 4;
+    static D set1(double x) { return _mm256_set1_pd(x); }
+    static D zero() { return _mm256_setzero_pd(); }
+    static D load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, D a) { _mm256_storeu_pd(p, a); }
+    static D add(D a, D b) { return _mm256_add_pd(a, b); }
+    static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
+    static D div(D a, D b) { return _mm256_div_pd(a, b); }
+    static D max(D a, D b) { return _mm256_max_pd(a, b); }
+    static D min(D a, D b) { return _mm256_min_pd(a, b); }
+    static D toFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
+    static void bytes4(const uint8_t* p, double* out) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m256i lo = _mm256_cvtepu8_epi32(b), hi = _mm256_cvtepu8_epi32(_mm_srli_si128(b, 8));
+        store(out, _mm256_cvtepi32_pd(_mm256_castsi256_si128(lo)));
+        store(out + 1 * kLanes, _mm256_cvtepi32_pd(_mm256_extracti128_si256(lo, 1)));
+        store(out + 2 * kLanes, _mm256_cvtepi32_pd(_mm256_castsi256_si128(hi)));
+        store(out + 3 * kLanes, _mm256_cvtepi32_pd(_mm256_extracti128_si256(hi, 1)));
+    }
+    static void store4(uint8_t* p, D a, D b, D c, D d) {
+        const __m128i ab = _mm_packs_epi32(_mm256_cvttpd_epi32(a), _mm256_cvttpd_epi32(b));
+        const __m128i cd = _mm_packs_epi32(_mm256_cvttpd_epi32(c), _mm256_cvttpd_epi32(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(ab, cd));
     }
 };
 

@@ -60,6 +60,7 @@ struct Avx512 {
     static M le_u8(V a, V b) { return _mm512_cmple_epu8_mask(a, b); }
     static V select(M m, V a, V b) { return _mm512_mask_blend_epi8(m, b, a); }
     static V maskToBytes(M m) { return _mm512_movm_epi8(m); }
+    static V signSelect(V a, V b, V s) { return _mm512_mask_blend_epi8(_mm512_movepi8_mask(s), a, b); }  // as Sse2's
     static bool anyNonZero(V v) { return _mm512_test_epi8_mask(v, v) != 0; }
     static uint64_t toBits(M m) { return m; }
     static V fromBits(uint64_t bits) { return _mm512_movm_epi8(bits); }
@@ -125,6 +126,17 @@ struct Avx512 {
     static V abs_i16(V a) { return _mm512_abs_epi16(a); }
     static M gt_i16(V a, V b) { return _mm512_cmpgt_epi16_mask(a, b); }
     static M eq_16(V a, V b) { return _mm512_cmpeq_epi16_mask(a, b); }
+    // As Sse2's, within each 16-byte lane.
+    static V subs_u16(V a, V b) { return _mm512_subs_epu16(a, b); }
+    static V min_u16(V a, V b) { return _mm512_min_epu16(a, b); }
+    static V max_u16(V a, V b) { return _mm512_max_epu16(a, b); }
+    // (1 - a)+ is 1 exactly where a is 0; negated, 0xFFFF there (no mask register to convert).
+    static V zeroWords(V a) { return _mm512_sub_epi16(zero(), _mm512_subs_epu16(_mm512_set1_epi16(1), a)); }
+    static V interleaveLo16(V a, V b) { return _mm512_unpacklo_epi16(a, b); }
+    static V interleaveHi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
+    static V srl_32(V a, int n) { return _mm512_srl_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V sll_32(V a, int n) { return _mm512_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V sra_32(V a, int n) { return _mm512_sra_epi32(a, _mm_cvtsi32_si128(n)); }
     template <int N> static V srli_16(V a) { return _mm512_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm512_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm512_slli_epi16(a, N); }
@@ -159,6 +171,37 @@ struct Avx512 {
         alignas(64) uint64_t lanes[8];
         _mm512_store_si512(lanes, v);
         return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
+    }
+};
+
+// Eight doubles per vector as the real convolution takes them: 4 * kLanes bytes
+// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 truncated into bytes.
+struct Avx512Double {
+    using D = __m512d;
+    static constexpr int kLanes = 8;
+    static D set1(double x) { return _mm512_set1_pd(x); }
+    static D zero() { return _mm512_setzero_pd(); }
+    static D load(const double* p) { return _mm512_loadu_pd(p); }
+    static void store(double* p, D a) { _mm512_storeu_pd(p, a); }
+    static D add(D a, D b) { return _mm512_add_pd(a, b); }
+    static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
+    static D div(D a, D b) { return _mm512_div_pd(a, b); }
+    static D max(D a, D b) { return _mm512_max_pd(a, b); }
+    static D min(D a, D b) { return _mm512_min_pd(a, b); }
+    static D toFloat(D a) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(a)); }
+    static void bytes4(const uint8_t* p, double* out) {
+        for (int i = 0; i < 4; ++i) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i * kLanes));
+            store(out + i * kLanes, _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(b)));
+        }
+    }
+    static void store4(uint8_t* p, D a, D b, D c, D d) {
+        const __m256i ab = _mm256_packs_epi32(_mm512_cvttpd_epi32(a), _mm512_cvttpd_epi32(b));
+        const __m256i cd = _mm256_packs_epi32(_mm512_cvttpd_epi32(c), _mm512_cvttpd_epi32(d));
+        // The packs interleave the 128-bit halves: groups of four a, b, c, d of each half.
+        const __m256i bytes = _mm256_packus_epi16(ab, cd);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
     }
 };
 

@@ -48,6 +48,8 @@ struct Sse2 {
     // Bytes of a where m is set, of b elsewhere (m from the comparisons above).
     static V select(M m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
     static V maskToBytes(M m) { return m; }  // 0xFF where true, 0 elsewhere
+    // Bytes of b where the sign bit of s's byte is set, of a elsewhere.
+    static V signSelect(V a, V b, V s) { return select(_mm_cmplt_epi8(s, zero()), b, a); }
     static bool anyNonZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) != 0xFFFF; }
     // One bit per byte of a comparison result, byte 0 in bit 0; and back to 0xFF/0 bytes.
     static uint64_t toBits(M m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
@@ -114,6 +116,19 @@ struct Sse2 {
     static V abs_i16(V a) { return _mm_max_epi16(a, _mm_sub_epi16(zero(), a)); }
     static M gt_i16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
     static M eq_16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    // Unsigned 16-bit samples. SSE2 has no unsigned word minimum or maximum: a - (a - b)+ and
+    // b + (a - b)+ are the same.
+    static V subs_u16(V a, V b) { return _mm_subs_epu16(a, b); }
+    static V min_u16(V a, V b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+    static V max_u16(V a, V b) { return _mm_add_epi16(b, _mm_subs_epu16(a, b)); }
+    static V zeroWords(V a) { return _mm_cmpeq_epi16(a, zero()); }  // 0xFFFF where a's word is 0
+    // The words of a and b alternating (a first): a 16-bit product's low and high words as 32-bit
+    // lanes, in the halves of widenLo_16/widenHi_16.
+    static V interleaveLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V interleaveHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V srl_32(V a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }  // n known at run time
+    static V sll_32(V a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V sra_32(V a, int n) { return _mm_sra_epi32(a, _mm_cvtsi32_si128(n)); }
     template <int N> static V srli_16(V a) { return _mm_srli_epi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm_srai_epi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm_slli_epi16(a, N); }
@@ -155,6 +170,38 @@ struct Sse2 {
     static uint64_t sumLanes64(V v) {
         return static_cast<uint64_t>(_mm_cvtsi128_si64(v)) +
                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    }
+};
+
+// Two doubles per vector as the real convolution takes them: 4 * kLanes bytes
+// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 truncated into bytes.
+struct Sse2Double {
+    using D = __m128d;
+    static constexpr int kLanes = 2;
+    static D set1(double x) { return _mm_set1_pd(x); }
+    static D zero() { return _mm_setzero_pd(); }
+    static D load(const double* p) { return _mm_loadu_pd(p); }
+    static void store(double* p, D a) { _mm_storeu_pd(p, a); }
+    static D add(D a, D b) { return _mm_add_pd(a, b); }
+    static D mul(D a, D b) { return _mm_mul_pd(a, b); }
+    static D div(D a, D b) { return _mm_div_pd(a, b); }
+    static D max(D a, D b) { return _mm_max_pd(a, b); }
+    static D min(D a, D b) { return _mm_min_pd(a, b); }
+    static D toFloat(D a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); }
+    static void bytes4(const uint8_t* p, double* out) {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
+        const __m128i lo = _mm_unpacklo_epi16(words, z), hi = _mm_unpackhi_epi16(words, z);
+        store(out, _mm_cvtepi32_pd(lo));
+        store(out + 1 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(lo, 8)));
+        store(out + 2 * kLanes, _mm_cvtepi32_pd(hi));
+        store(out + 3 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(hi, 8)));
+    }
+    static void store4(uint8_t* p, D a, D b, D c, D d) {
+        const __m128i ab = _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b));
+        const __m128i cd = _mm_unpacklo_epi64(_mm_cvttpd_epi32(c), _mm_cvttpd_epi32(d));
+        const __m128i words = _mm_packs_epi32(ab, cd);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
     }
 };
 

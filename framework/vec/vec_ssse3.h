@@ -1,6 +1,6 @@
 // 16-byte vectors with SSSE3: Sse2 (vec_sse2.h) and what SSSE3 adds to it, the byte shuffle (a
-// lookup in a 16-byte table) and the absolute value of 16-bit lanes. Include this only from files
-// built for SSSE3 (named *_ssse3.cpp).
+// lookup in a 16-byte table), the absolute value of 16-bit lanes and the rounding multiply.
+// Include this only from files built for SSSE3 (named *_ssse3.cpp).
 #pragma once
 
 #include <tmmintrin.h>
@@ -17,6 +17,8 @@ struct Ssse3 : Sse2 {
     static V broadcast16(const uint8_t* table) { return load(table); }
     static V lookup16(V table, V index) { return _mm_shuffle_epi8(table, index); }
     static V abs_i16(V a) { return _mm_abs_epi16(a); }
+    // As Avx2's: (a * b + 2^14) >> 15 of signed 16-bit lanes, the rounded high half.
+    static V mulhrs_i16(V a, V b) { return _mm_mulhrs_epi16(a, b); }
     // As Avx2's: unsigned bytes of a times signed bytes of b, adjacent pairs added (saturating).
     static V maddubs_16(V a, V b) { return _mm_maddubs_epi16(a, b); }
 };

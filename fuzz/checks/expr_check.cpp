@@ -60,15 +60,15 @@ void checkCompiledExpression(const uint8_t* data, size_t size) {
     inputs.planeHeight = height;
 
     std::vector<std::shared_ptr<const CompiledExpr>> keep;
-    KernelList list;
+    KernelList<ExprRowKernel> list;
     addExprKernels(list, program, cpuFlagsForHost(runnableHostFlags(PellixHost::detectCpuFlags())), true, keep);
     const auto& entries = list.entries();
     std::vector<uint8_t> expected(static_cast<size_t>(width) * height * bps), got(expected.size());
     const int frame = static_cast<int>(seed % 1000);
-    runExprPlane(kernelAs<ExprRowKernel>(entries[0].function), program, expected.data(), width * bps, inputs, 0, 0,
+    runExprPlane(entries[0].function, program, expected.data(), width * bps, inputs, 0, 0,
                  width, height, frame);
     for (size_t e = 1; e < entries.size(); ++e) {
-        runExprPlane(kernelAs<ExprRowKernel>(entries[e].function), program, got.data(), width * bps, inputs, 0, 0,
+        runExprPlane(entries[e].function, program, got.data(), width * bps, inputs, 0, 0,
                      width, height, frame);
         for (size_t i = 0; i < got.size(); ++i)
             if (got[i] != expected[i])

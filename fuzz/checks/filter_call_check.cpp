@@ -1,5 +1,6 @@
 // Random calls of the module's functions: a function picked from those the module registered,
-// clips of random planar formats, sizes (down to one chroma sample) and contents, random plane modes,
+// clips of random planar formats and depths (8 bits most often, else 9, 10, 12 or 16), sizes
+// (down to one chroma sample) and contents, random plane modes,
 // rectangles, thresholds, mode strings, kernels and expressions. Each filter call runs twice,
 // with only the plain kernels and under a random processor level; a finding is a crash, a
 // sanitizer report, a hang, a write outside a plane (guard bytes), a write into an input frame,
@@ -178,7 +179,9 @@ private:
 
 ColorFormat pickFormat(ByteReader& in) {
     constexpr int count = static_cast<int>(sizeof kPlanarFormats / sizeof kPlanarFormats[0]);
-    return kPlanarFormats[in.range(0, count - 1)];
+    const ColorFormat base = kPlanarFormats[in.range(0, count - 1)];
+    static const int kDeeper[] = {9, 10, 12, 16};
+    return in.range(0, 2) ? base : withBits(base, kDeeper[in.range(0, 3)]);
 }
 
 // A size the format holds: up to 96x48, down to one chroma sample, odd where the format allows.
@@ -189,7 +192,8 @@ std::pair<int, int> pickSize(ByteReader& in, ColorFormat format) {
     return {width, sy * in.range(1, 48 / sy)};
 }
 
-// One clip's frames: random, flat, a two-level mask, a ramp, or bytes of the input.
+// One clip's frames: random, flat, a two-level mask (0 and max), a ramp, or bytes of the input;
+// deep samples of the format's range.
 PClip makeClip(ByteReader& in, Environment& env, ColorFormat format, std::pair<int, int> size, int frames) {
     VideoInfo vi;
     vi.format = format;
@@ -197,7 +201,9 @@ PClip makeClip(ByteReader& in, Environment& env, ColorFormat format, std::pair<i
     vi.numFrames = frames;
     const int pattern = in.range(0, 4);
     std::mt19937 rng(in.uint32());
-    const uint8_t flat = in.byte();
+    const uint32_t max = (1u << vi.BitsPerComponent()) - 1;
+    const uint32_t flat = in.uint32() & max;
+    const bool deep = vi.BytesPerComponent() == 2;
     std::vector<PVideoFrame> list;
     for (int n = 0; n < frames; ++n) {
         PVideoFrame f = env.NewVideoFrame(vi, 16);
@@ -209,13 +215,17 @@ PClip makeClip(ByteReader& in, Environment& env, ColorFormat format, std::pair<i
                 uint8_t* row = f->GetWritePtr(p) + static_cast<ptrdiff_t>(y) * f->GetPitch(p);
                 for (int x = 0; x < vi.planeWidth(p); ++x) {
                     const size_t i = static_cast<size_t>(y) * vi.planeWidth(p) + x;
+                    uint32_t v;
                     switch (pattern) {
-                    case 0: row[x] = static_cast<uint8_t>(rng()); break;
-                    case 1: row[x] = flat; break;
-                    case 2: row[x] = (rng() & 1) ? 255 : 0; break;
-                    case 3: row[x] = static_cast<uint8_t>((x * 16 + y * 8 + n * 32) & 0xFF); break;
-                    default: row[x] = i < given.size() ? given[i] : static_cast<uint8_t>(rng());
+                    case 0: v = rng(); break;
+                    case 1: v = flat; break;
+                    case 2: v = (rng() & 1) ? max : 0; break;
+                    case 3: v = static_cast<uint32_t>(x * 16 + y * 8 + n * 32) << (deep ? 4 : 0); break;
+                    default: v = i < given.size() ? given[i] * (max / 255) + (rng() & 1) : rng();
                     }
+                    const auto sample = static_cast<uint16_t>(v & max);
+                    if (deep) std::memcpy(row + 2 * x, &sample, 2);
+                    else row[x] = static_cast<uint8_t>(sample);
                 }
             }
         }
@@ -271,7 +281,7 @@ void show(const FunctionEntry& f, const std::vector<AVSValue>& positional, const
         if (v.IsClip()) {
             const VideoInfo& vi = v.AsClip()->GetVideoInfo();
             return "clip " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + " " +
-                   planarLayout(vi.format).name;
+                   pixelTypeName(vi.format);
         }
         if (v.IsBool()) return v.AsBool() ? "true" : "false";
         if (v.IsInt()) return std::to_string(v.AsInt());

@@ -57,6 +57,19 @@ AVSValue smallShapesOnly(AVSValue args, void* userData, IScriptEnvironment* env)
     return f->apply(args, f->userData, env);
 }
 
+// The host's clip tools (stacks, borders, resizers) make frames up to 16384x16384 of small
+// clips: their results are held to four times the sources' limit.
+AVSValue smallResultsOnly(AVSValue args, void* userData, IScriptEnvironment* env) {
+    const auto* f = static_cast<const HeldFunction*>(userData);
+    AVSValue result = f->apply(args, f->userData, env);
+    if (result.IsClip()) {
+        const VideoInfo& vi = result.AsClip()->GetVideoInfo();
+        if (static_cast<int64_t>(vi.width) * vi.height > 4 * kMaxSourceSamples)
+            throw HostError(f->name + ": this host makes no frames above 1024x1024 samples");
+    }
+    return result;
+}
+
 void checkFrame(const PClip& clip, int n, PellixHost::Environment& env) {
     PVideoFrame f = clip->GetFrame(n, &env);
     const auto* hf = dynamic_cast<const PellixHost::HostFrame*>(f.get());
@@ -78,12 +91,16 @@ void checkScript(PellixHost::Environment& moduleEnv, const uint8_t* data, size_t
             env.AddFunction(name, params.c_str(), &noSourceFiles, const_cast<char*>(name));
         }
     std::deque<HeldFunction> held;  // the wrappers' user data, at fixed addresses
-    for (const PellixHost::FunctionEntry& f : std::vector<PellixHost::FunctionEntry>(env.functions())) {
+    const std::vector<PellixHost::FunctionEntry> all = env.functions();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const PellixHost::FunctionEntry& f = all[i];
         const bool source = f.name == "TestClip" || f.name == "BlankClip";
         const bool shape = !f.decls.empty() && f.decls[0].type == 'i' && f.decls[0].name.find("radius") != std::string::npos;
-        if (!source && !shape) continue;
+        const bool tool = i >= moduleEnv.functions().size() && !f.decls.empty() && f.decls[0].type == 'c';
+        if (!source && !shape && !tool) continue;
         held.push_back({f.apply, f.userData, f.name});
-        env.AddFunction(f.name.c_str(), f.params.c_str(), source ? &smallFramesOnly : &smallShapesOnly, &held.back());
+        env.AddFunction(f.name.c_str(), f.params.c_str(),
+                        source ? &smallFramesOnly : shape ? &smallShapesOnly : &smallResultsOnly, &held.back());
     }
 
     try {

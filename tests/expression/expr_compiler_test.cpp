@@ -28,7 +28,7 @@ TEST(ExprCompiler, EveryFormGivesThePlainSamplesAtEveryDepth) {
             ASSERT_EQ(parsed.error, "") << text;
             const ExprProgram& program = parsed.program;
             std::vector<std::shared_ptr<const CompiledExpr>> keep;
-            KernelList list;
+            KernelList<ExprRowKernel> list;
             addExprKernels(list, program, machineFlags(), true, keep);
 
             const int width = 1 + static_cast<int>(pick(150)), height = 1 + static_cast<int>(pick(4));
@@ -46,10 +46,10 @@ TEST(ExprCompiler, EveryFormGivesThePlainSamplesAtEveryDepth) {
             inputs.planeHeight = height;
             std::vector<uint16_t> expected(planes[0].size()), got(planes[0].size());
             const auto& entries = list.entries();
-            runExprPlane(kernelAs<ExprRowKernel>(entries[0].function), program, reinterpret_cast<uint8_t*>(expected.data()),
+            runExprPlane(entries[0].function, program, reinterpret_cast<uint8_t*>(expected.data()),
                          width * 2, inputs, 0, 0, width, height, 3);
             for (size_t e = 1; e < entries.size(); ++e) {
-                runExprPlane(kernelAs<ExprRowKernel>(entries[e].function), program, reinterpret_cast<uint8_t*>(got.data()),
+                runExprPlane(entries[e].function, program, reinterpret_cast<uint8_t*>(got.data()),
                              width * 2, inputs, 0, 0, width, height, 3);
                 ASSERT_EQ(got, expected) << "\"" << text << "\" at " << bits << " bits on " << width << "x" << height
                                          << ", entry " << e << " (level " << entries[e].level << ")";

@@ -19,7 +19,7 @@ std::vector<uint8_t> pattern(uint32_t seed) {
     return v;
 }
 
-bool runsHere(const KernelEntry& e) {
+bool runsHere(const KernelTerms& e) {
     return (e.requiredFlags & PellixTest::harnessCpuFlags()) == e.requiredFlags;
 }
 
@@ -27,9 +27,8 @@ struct Rect { int x, y, w, h; };
 const Rect kRects[] = {{0, 0, 64, 7}, {8, 0, 16, 7}, {3, 2, 72, 5}, {5, 6, 8, 1}, {0, 0, 8, 0}, {2, 1, 77, 6}};
 
 TEST(CopyFill, EveryFillVariantWritesOnlyItsRectangle) {
-    KernelList list;
-    addFillKernels(list);
-    for (const KernelEntry& e : list.entries())
+    const auto list = fillKernelsOf<uint8_t>();
+    for (const auto& e : list.entries())
         for (const Rect& r : kRects) {
             if (e.widthAlign && r.w % 8) continue;  // never selected for such widths
             if (!runsHere(e)) continue;
@@ -37,17 +36,16 @@ TEST(CopyFill, EveryFillVariantWritesOnlyItsRectangle) {
             auto expected = plane;
             for (int y = r.y; y < r.y + r.h; ++y)
                 for (int x = r.x; x < r.x + r.w; ++x) expected[y * kPitch + x] = 16;
-            kernelAs<FillKernel>(e.function)(plane.data() + r.y * kPitch + r.x, kPitch, r.w, r.h, 16 + 256);
+            e.function(plane.data() + r.y * kPitch + r.x, kPitch, r.w, r.h, 16 + 256);
             EXPECT_EQ(plane, expected) << "level " << e.level << " rect " << r.x << "," << r.y << "," << r.w << ","
                                        << r.h;
         }
 }
 
 TEST(CopyFill, EveryCopyVariantCopiesExactlyItsRectangle) {
-    KernelList list;
-    addCopyKernels(list);
     const auto src = pattern(2);
-    for (const KernelEntry& e : list.entries())
+    const auto list = copyKernelsOf<uint8_t>();
+    for (const auto& e : list.entries())
         for (const Rect& r : kRects) {
             if (e.widthAlign && r.w % 8) continue;
             if (!runsHere(e)) continue;
@@ -55,8 +53,7 @@ TEST(CopyFill, EveryCopyVariantCopiesExactlyItsRectangle) {
             auto expected = plane;
             for (int y = r.y; y < r.y + r.h; ++y)
                 for (int x = r.x; x < r.x + r.w; ++x) expected[y * kPitch + x] = src[y * kPitch + x];
-            kernelAs<CopyKernel>(e.function)(plane.data() + r.y * kPitch + r.x, kPitch, src.data() + r.y * kPitch + r.x,
-                                             kPitch, r.w, r.h);
+            e.function(plane.data() + r.y * kPitch + r.x, kPitch, src.data() + r.y * kPitch + r.x, kPitch, r.w, r.h);
             EXPECT_EQ(plane, expected) << "level " << e.level << " rect " << r.x << "," << r.y << "," << r.w << ","
                                        << r.h;
         }

@@ -135,11 +135,10 @@ TEST(KernelSelection, AlignClassAndTheSelectionRule) {
     const std::pair<uint64_t, int> classes[] = {{0, 31}, {24, 7}, {6, 1}, {7, 0}, {720, 15}, {716, 3}, {64, 31}};
     for (auto [x, c] : classes) EXPECT_EQ(alignClass(x), c) << x;
 
-    KernelList fill, copy;
-    addFillKernels(fill);
-    addCopyKernels(copy);
+    const auto fill = fillKernelsOf<uint8_t>();
+    const auto copy = copyKernelsOf<uint8_t>();
     alignas(32) static uint8_t buffer[32];
-    auto levelOf = [&](const KernelList& list, CpuFlags f, int width) {
+    auto levelOf = [&](const auto& list, CpuFlags f, int width) {
         return list.selectEntry(makeQuery(f, width, 16, buffer, 768))->level;
     };
 #if PELLIX_X86
@@ -151,15 +150,17 @@ TEST(KernelSelection, AlignClassAndTheSelectionRule) {
     EXPECT_EQ(levelOf(copy, CpuMMX | Cpu3DNow, 720), 1);
 #endif
     EXPECT_EQ(levelOf(fill, 0, 720), 0);
-    EXPECT_EQ(KernelList().select(makeQuery(0, 8, 8, buffer, 8)), nullptr);
+    EXPECT_EQ(KernelList<FillKernel<uint8_t>>().select(makeQuery(0, 8, 8, buffer, 8)), nullptr);
 }
 
 TEST(KernelSelection, TiesGoToTheFirstEntry) {
-    KernelList list;
+    const FillKernel<uint8_t> first = [](uint8_t*, int32_t, int32_t, int32_t, int32_t) {};
+    const FillKernel<uint8_t> second = [](uint8_t*, int32_t, int32_t, int32_t, int32_t) {};
+    KernelList<FillKernel<uint8_t>> list;
     list.add(&fillPlane_c, 0, 0);
-    list.add(&copyPlane_c, 1, 0);
-    list.add(&fillPlane_c, 1, 0);
-    EXPECT_EQ(list.select(makeQuery(0, 8, 8, nullptr, 8)), reinterpret_cast<AnyKernel>(&copyPlane_c));
+    list.add(first, 1, 0);
+    list.add(second, 1, 0);
+    EXPECT_EQ(list.select(makeQuery(0, 8, 8, nullptr, 8)), first);
 }
 
 TEST(ProcessArea, ClampsCutsAndDerivesChroma) {

@@ -2,6 +2,8 @@
 // planes, at 8 bits and deeper, against pictures computed here sample by sample.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "host/host_functions.h"
 #include "support/module_host.h"
 
@@ -72,6 +74,31 @@ TEST_F(ClipTools, CropKeepsTheRectangleOfEveryPlane) {
                             << "plane " << p << " at " << x << "," << y;
         }
     }
+}
+
+// Crop and the planes show their inputs' frames without copying them: a filter that writes into
+// what they give gets a copy (at any depth), and the input stays as it was.
+TEST_F(ClipTools, FiltersWritingIntoCropsAndPlanesLeaveTheirInputAlone) {
+    const Image src = randomImage(16, 8, 9);
+    const PClip clip = host.clip(src);
+    const Image inverted = frame(tool("px_invert", {tool("Crop", {clip, 4, 2, 8, 4})}, {{"U", 3}, {"V", 3}}));
+    const Image luma = frame(tool("px_invert", {tool("ExtractY", {clip})}));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(inverted.at(PLANAR_Y, x, y), 255 - src.at(PLANAR_Y, x + 4, y + 2));
+    EXPECT_EQ(luma.at(PLANAR_Y, 5, 3), 255 - src.at(PLANAR_Y, 5, 3));
+    EXPECT_TRUE(frame(clip) == src);
+
+    const Image deep = randomImage(16, 8, 10, 0, ColorFormat::YUV444P16);
+    const PClip deepClip = host.clip(deep);
+    const PClip cropped = tool("Crop", {deepClip, 2, 1, 6, 3});
+    PVideoFrame view = cropped->GetFrame(0, &host.env);
+    EXPECT_FALSE(view->IsWritable());
+    ASSERT_TRUE(host.env.MakeWritable(&view));
+    std::memset(view->GetWritePtr(PLANAR_Y), 0, static_cast<size_t>(view->GetRowSize(PLANAR_Y)));
+    const Image copy = readImage(view, cropped->GetVideoInfo());
+    EXPECT_EQ(copy.sample(PLANAR_Y, 0, 0), 0);
+    EXPECT_EQ(copy.sample(PLANAR_V, 5, 2), deep.sample(PLANAR_V, 7, 3));
+    EXPECT_TRUE(frame(deepClip) == deep);
 }
 
 TEST_F(ClipTools, CropAndAddBordersRefuseWhatSplitsChromaOrLeavesThePicture) {

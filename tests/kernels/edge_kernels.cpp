@@ -30,11 +30,11 @@ const bool registered = [] {
     for (const auto& [name, detector] : detectors) {
         const EdgeDetector d = detector;
         registerKernelFamily(
-            name, 1, [d](KernelList& l, uint32_t seed) { addEdgeKernels(l, d, customBlock(seed)); },
-            [](AnyKernel k, const KernelCase& c) {
+            name, 1, [d](uint32_t seed) { return edgeKernels<uint8_t>(d, customBlock(seed)); },
+            [](EdgeKernel<uint8_t> k, const KernelCase& c) {
                 const Coefficients3x3 block = customBlock(c.seed);
-                kernelAs<EdgeKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, &block,
-                                        byteSetting(c.seed, 0), byteSetting(c.seed, 1), c.width, c.height);
+                k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, &block, byteSetting(c.seed, 0),
+                  byteSetting(c.seed, 1), c.width, c.height);
                 return uint64_t(0);
             });
     }

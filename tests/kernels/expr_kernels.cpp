@@ -31,16 +31,14 @@ CpuFlags runnableFlags() {
 }
 
 const bool registered = [] {
-    KernelFamily family;
-    family.name = "expr";
-    family.sources = 3;
-    family.cases = 200;
-    family.build = [](KernelList& list, uint32_t seed) {
+    auto build = [](uint32_t seed) {
         static std::vector<std::shared_ptr<const CompiledExpr>> keep;
         keep.clear();
+        KernelList<ExprRowKernel> list;
         addExprKernels(list, programFor(seed), runnableFlags(), true, keep);
+        return list;
     };
-    family.call = [](AnyKernel k, const KernelCase& c) {
+    auto call = [](ExprRowKernel k, const KernelCase& c) {
         const ExprProgram program = programFor(c.seed);
         ExprInputs inputs;
         for (int i = 0; i < 3; ++i) {
@@ -49,10 +47,12 @@ const bool registered = [] {
         }
         inputs.planeWidth = c.width;
         inputs.planeHeight = c.height;
-        runExprPlane(kernelAs<ExprRowKernel>(k), program, c.dst.ptr, c.dst.pitch, inputs, 0, 0, c.width, c.height,
+        runExprPlane(k, program, c.dst.ptr, c.dst.pitch, inputs, 0, 0, c.width, c.height,
                      static_cast<int32_t>(c.seed % 1000));
-        return uint64_t(0);
+        return 0;
     };
+    KernelFamily family = kernelFamily("expr", 3, build, call);
+    family.cases = 200;
     return registerKernelFamily(family);
 }();
 

@@ -8,7 +8,6 @@
 namespace PellixTest {
 namespace {
 
-using Pellix::AnyKernel;
 using Pellix::KernelList;
 
 // The reference: dst = ~src, and the sum of the source samples as the returned value.
@@ -25,17 +24,18 @@ uint64_t plainInvert(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t
 using Kernel = uint64_t (*)(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
 
 KernelFamily familyOf(const std::string& name, Kernel broken, Pellix::CpuFlags flags = 0) {
-    KernelFamily f;
-    f.name = name;
-    f.sources = 1;
+    KernelFamily f = kernelFamily(
+        name, 1,
+        [broken, flags](uint32_t) {
+            KernelList<Kernel> list;
+            list.add(&plainInvert, 0, 0);
+            list.add(broken, 13, flags);
+            return list;
+        },
+        [](Kernel k, const KernelCase& c) {
+            return k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width, c.height);
+        });
     f.cases = 200;
-    f.build = [broken, flags](KernelList& list, uint32_t) {
-        list.add(&plainInvert, 0, 0);
-        list.add(broken, 13, flags);
-    };
-    f.call = [](AnyKernel k, const KernelCase& c) {
-        return Pellix::kernelAs<Kernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width, c.height);
-    };
     return f;
 }
 
@@ -97,7 +97,51 @@ TEST(KernelHarnessSelfTest, EntriesWhoseFlagsAreMissingAreSkippedAndReported) {
     EXPECT_EQ(r.skipped[0], "entry 1 (level 13, needs avx512): flags missing");
 }
 
+// 16-bit samples: a kernel wrong at one depth only, in the last sample of the rectangle, and one
+// reading a sample past the plane, both caught with the depth named.
+using Kernel16 = void (*)(uint16_t*, int32_t, const uint16_t*, int32_t, int32_t, int32_t, int32_t);
+
+void copy16(uint16_t* d, int32_t dp, const uint16_t* s, int32_t sp, int32_t w, int32_t h, int32_t) {
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c) Pellix::advance(d, r * dp)[c] = Pellix::advance(s, r * sp)[c];
+}
+void wrongAt12(uint16_t* d, int32_t dp, const uint16_t* s, int32_t sp, int32_t w, int32_t h, int32_t bits) {
+    copy16(d, dp, s, sp, w, h, bits);
+    if (bits == 12) Pellix::advance(d, (h - 1) * dp)[w - 1] ^= 0x800;
+}
+void overreads16(uint16_t* d, int32_t dp, const uint16_t* s, int32_t sp, int32_t w, int32_t h, int32_t bits) {
+    const volatile uint16_t* past = Pellix::advance(s, (h - 1) * sp) + w;
+    d[0] = *past;
+    copy16(d, dp, s, sp, w, h, bits);
+}
+
+KernelFamily deepFamilyOf(const std::string& name, Kernel16 broken) {
+    KernelFamily f = kernelFamily(
+        name, 1,
+        [broken](uint32_t) {
+            KernelList<Kernel16> list;
+            list.add(&copy16, 0, 0);
+            list.add(broken, 13, 0);
+            return list;
+        },
+        [](Kernel16 k, const KernelCase& c) {
+            k(c.dst.as<uint16_t>(), c.dst.pitch, c.src[0].as<const uint16_t>(), c.src[0].pitch, c.width, c.height,
+              c.bits);
+            return 0;
+        });
+    f.depths = kDeepDepths;
+    f.cases = 100;
+    return f;
+}
+
+TEST(KernelHarnessSelfTest, SixteenBitSamplesAreCheckedAtEachDepth) {
+    EXPECT_NONFATAL_FAILURE(checkKernelFamily(deepFamilyOf("deep", &wrongAt12), 0), "at 12 bits");
+    EXPECT_GT(checkKernelFamily(deepFamilyOf("deepsame", &copy16), 0).comparisons, 50);
+}
+
 TEST(KernelHarnessSelfTestDeathTest, AReadPastThePlaneFaultsNamingTheKernel) {
+    EXPECT_DEATH(checkKernelFamily(deepFamilyOf("overread16", &overreads16), 0),
+                 "a kernel faulted.*overread16 entry 1 \\(level 13");
     EXPECT_DEATH(checkKernelFamily(familyOf("overread", &readsPastTheEnd), 0),
                  "a kernel faulted.*overread entry 1 \\(level 13");
     EXPECT_DEATH(checkKernelFamily(familyOf("underread", &readsBeforeTheStart), 0),

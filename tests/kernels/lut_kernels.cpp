@@ -19,26 +19,24 @@ std::vector<uint8_t> randomTable(uint32_t seed, size_t size) {
 }
 
 const bool registered = [] {
-    registerKernelFamily("lut", 0, [](KernelList& l, uint32_t) { addLutKernels(l); },
-                          [](AnyKernel k, const KernelCase& c) {
-                              const std::vector<uint8_t> table = randomTable(c.seed, 256);
-                              kernelAs<LutKernel>(k)(c.dst.ptr, c.dst.pitch, c.width, c.height, table.data());
-                              return uint64_t(0);
-                          });
-    registerKernelFamily("lut_from_source", 1, [](KernelList& l, uint32_t) { addLutFromSourceKernels(l); },
-                         [](AnyKernel k, const KernelCase& c) {
+    registerKernelFamily("lut", 0, [](uint32_t) { return lutKernels<uint8_t>(); },
+                         [](LutKernel<uint8_t> k, const KernelCase& c) {
                              const std::vector<uint8_t> table = randomTable(c.seed, 256);
-                             kernelAs<LutFromSourceKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch,
-                                                              c.width, c.height, table.data());
-                             return uint64_t(0);
+                             k(c.dst.ptr, c.dst.pitch, c.width, c.height, table.data());
+                             return 0;
                          });
-    registerKernelFamily("lutxy", 1, [](KernelList& l, uint32_t) { addLutxyKernels(l); },
-                          [](AnyKernel k, const KernelCase& c) {
-                              const std::vector<uint8_t> table = randomTable(c.seed, 65536);
-                              kernelAs<LutxyKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width,
-                                                       c.height, table.data());
-                              return uint64_t(0);
-                          });
+    registerKernelFamily("lut_from_source", 1, [](uint32_t) { return lutFromSourceKernels<uint8_t>(); },
+                         [](LutFromSourceKernel<uint8_t> k, const KernelCase& c) {
+                             const std::vector<uint8_t> table = randomTable(c.seed, 256);
+                             k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width, c.height, table.data());
+                             return 0;
+                         });
+    registerKernelFamily("lutxy", 1, [](uint32_t) { return lutxyKernels<uint8_t>(); },
+                         [](LutxyKernel<uint8_t> k, const KernelCase& c) {
+                             const std::vector<uint8_t> table = randomTable(c.seed, 65536);
+                             k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width, c.height, table.data());
+                             return 0;
+                         });
     return true;
 }();
 

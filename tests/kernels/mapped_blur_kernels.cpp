@@ -27,11 +27,11 @@ const bool registered = [] {
     for (MappedBlurMode mode : {MappedBlurMode::Replace, MappedBlurMode::Dump}) {
         registerKernelFamily(
             mode == MappedBlurMode::Replace ? "mappedblur_replace" : "mappedblur_dump", 2,
-            [mode](KernelList& l, uint32_t seed) { addMappedBlurKernels(l, mode, blurBlock(seed)); },
-            [](AnyKernel k, const KernelCase& c) {
+            [mode](uint32_t seed) { return mappedBlurKernels<uint8_t>(mode, blurBlock(seed)); },
+            [](MappedBlurKernel<uint8_t> k, const KernelCase& c) {
                 const Coefficients3x3 block = blurBlock(c.seed);
-                kernelAs<MappedBlurKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.src[1].ptr,
-                                              c.src[1].pitch, &block, c.width, c.height);
+                k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.src[1].ptr, c.src[1].pitch, &block, c.width,
+                  c.height);
                 return uint64_t(0);
             });
     }

@@ -37,10 +37,10 @@ std::vector<int32_t> coordinates(uint32_t seed) {
     return c;
 }
 
-uint64_t callMorphology(AnyKernel k, const KernelCase& c, bool withCoordinates) {
+uint64_t callMorphology(MorphologyKernel<uint8_t> k, const KernelCase& c, bool withCoordinates) {
     const std::vector<int32_t> offsets = withCoordinates ? coordinates(c.seed) : std::vector<int32_t>{};
-    kernelAs<MorphologyKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, threshold(c.seed),
-                                  offsets.data(), static_cast<int32_t>(offsets.size()), c.width, c.height);
+    k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, threshold(c.seed), offsets.data(),
+      static_cast<int32_t>(offsets.size()), c.width, c.height);
     return 0;
 }
 
@@ -51,16 +51,18 @@ const bool registered = [] {
         {"coordinates", Neighbourhood::Coordinates}};
     for (const auto& [mode, neighbourhood] : modes) {
         const bool withCoordinates = neighbourhood == Neighbourhood::Coordinates;
-        auto call = [withCoordinates](AnyKernel k, const KernelCase& c) { return callMorphology(k, c, withCoordinates); };
+        auto call = [withCoordinates](MorphologyKernel<uint8_t> k, const KernelCase& c) {
+            return callMorphology(k, c, withCoordinates);
+        };
         const Neighbourhood n = neighbourhood;
-        registerKernelFamily(std::string("expand_") + mode, 1, [n](KernelList& l, uint32_t) { addExpandKernels(l, n); },
+        registerKernelFamily(std::string("expand_") + mode, 1, [n](uint32_t) { return expandKernels<uint8_t>(n); },
                              call);
-        registerKernelFamily(std::string("inpand_") + mode, 1, [n](KernelList& l, uint32_t) { addInpandKernels(l, n); },
+        registerKernelFamily(std::string("inpand_") + mode, 1, [n](uint32_t) { return inpandKernels<uint8_t>(n); },
                              call);
     }
-    auto call = [](AnyKernel k, const KernelCase& c) { return callMorphology(k, c, false); };
-    registerKernelFamily("inflate", 1, [](KernelList& l, uint32_t) { addInflateKernels(l); }, call);
-    registerKernelFamily("deflate", 1, [](KernelList& l, uint32_t) { addDeflateKernels(l); }, call);
+    auto call = [](MorphologyKernel<uint8_t> k, const KernelCase& c) { return callMorphology(k, c, false); };
+    registerKernelFamily("inflate", 1, [](uint32_t) { return inflateKernels<uint8_t>(); }, call);
+    registerKernelFamily("deflate", 1, [](uint32_t) { return deflateKernels<uint8_t>(); }, call);
     return true;
 }();
 

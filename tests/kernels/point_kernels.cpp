@@ -1,5 +1,5 @@
-// The point filters' kernel families: fill, copy, invert, binarize, merge and the six logic
-// operators.
+// The point filters' kernel families at both sample types: fill, copy, invert, binarize, merge
+// and the six logic operators, on bytes and on 16-bit samples of 9, 10, 12 and 16 bits.
 #include "filters/point/binarize.h"
 #include "filters/point/invert.h"
 #include "filters/point/logic.h"
@@ -12,45 +12,53 @@ namespace {
 
 using namespace Pellix;
 
-const bool registered = [] {
-    registerKernelFamily("fill", 0, [](KernelList& l, uint32_t) { addFillKernels(l); },
-                          [](AnyKernel k, const KernelCase& c) {
-                              kernelAs<FillKernel>(k)(c.dst.ptr, c.dst.pitch, c.width, c.height, byteSetting(c.seed));
-                              return uint64_t(0);
-                          });
-    registerKernelFamily("copy", 1, [](KernelList& l, uint32_t) { addCopyKernels(l); },
-                          [](AnyKernel k, const KernelCase& c) {
-                              kernelAs<CopyKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.width,
-                                                      c.height);
-                              return uint64_t(0);
-                          });
-    registerKernelFamily("invert", 0, [](KernelList& l, uint32_t) { addInvertKernels(l); },
-                          [](AnyKernel k, const KernelCase& c) {
-                              kernelAs<InvertKernel>(k)(c.dst.ptr, c.dst.pitch, c.width, c.height);
-                              return uint64_t(0);
-                          });
+template <class T>
+void registerPointFamilies() {
+    const bool deep = sizeof(T) == 2;
+    const std::string suffix = deep ? "_u16" : "";
+    auto add = [&](const std::string& name, int sources, auto build, auto call) {
+        KernelFamily f = kernelFamily(name + suffix, sources, build, call);
+        if (deep) f.depths = kDeepDepths;
+        registerKernelFamily(std::move(f));
+    };
+    add("fill", 0, [](uint32_t) { return fillKernelsOf<T>(); },
+        [](FillKernel<T> k, const KernelCase& c) {
+            k(c.dst.as<T>(), c.dst.pitch, c.width, c.height, sampleSetting(c.seed, 0, c.bits));
+            return 0;
+        });
+    add("copy", 1, [](uint32_t) { return copyKernelsOf<T>(); },
+        [](CopyKernel<T> k, const KernelCase& c) {
+            k(c.dst.as<T>(), c.dst.pitch, c.src[0].as<const T>(), c.src[0].pitch, c.width, c.height);
+            return 0;
+        });
+    add("invert", 0, [](uint32_t) { return invertKernels<T>(); },
+        [](InvertKernel<T> k, const KernelCase& c) {
+            k(c.dst.as<T>(), c.dst.pitch, c.width, c.height, c.bits);
+            return 0;
+        });
     for (bool upper : {false, true})
-        registerKernelFamily(upper ? "binarize_upper" : "binarize_lower", 0,
-                              [upper](KernelList& l, uint32_t) { addBinarizeKernels(l, upper); },
-                              [](AnyKernel k, const KernelCase& c) {
-                                  kernelAs<BinarizeKernel>(k)(c.dst.ptr, c.dst.pitch, byteSetting(c.seed), c.width,
-                                                              c.height);
-                                  return uint64_t(0);
-                              });
-    registerKernelFamily("merge", 2, [](KernelList& l, uint32_t) { addMergeKernels(l); },
-                          [](AnyKernel k, const KernelCase& c) {
-                              kernelAs<MergeKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch,
-                                                       c.src[1].ptr, c.src[1].pitch, c.width, c.height);
-                              return uint64_t(0);
-                          });
-    for (const char* mode : {"and", "andn", "or", "xor", "min", "max"})
-        registerKernelFamily(std::string("logic_") + mode, 1,
-                              [mode](KernelList& l, uint32_t) { addLogicKernels(l, mode); },
-                              [](AnyKernel k, const KernelCase& c) {
-                                  kernelAs<LogicKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch,
-                                                           c.width, c.height);
-                                  return uint64_t(0);
-                              });
+        add(upper ? "binarize_upper" : "binarize_lower", 0, [upper](uint32_t) { return binarizeKernels<T>(upper); },
+            [](BinarizeKernel<T> k, const KernelCase& c) {
+                k(c.dst.as<T>(), c.dst.pitch, sampleSetting(c.seed, 0, c.bits), c.width, c.height, c.bits);
+                return 0;
+            });
+    add("merge", 2, [](uint32_t) { return mergeKernels<T>(); },
+        [](MergeKernel<T> k, const KernelCase& c) {
+            k(c.dst.as<T>(), c.dst.pitch, c.src[0].as<const T>(), c.src[0].pitch, c.src[1].as<const T>(),
+              c.src[1].pitch, c.width, c.height, c.bits);
+            return 0;
+        });
+    for (int mode = 0; mode < 6; ++mode)
+        add(std::string("logic_") + kLogicModes[mode], 1, [mode](uint32_t) { return logicKernels<T>(mode); },
+            [](LogicKernel<T> k, const KernelCase& c) {
+                k(c.dst.as<T>(), c.dst.pitch, c.src[0].as<const T>(), c.src[0].pitch, c.width, c.height);
+                return 0;
+            });
+}
+
+const bool registered = [] {
+    registerPointFamilies<uint8_t>();
+    registerPointFamilies<uint16_t>();
     return true;
 }();
 

@@ -26,12 +26,11 @@ void similarFrames(const KernelCase& c, std::mt19937& rng) {
             at(c.dst, x, y) = static_cast<uint8_t>(at(c.src[0], x, y) + static_cast<int>(rng() % spread) - spread / 2);
 }
 
-uint64_t callMotion(AnyKernel k, const KernelCase& c) {
+uint64_t callMotion(MotionKernel<uint8_t> k, const KernelCase& c) {
     const int32_t decision = c.seed % 4 == 0 ? static_cast<int32_t>(2 + (c.seed >> 2) % 2) : 0;
     const int32_t thT = c.seed % 5 == 0 ? byteSetting(c.seed, 2) : static_cast<int32_t>((c.seed >> 4) % 24);
-    return kernelAs<MotionKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, byteSetting(c.seed, 0),
-                                     byteSetting(c.seed, 1), thT, decision, byteSetting(c.seed, 3), c.width,
-                                     c.height);
+    return k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, byteSetting(c.seed, 0), byteSetting(c.seed, 1),
+             thT, decision, byteSetting(c.seed, 3), c.width, c.height);
 }
 
 // Hysteresis: a seed mask of scattered or dense samples, and a growth mask of blobs (rows often
@@ -61,20 +60,20 @@ void masks(const KernelCase& c, std::mt19937& rng) {
         }
 }
 
-uint64_t callHysteresis(AnyKernel k, const KernelCase& c) {
+uint64_t callHysteresis(HysteresisKernel<uint8_t> k, const KernelCase& c) {
     // The visited map is the area's size exactly and holds anything on entry.
     std::vector<uint8_t> visited(static_cast<size_t>(c.width) * c.height, static_cast<uint8_t>(c.seed));
-    kernelAs<HysteresisKernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.src[1].ptr, c.src[1].pitch,
-                                  visited.data(), c.width, c.height);
+    k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, c.src[1].ptr, c.src[1].pitch, visited.data(), c.width,
+      c.height);
     return 0;
 }
 
 // Convolution: a horizontal and a vertical kernel of 1 to 9 taps (3 most often), from
 // pick(rng, kind, vertical) for one kind of coefficient drawn from `kinds`.
 template <class T, class Pick>
-struct ConvolutionKernels {
+struct ConvolutionTaps {
     std::vector<T> h, v;
-    ConvolutionKernels(uint32_t seed, int kinds, Pick pick) {
+    ConvolutionTaps(uint32_t seed, int kinds, Pick pick) {
         std::mt19937 rng(seed);
         const int kind = static_cast<int>(rng() % kinds);
         auto taps = [&] { return rng() % 2 ? 3 : 1 + static_cast<int32_t>(rng() % 9); };
@@ -83,12 +82,11 @@ struct ConvolutionKernels {
     }
 };
 
-template <class Kernel, class T, class Pick>
-uint64_t callConvolution(AnyKernel k, const KernelCase& c, int kinds, Pick pick) {
-    const ConvolutionKernels<T, Pick> kernels(c.seed, kinds, pick);
-    kernelAs<Kernel>(k)(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, kernels.h.data(), kernels.v.data(),
-                        static_cast<int32_t>(kernels.h.size()), static_cast<int32_t>(kernels.v.size()), c.width,
-                        c.height);
+template <class T, class Kernel, class Pick>
+uint64_t callConvolution(Kernel k, const KernelCase& c, int kinds, Pick pick) {
+    const ConvolutionTaps<T, Pick> taps(c.seed, kinds, pick);
+    k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, taps.h.data(), taps.v.data(),
+      static_cast<int32_t>(taps.h.size()), static_cast<int32_t>(taps.v.size()), c.width, c.height);
     return 0;
 }
 
@@ -129,34 +127,27 @@ float realCoefficient(std::mt19937& rng, int kind, bool) {
     }
 }
 
-uint64_t callConvolutionInt(AnyKernel k, const KernelCase& c) {
-    return callConvolution<ConvolutionIntKernel, int32_t>(k, c, 7, integerCoefficient);
+uint64_t callConvolutionInt(ConvolutionIntKernel<uint8_t> k, const KernelCase& c) {
+    return callConvolution<int32_t>(k, c, 7, integerCoefficient);
 }
-uint64_t callConvolutionReal(AnyKernel k, const KernelCase& c) {
-    return callConvolution<ConvolutionRealKernel, float>(k, c, 5, realCoefficient);
+uint64_t callConvolutionReal(ConvolutionRealKernel<uint8_t> k, const KernelCase& c) {
+    return callConvolution<float>(k, c, 5, realCoefficient);
 }
 
 const bool registered = [] {
-    KernelFamily motion;
-    motion.name = "motion";
-    motion.sources = 1;
-    motion.build = [](KernelList& l, uint32_t) { addMotionKernels(l); };
-    motion.call = callMotion;
+    KernelFamily motion = kernelFamily("motion", 1, [](uint32_t) { return motionKernels<uint8_t>(); }, callMotion);
     motion.prepare = similarFrames;
     registerKernelFamily(motion);
 
-    KernelFamily hysteresis;
-    hysteresis.name = "hysteresis";
-    hysteresis.sources = 2;
-    hysteresis.build = [](KernelList& l, uint32_t) { addHysteresisKernels(l); };
-    hysteresis.call = callHysteresis;
+    KernelFamily hysteresis =
+        kernelFamily("hysteresis", 2, [](uint32_t) { return hysteresisKernels<uint8_t>(); }, callHysteresis);
     hysteresis.prepare = masks;
     registerKernelFamily(hysteresis);
 
-    registerKernelFamily("convolution_int", 1, [](KernelList& l, uint32_t) { addConvolutionKernels(l, false); },
-                          callConvolutionInt);
-    registerKernelFamily("convolution_real", 1, [](KernelList& l, uint32_t) { addConvolutionKernels(l, true); },
-                          callConvolutionReal);
+    registerKernelFamily("convolution_int", 1, [](uint32_t) { return convolutionIntKernels<uint8_t>(); },
+                         callConvolutionInt);
+    registerKernelFamily("convolution_real", 1, [](uint32_t) { return convolutionRealKernels<uint8_t>(); },
+                         callConvolutionReal);
     return true;
 }();
 

@@ -225,15 +225,15 @@ TEST(Edge, CustomNormalisationAndVariantCandidates) {
         Pellix::Coefficients3x3 k;
         ASSERT_TRUE(Pellix::readCoefficients3x3(c.mode, &Pellix::edgeDefaultNormalisation, k)) << c.mode;
         EXPECT_EQ(k.n, c.n) << c.mode;
-        Pellix::KernelList list;
-        Pellix::addEdgeKernels(list, Pellix::EdgeDetector::Custom, k);
+        const auto list = Pellix::edgeKernels<uint8_t>(Pellix::EdgeDetector::Custom, k);
         size_t mmx = 0, vector = 0;
         for (const auto& e : list.entries()) {
             mmx += e.requiredFlags == Pellix::CpuMMX;
             vector += e.level >= Pellix::cpuLevel(Pellix::CpuSSE2);
         }
         EXPECT_EQ(mmx, (PELLIX_X86 && c.mmx) ? 1u : 0u) << c.mode;
-        EXPECT_EQ(vector, (PELLIX_X86 && c.vector) ? Pellix::kEdgeVariantSetCount : 0u) << c.mode;
+        // The vector sets: all but the plain and the MMX one.
+        EXPECT_EQ(vector, (PELLIX_X86 && c.vector) ? Pellix::kEdgeVariants.count - 2 : 0u) << c.mode;
     }
 }
 

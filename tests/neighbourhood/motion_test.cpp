@@ -143,14 +143,13 @@ TEST(Motion, TheThreeDNowLevelNeedsIntegerSseToo) {
     // Levels 2 and 3 run the integer-SSE sum: a processor with 3DNow! but without integer SSE
     // gets the MMX level.
     using namespace Pellix;
-    KernelList list;
-    addMotionKernels(list);
+    const auto list = motionKernels<uint8_t>();
     alignas(16) static const uint8_t probe[16] = {};
     auto chosen = [&](CpuFlags flags, int width) { return list.select(makeQuery(flags, width, 4, probe, 64)); };
-    EXPECT_EQ(chosen(CpuMMX | Cpu3DNow, 64), reinterpret_cast<AnyKernel>(&motion_mmx));
-    EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 64), reinterpret_cast<AnyKernel>(&motion_isse));
-    EXPECT_EQ(chosen(CpuMMX | CpuISSE, 64), reinterpret_cast<AnyKernel>(&motion_isse));
-    EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 60), reinterpret_cast<AnyKernel>(&motion_c));
+    EXPECT_EQ(chosen(CpuMMX | Cpu3DNow, 64), &motion_mmx);
+    EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 64), &motion_isse);
+    EXPECT_EQ(chosen(CpuMMX | CpuISSE, 64), &motion_isse);
+    EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 60), &motion_c);
 }
 #endif
 

@@ -69,7 +69,9 @@ TEST(Invert, RefusesACopyFromASourceItDoesNotHave) {
 }
 
 TEST(Invert, EveryLevelMatchesPlain) {
-    compareLevels("px_invert", {}, {{"U", 3}, {"V", -40}});
+    CompareOptions options;
+    options.depths = kProvenDepths;
+    compareLevels("px_invert", {}, {{"U", 3}, {"V", -40}}, options);
 }
 
 TEST(Binarize, ThresholdRuleBothFamiliesAndClamping) {
@@ -95,6 +97,14 @@ TEST(Binarize, EveryLevelMatchesPlain) {
     for (int threshold : {0, 10, 128, 255})
         for (bool upper : {false, true})
             compareLevels("px_binarize", {}, {{"threshold", threshold}, {"upper", upper}, {"U", 3}, {"V", 2}});
+    // Deeper, the default threshold (half the range) and the ends of the range.
+    CompareOptions deep;
+    deep.depths = {9, 10, 12, 16};
+    for (bool upper : {false, true}) {
+        compareLevels("px_binarize", {}, {{"upper", upper}, {"U", 3}, {"V", 3}}, deep);
+        compareLevels("px_binarize", {}, {{"threshold", 0}, {"upper", upper}, {"U", 3}}, deep);
+        compareLevels("px_binarize", {}, {{"threshold", 65535}, {"upper", upper}, {"V", 3}}, deep);
+    }
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ TEST(Logic, RefusesClipsOfAnotherSize) {
 }
 
 TEST(Logic, EveryLevelMatchesPlainForEveryMode) {
-    for (const char* mode : kModes) compareLevels("px_logic", {}, {{"mode", mode}, {"U", 3}, {"V", 3}});
+    CompareOptions options;
+    options.depths = kProvenDepths;
+    for (const char* mode : kModes) compareLevels("px_logic", {}, {{"mode", mode}, {"U", 3}, {"V", 3}}, options);
 }
 
 }  // namespace

@@ -89,25 +89,26 @@ TEST(Merge, RefusesClipsOfAnotherSizeOrFormat) {
     other.format = ColorFormat::Unknown;
     const PClip unknown(new PellixHost::FrameListClip(other, {}));
     EXPECT_EQ(host.errorOf("px_merge", {big, big, unknown}),
-              "px_merge : the third clip must be 8-bit planar: YV12 (4:2:0), YV16 (4:2:2), YV24 (4:4:4), "
-              "YV411 (4:1:1) or Y8 (grey)");
+              "px_merge : the third clip must be planar with 8 to 16 bits per sample: YV12 (4:2:0), YV16 (4:2:2), "
+              "YV24 (4:4:4), YV411 (4:1:1) or Y8 (grey) at 8 bits, or YUV420P9 to YUV420P16, YUV422P9 to YUV422P16, "
+              "YUV444P9 to YUV444P16, YUV411P9 to YUV411P16 or Y9 to Y16");
 }
 
 TEST(Merge, KernelChoiceFollowsWidthAndProcessor) {
 #if PELLIX_X86
     using namespace Pellix;
-    KernelList list;
-    addMergeKernels(list);
+    const auto list = mergeKernels<uint8_t>();
     alignas(32) static uint8_t row[32];
-    struct Case { CpuFlags flags; int32_t width; MergeKernel expected; };
+    struct Case { CpuFlags flags; int32_t width; MergeKernel<uint8_t> expected; };
+    const MergeKernel<uint8_t> plain = &merge_c<uint8_t>;
     const Case cases[] = {
-        {CpuMMX | CpuISSE | Cpu3DNow, 12, &merge4_mmx}, {CpuMMX | CpuISSE | Cpu3DNow, 13, &merge_c},
+        {CpuMMX | CpuISSE | Cpu3DNow, 12, &merge4_mmx}, {CpuMMX | CpuISSE | Cpu3DNow, 13, plain},
         {CpuMMX, 16, &merge_mmx},                        {CpuMMX | CpuISSE, 16, &merge_isse},
         {CpuMMX | Cpu3DNow, 16, &merge_mmx},             {CpuMMX | CpuISSE | Cpu3DNow, 16, &merge_3dnow},
-        {CpuISSE | Cpu3DNow, 20, &merge_c},              {0, 16, &merge_c},
+        {CpuISSE | Cpu3DNow, 20, plain},                 {0, 16, plain},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kernelAs<MergeKernel>(list.select(makeQuery(c.flags, c.width, 4, row, 32))), c.expected)
+        EXPECT_EQ(list.select(makeQuery(c.flags, c.width, 4, row, 32)), c.expected)
             << "flags " << c.flags << ", width " << c.width;
 #else
     GTEST_SKIP() << "only the plain kernel on this target";
@@ -120,7 +121,9 @@ TEST(Merge, EveryLevelMatchesPlain) {
     // widths; 26 and 30 give odd chroma widths.
     options.sizes = {{8, 2}, {12, 4}, {20, 4}, {24, 6}, {26, 4}, {28, 2}, {30, 6}, {40, 4}, {64, 8}, {72, 10},
                      {130, 8}, {140, 6}, {144, 12}};
+    options.depths = kProvenDepths;
     compareLevels("px_merge", {}, kAllPlanes, options);
+    options.depths = {8};
 
     // Two-level clips under a grey mask: the extremes of a and b against every mask value.
     options.source = [](int width, int height, int clip, int frame, ColorFormat format) {

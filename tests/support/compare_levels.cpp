@@ -100,7 +100,9 @@ FrameBytes bytesOf(const PClip& clip, Environment& env) {
 // Every format with the shared sizes it can hold, then its own.
 std::vector<std::tuple<ColorFormat, int, int>> framesFor(const CompareOptions& options) {
     std::vector<std::tuple<ColorFormat, int, int>> cases;
-    for (ColorFormat format : options.formats) {
+    for (int bits : options.depths)
+    for (ColorFormat base : options.formats) {
+        const ColorFormat format = withBits(base, bits);
         VideoInfo vi;
         vi.format = format;
         for (const auto& [width, height] : options.sizes) {
@@ -128,13 +130,14 @@ void compareLevels(const std::string& function, const std::vector<AVSValue>& pos
             std::vector<PClip> inputs;
             for (int c = 0; c < clipCount; ++c) {
                 std::vector<Image> frames;
-                for (int n = 0; n < options.frames; ++n)
-                    frames.push_back(options.source
-                                         ? options.source(width, height, c, n, format)
-                                         : randomImage(width, height,
-                                                       static_cast<uint32_t>(width * 7919 + height * 104729 + c * 31 +
-                                                                             n * 1000003),
-                                                       0, format));
+                for (int n = 0; n < options.frames; ++n) {
+                    const uint32_t seed = static_cast<uint32_t>(width * 7919 + height * 104729 + c * 31 + n * 1000003);
+                    // Deeper: a 0/max mask, five levels from 0 to max, then any sample.
+                    static const int kDeepLevels[] = {2, 5, 0};
+                    const int levels = bitsPerSample(format) > 8 ? kDeepLevels[(n + c) % 3] : 0;
+                    frames.push_back(options.source ? options.source(width, height, c, n, format)
+                                                    : randomImage(width, height, seed, levels, format));
+                }
                 inputs.push_back(host.clip(frames));
             }
             const std::vector<Rect> rects =
@@ -151,7 +154,7 @@ void compareLevels(const std::string& function, const std::vector<AVSValue>& pos
                     nargs.push_back({"h", r.h});
                 }
                 std::ostringstream context;
-                context << function << " on " << width << "x" << height << " " << planarLayout(format).name
+                context << function << " on " << width << "x" << height << " " << pixelTypeName(format)
                         << " (pitch +" << extraPitch << "), rect "
                         << r.offX << "," << r.offY << "," << r.w << "," << r.h;
                 expectSameAcrossLevels(

@@ -32,6 +32,9 @@ struct FrameBytes {
 // naming `context`, the level and the first differing byte.
 void expectSameAcrossLevels(const std::function<FrameBytes(long flags)>& produce, const std::string& context);
 
+// 8 bits, then the depths the 16-bit kernels are proven at.
+inline const std::vector<int> kProvenDepths = {8, 9, 10, 12, 16};
+
 struct Rect {
     int offX, offY, w, h;
 };
@@ -42,6 +45,9 @@ struct CompareOptions {
     std::vector<std::pair<int, int>> sizes = {{8, 2},   {16, 2},  {20, 4},  {24, 6},  {36, 6},
                                               {64, 8},  {72, 10}, {130, 8}, {144, 12}};
     std::vector<ColorFormat> formats{std::begin(kPlanarFormats), std::end(kPlanarFormats)};
+    // Each format runs at these bits per sample (withBits); deeper than 8 the default inputs are
+    // masks of 0 and max, five levels from 0 to max, and random samples, frame by frame.
+    std::vector<int> depths = {8};
     std::vector<int> extraPitches = {0, 40};
     // false: only the whole frame (for calls that set the rectangle themselves).
     bool varyRectangles = true;

@@ -16,10 +16,8 @@
 
 namespace PellixTest {
 
-using Pellix::AnyKernel;
 using Pellix::CpuFlags;
-using Pellix::KernelEntry;
-using Pellix::KernelList;
+using Pellix::KernelTerms;
 
 namespace {
 
@@ -63,16 +61,18 @@ private:
     size_t size_ = 0, mapped_ = 0;
 };
 
-// Where a rectangle sits in its buffer.
+// Where a rectangle sits in its buffer: offX in samples of sampleBytes bytes, the pitch in bytes.
 struct PlaneLayout {
     int32_t offX = 0, offY = 0, pitch = 0;
     int rowsBelow = 0;
     bool atStart = false;
+    int sampleBytes = 1;
 
     size_t bytes(int32_t width, int32_t height) const {
         const size_t rows = static_cast<size_t>(offY + height + rowsBelow);
         // The buffer ends right after the rectangle's last sample unless rows follow it.
-        const size_t last = rowsBelow > 0 ? static_cast<size_t>(pitch) : static_cast<size_t>(offX + width);
+        const size_t last = rowsBelow > 0 ? static_cast<size_t>(pitch)
+                                          : static_cast<size_t>(offX + width) * static_cast<size_t>(sampleBytes);
         return (rows - 1) * static_cast<size_t>(pitch) + last;
     }
 };
@@ -95,14 +95,15 @@ int32_t pickWidth(std::mt19937& rng) {
 
 int32_t pickHeight(std::mt19937& rng) { return chance(rng, 80) ? pick(rng, 1, 9) : pick(rng, 10, 40); }
 
-PlaneLayout pickLayout(std::mt19937& rng, int32_t width) {
+PlaneLayout pickLayout(std::mt19937& rng, int32_t width, int sampleBytes) {
     PlaneLayout l;
+    l.sampleBytes = sampleBytes;
     if (chance(rng, 25)) {
-        l.pitch = width;  // the rectangle is the whole plane, rows back to back
+        l.pitch = width * sampleBytes;  // the rectangle is the whole plane, rows back to back
     } else {
         l.offX = pick(rng, 0, 7);
         l.offY = pick(rng, 0, 2);
-        l.pitch = l.offX + width + (chance(rng, 30) ? 0 : pick(rng, 1, 70));
+        l.pitch = (l.offX + width + (chance(rng, 30) ? 0 : pick(rng, 1, 70))) * sampleBytes;
         l.rowsBelow = chance(rng, 70) ? 0 : pick(rng, 1, 2);
     }
     l.atStart = chance(rng, 20);
@@ -120,6 +121,27 @@ void fillBytes(uint8_t* p, size_t n, std::mt19937& rng) {
         else if (mode < 80) p[i] = (r & 1) ? 255 : 0;
         else if (mode < 90) p[i] = base;
         else p[i] = static_cast<uint8_t>(base + static_cast<int>(r % 7) - 3);
+    }
+}
+
+// 16-bit samples of 0 .. 2^bits - 1 in the same kinds: random, the extremes (max among them),
+// masks of 0 and max, nearly constant.
+void fillSamples(uint8_t* p, size_t n, std::mt19937& rng, int bits) {
+    if (bits <= 8) return fillBytes(p, n, rng);
+    const uint32_t max = (1u << bits) - 1;
+    const uint32_t extremes[] = {0, 1, max / 2, max / 2 + 1, max - 1, max, 255, 256};
+    const int mode = pick(rng, 0, 99);
+    const uint32_t base = rng() & max;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        const uint32_t r = rng();
+        uint32_t v;
+        if (mode < 50) v = r & max;
+        else if (mode < 65) v = extremes[r % 8] & max;
+        else if (mode < 80) v = (r & 1) ? max : 0;
+        else if (mode < 90) v = base;
+        else v = std::min<uint32_t>(max, static_cast<uint32_t>(std::max<int64_t>(0, int64_t(base) + int64_t(r % 7) - 3)));
+        const auto sample = static_cast<uint16_t>(v);
+        std::memcpy(p + i, &sample, 2);
     }
 }
 
@@ -160,7 +182,9 @@ void installFaultReport() {
 
 std::string describeCase(const KernelCase& c, const PlaneLayout layouts[4], int sources) {
     std::ostringstream s;
-    s << c.width << "x" << c.height << ", dst at (" << layouts[0].offX << "," << layouts[0].offY << ") pitch "
+    s << c.width << "x" << c.height;
+    if (c.bits != 8) s << " at " << c.bits << " bits";
+    s << ", dst at (" << layouts[0].offX << "," << layouts[0].offY << ") pitch "
       << layouts[0].pitch;
     for (int i = 0; i < sources; ++i)
         s << ", src" << i + 1 << " at (" << layouts[i + 1].offX << "," << layouts[i + 1].offY << ") pitch "
@@ -172,14 +196,14 @@ std::string describeCase(const KernelCase& c, const PlaneLayout layouts[4], int 
 // Where byte i of a buffer lies relative to its rectangle.
 std::string describeByte(size_t i, const PlaneLayout& l, const KernelCase& c) {
     const long row = static_cast<long>(i / static_cast<size_t>(l.pitch)) - l.offY;
-    const long col = static_cast<long>(i % static_cast<size_t>(l.pitch)) - l.offX;
+    const long col = static_cast<long>(i % static_cast<size_t>(l.pitch)) / l.sampleBytes - l.offX;
     const bool inside = row >= 0 && row < c.height && col >= 0 && col < c.width;
     std::ostringstream s;
     s << "row " << row << ", column " << col << (inside ? " (inside the rectangle)" : " (outside the rectangle)");
     return s.str();
 }
 
-bool usable(const KernelEntry& e, const KernelCase& c) {
+bool usable(const KernelTerms& e, const KernelCase& c) {
     const Pellix::KernelQuery q = Pellix::makeQuery(e.requiredFlags, c.width, c.height, c.dst.ptr, c.dst.pitch);
     return e.widthAlign <= q.width && e.heightAlign <= q.height && e.pointerAlign <= q.pointer;
 }
@@ -189,15 +213,6 @@ bool usable(const KernelEntry& e, const KernelCase& c) {
 bool registerKernelFamily(KernelFamily family) {
     familyTable().push_back(std::move(family));
     return true;
-}
-
-bool registerKernelFamily(std::string name, int sources, BuildKernels build, CallKernel call) {
-    KernelFamily f;
-    f.name = std::move(name);
-    f.sources = sources;
-    f.build = std::move(build);
-    f.call = std::move(call);
-    return registerKernelFamily(std::move(f));
 }
 
 const std::vector<KernelFamily>& kernelFamilies() { return familyTable(); }
@@ -210,13 +225,16 @@ CpuFlags harnessCpuFlags() {
     return flags;
 }
 
-int32_t byteSetting(uint32_t seed, int which) {
+int32_t sampleSetting(uint32_t seed, int which, int bits) {
     std::mt19937 rng(seed + 0x9E3779B9u * static_cast<uint32_t>(which + 1));
-    static const int32_t kEnds[] = {0, 1, 254, 255};
-    return chance(rng, 33) ? kEnds[pick(rng, 0, 3)] : pick(rng, 0, 255);
+    const int32_t max = (1 << bits) - 1;
+    const int32_t ends[] = {0, 1, max - 1, max};
+    return chance(rng, 33) ? ends[pick(rng, 0, 3)] : pick(rng, 0, max);
 }
 
-std::string describeEntry(const KernelEntry& entry, size_t index) {
+int32_t byteSetting(uint32_t seed, int which) { return sampleSetting(seed, which, 8); }
+
+std::string describeEntry(const KernelTerms& entry, size_t index) {
     std::ostringstream s;
     s << "entry " << index << " (level " << entry.level << ", needs " << flagNames(entry.requiredFlags);
     if (entry.widthAlign) s << ", width class " << entry.widthAlign;
@@ -244,12 +262,13 @@ HarnessReport checkKernelFamily(const KernelFamily& family, CpuFlags available, 
         c.width = pickWidth(rng);
         c.height = pickHeight(rng);
         c.seed = rng();
-        KernelList list;
-        family.build(list, c.seed);
-        const auto& entries = list.entries();
+        if (!family.depths.empty())
+            c.bits = family.depths[static_cast<size_t>(pick(rng, 0, static_cast<int>(family.depths.size()) - 1))];
+        const int sampleBytes = c.bits > 8 ? 2 : 1;
+        const std::vector<HarnessEntry> entries = family.build(c.seed);
         if (entries.empty()) continue;
         report.entries = std::max(report.entries, static_cast<int>(entries.size()));
-        if (entries[0].level != 0 || entries[0].requiredFlags != 0) {
+        if (entries[0].terms.level != 0 || entries[0].terms.requiredFlags != 0) {
             ADD_FAILURE() << family.name << ": entry 0 is not the plain kernel";
             return report;
         }
@@ -257,11 +276,12 @@ HarnessReport checkKernelFamily(const KernelFamily& family, CpuFlags available, 
         PlaneLayout layouts[4];
         std::vector<std::unique_ptr<GuardedBuffer>> buffers;
         for (int p = 0; p <= family.sources; ++p) {
-            layouts[p] = pickLayout(rng, c.width);
+            layouts[p] = pickLayout(rng, c.width, sampleBytes);
             buffers.push_back(std::make_unique<GuardedBuffer>(layouts[p].bytes(c.width, c.height), layouts[p].atStart));
-            fillBytes(buffers[p]->data(), buffers[p]->size(), rng);
+            fillSamples(buffers[p]->data(), buffers[p]->size(), rng, c.bits);
             HarnessPlane& plane = p == 0 ? c.dst : c.src[p - 1];
-            plane.ptr = buffers[p]->data() + static_cast<size_t>(layouts[p].offY) * layouts[p].pitch + layouts[p].offX;
+            plane.ptr = buffers[p]->data() + static_cast<size_t>(layouts[p].offY) * layouts[p].pitch +
+                        static_cast<size_t>(layouts[p].offX) * sampleBytes;
             plane.pitch = layouts[p].pitch;
         }
         if (family.prepare) family.prepare(c, rng);
@@ -272,9 +292,9 @@ HarnessReport checkKernelFamily(const KernelFamily& family, CpuFlags available, 
 
         auto run = [&](size_t i) {
             std::snprintf(gRunning, sizeof gRunning, "%s %s on %s", family.name.c_str(),
-                          describeEntry(entries[i], i).c_str(), where.c_str());
+                          describeEntry(entries[i].terms, i).c_str(), where.c_str());
             buffers[0]->assign(before[0]);
-            const uint64_t value = family.call(entries[i].function, c);
+            const uint64_t value = entries[i].call(c);
             gRunning[0] = '\0';
             return value;
         };
@@ -291,7 +311,7 @@ HarnessReport checkKernelFamily(const KernelFamily& family, CpuFlags available, 
         if (!sourcesIntact(family.name + " entry 0 (the plain kernel) on " + where)) return report;
 
         for (size_t i = 1; i < entries.size(); ++i) {
-            const KernelEntry& e = entries[i];
+            const KernelTerms& e = entries[i].terms;
             const std::string key = describeEntry(e, i);
             if ((e.requiredFlags & available) != e.requiredFlags) {
                 note(key, 2);
@@ -313,9 +333,15 @@ HarnessReport checkKernelFamily(const KernelFamily& family, CpuFlags available, 
             if (got != plainBytes) {
                 size_t b = 0;
                 while (got[b] == plainBytes[b]) ++b;
+                // The whole sample the byte belongs to.
+                auto sampleAt = [&](const std::vector<uint8_t>& bytes) {
+                    if (sampleBytes == 1) return int(bytes[b]);
+                    const size_t first = b - (b % static_cast<size_t>(layouts[0].pitch)) % 2;
+                    return int(bytes[first]) | (first + 1 < bytes.size() ? int(bytes[first + 1]) << 8 : 0);
+                };
                 ADD_FAILURE() << failed << ": destination differs from the plain kernel at "
-                              << describeByte(b, layouts[0], c) << ": plain " << int(plainBytes[b]) << ", got "
-                              << int(got[b]);
+                              << describeByte(b, layouts[0], c) << ": plain " << sampleAt(plainBytes) << ", got "
+                              << sampleAt(got);
                 return report;
             }
             if (!sourcesIntact(failed)) return report;

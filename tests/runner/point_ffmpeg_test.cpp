@@ -1,0 +1,66 @@
+// The point filters against FFmpeg's peers at 10 and 16 bits, where the rules agree: px_invert
+// against negate, px_logic's and, or, xor, min and max against blend's and, or, xor, darken and
+// lighten, on every plane, through FFmpeg's own YUV4MPEG2 files of deep samples.
+#include <gtest/gtest.h>
+
+#include "runner/runner_process.h"
+
+namespace PellixTest {
+namespace {
+
+struct DeepFormat {
+    const char* pixFmt;
+    int max;
+};
+const DeepFormat kFormats[] = {{"yuv420p10le", 1023}, {"yuv444p16le", 65535}};
+
+// A frame of noise over the whole range, a different noise per seed.
+std::string makeNoise(const std::string& path, const DeepFormat& f, int seed) {
+    const std::string m = std::to_string(f.max);
+    const std::string s = std::to_string(3 * seed);
+    return "ffmpeg -v error -f lavfi -i \"color=black:s=64x32:r=25,format=" + std::string(f.pixFmt) +
+           ",geq=lum='random(" + s + ")*" + m + "':cb='random(" + s + "+1)*" + m + "':cr='random(" + s + "+2)*" +
+           m + "'\" -frames:v 1 -strict -1 -f yuv4mpegpipe -y " + path;
+}
+
+// One run of each side: the six results side by side, px_invert against negate, then px_logic's
+// modes against blend's.
+TEST(PointFfmpeg, InvertAndLogicEqualNegateAndBlendAtDepth) {
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = scratchDir();
+    const std::pair<const char*, const char*> modes[] = {
+        {"and", "and"}, {"or", "or"}, {"xor", "xor"}, {"min", "darken"}, {"max", "lighten"}};
+    for (const DeepFormat& f : kFormats) {
+        SCOPED_TRACE(f.pixFmt);
+        const std::string a = dir + "/a-" + f.pixFmt + ".y4m", b = dir + "/b-" + f.pixFmt + ".y4m";
+        ASSERT_EQ(runShell(makeNoise(a, f, 1)).status, 0);
+        ASSERT_EQ(runShell(makeNoise(b, f, 2)).status, 0);
+
+        std::string script = "a = Y4MSource(\"" + a + "\")\nb = Y4MSource(\"" + b + "\")\n"
+                             "StackHorizontal(a.px_invert(U=3, V=3)";
+        std::string graph = "[0]negate[n];";
+        std::string stack = "[n]";
+        for (size_t i = 0; i < std::size(modes); ++i) {
+            script += std::string(", px_logic(a, b, mode=\"") + modes[i].first + "\", U=3, V=3)";
+            const std::string label = "[m" + std::to_string(i) + "]";
+            graph += std::string("[0][1]blend=all_mode=") + modes[i].second + label + ";";
+            stack += label;
+        }
+        script += ")";
+        graph += stack + "hstack=inputs=" + std::to_string(std::size(modes) + 1);
+        const std::string ours = dir + "/ours.y4m";
+        RunnerResult r = runPellix({"run", "-e", script, "-o", ours});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const RunnerResult theirs = runShell("ffmpeg -v error -i " + a + " -i " + b + " -filter_complex \"" + graph +
+                                             "\" -f rawvideo -pix_fmt " + f.pixFmt + " -");
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        ASSERT_FALSE(theirs.out.empty());
+        r = runShell("ffmpeg -v error -i " + ours + " -f rawvideo -pix_fmt " + f.pixFmt + " -");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == theirs.out) << "negate, and, or, xor, darken and lighten side by side: "
+                                         << r.out.size() << " bytes, " << theirs.out.size() << " expected";
+    }
+}
+
+}  // namespace
+}  // namespace PellixTest
