@@ -275,7 +275,19 @@ void IntegerCode::emitWord(ExprOp o, const FixedStep& step, const Xmm& a, const 
 void IntegerCode::loadSamples(const Xmm& x, int offset) {
     const RegExp at = rax + r12 * bps + offset;
     if (words && bps == 2) {
+        // Words above the largest sample read as the largest (unsigned minimum; SSE2 has none
+        // and subtracts what lies above instead), so that every lane holds a sample of the plan.
         loadVec(x, ptr[at]);
+        if (!p.clampsReads()) return;
+        if (isa == ExprIsa::Sse2) {
+            movdqa(temp(0), x);
+            psubusw(temp(0), entry(kMax));
+            psubw(x, temp(0));
+        } else if (sse()) {
+            pminuw(x, entry(kMax));
+        } else {
+            vpminuw(x, x, entry(kMax));
+        }
         return;
     }
     if (words) {
@@ -291,10 +303,11 @@ void IntegerCode::loadSamples(const Xmm& x, int offset) {
         }
     }
     switch (isa) {
-        case ExprIsa::Avx512: bps == 1 ? vpmovzxbd(x, xword[at]) : vpmovzxwd(x, yword[at]); return;
-        case ExprIsa::Avx2: bps == 1 ? vpmovzxbd(x, qword[at]) : vpmovzxwd(x, xword[at]); return;
-        default: bps == 1 ? pmovzxbd(x, dword[at]) : pmovzxwd(x, qword[at]); return;
+        case ExprIsa::Avx512: bps == 1 ? vpmovzxbd(x, xword[at]) : vpmovzxwd(x, yword[at]); break;
+        case ExprIsa::Avx2: bps == 1 ? vpmovzxbd(x, qword[at]) : vpmovzxwd(x, xword[at]); break;
+        default: bps == 1 ? pmovzxbd(x, dword[at]) : pmovzxwd(x, qword[at]); break;
     }
+    if (p.clampsReads()) op(Op::Min, x, x, entry(kMax));
 }
 
 // (v + 2^(s-1)) >> s, clamped to 0..maxvalue and narrowed to the samples. To bytes the packs'
