@@ -318,7 +318,7 @@ void exprRowPlain(const ExprRowArgs* args) {
                     break;
             }
         }
-        const uint16_t v = exprSample(*top, max);
+        const uint16_t v = sampleOf(*top, max);
         if (wide) reinterpret_cast<uint16_t*>(args->dst)[i] = v;
         else args->dst[i] = static_cast<uint8_t>(v);
     }

@@ -94,14 +94,6 @@ ExprParse parseExpr(const std::string& text, int clipCount, int bits);
 // The letter of clip i as px_expr names it.
 char exprClipLetter(int clip);
 
-// The sample at depth `max` of a value: negative values and NaN give 0, values above max give
-// max, the rest round halves up. At 8 bits this is tableByte.
-inline uint16_t exprSample(double v, int32_t max) {
-    if (v < 0) return 0;
-    if (v > max) return static_cast<uint16_t>(max);
-    if (v != v) return 0;
-    return static_cast<uint16_t>(v + 0.5);
-}
 
 // One call of a row kernel: `count` samples from the call's first column on. The driver
 // (filters/expr) fills it for every piece of every row.

@@ -456,7 +456,7 @@ void DoubleCode::loadSamples(const Xmm& x, int offset) {
     if (p.clampsReads()) arith(Arith::Min, x, x, constant(kMax));
 }
 
-// The result, rounded and clamped as exprSample does it: max(v, 0) (NaN gives 0), min(v, maxvalue),
+// The result, rounded and clamped as sampleOf does it: max(v, 0) (NaN gives 0), min(v, maxvalue),
 // then v + 0.5 truncated.
 void DoubleCode::store() {
     mov(rax, ptr[rbx + offsetof(ExprRowArgs, dst)]);
