@@ -79,26 +79,28 @@ void warnOfUnknownWords(const char* filterName, const std::string& parameter, co
 }
 
 // The time per sample, in ns, of a plane's compiled code on doubles and of a lookup in a table of
-// two samples, as measured over 1920x1080 planes (docs/performance.md, Compiled expressions):
-// the code's loads and store, each plain word, and each division or square root, which take the
-// longest; the table's lookup by its best kernel (SSE4.1 inserts, else the byte loop) at 8 bits,
-// and by the 16-bit lookups at 9 and 10 bits, whose 2^18 and 2^20 entries live in the caches
-// further out.
+// two samples, as measured over 1920x1080 planes of two clips (docs/performance.md, Compiled
+// expressions): the code's loads, conversions and store, each plain word, and each division or
+// square root, which take the longest; the table's lookup by its best kernel at 8 bits (SSE4.1
+// inserts, else the byte loop) and at 9 and 10 bits (AVX2 or AVX-512 gathers, else the loop),
+// whose 2^18 and 2^20 entries live in the caches further out.
 struct DoublesCost {
     double base, word, division;
 };
 DoublesCost doublesCost(ExprIsa isa) {
     switch (isa) {
-        case ExprIsa::Avx512: return {0.20, 0.012, 0.12};
-        case ExprIsa::Avx2: return {0.45, 0.03, 0.25};
-        case ExprIsa::Sse41: return {0.80, 0.07, 0.40};
+        case ExprIsa::Avx512: return {0.19, 0.031, 0.155};
+        case ExprIsa::Avx2: return {0.39, 0.061, 0.28};
+        case ExprIsa::Sse41: return {0.53, 0.124, 0.36};
         case ExprIsa::Sse2: break;
     }
-    return {1.0, 0.10, 0.45};
+    return {0.69, 0.20, 0.26};
 }
 double tableCost(int bits, CpuFlags flags) {
-    if (bits == 8) return (flags & CpuSSE41) ? 0.41 : 0.65;
-    return 1.0;
+    if (bits == 8) return (flags & CpuSSE41) ? 0.32 : 0.93;
+    const bool gathers = flags & (CpuAVX2 | CpuAVX512);
+    if (bits == 9) return gathers ? 0.45 : 0.95;
+    return gathers ? 0.50 : 1.0;
 }
 
 // Whether the program's code on doubles is faster than a table of two samples.

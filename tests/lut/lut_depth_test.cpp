@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "expression/polish.h"
+#include "filters/lut/lut_tables.h"
+#include "host/cpu_features.h"
 #include "support/compare_levels.h"
 
 namespace PellixTest {
@@ -98,6 +100,46 @@ TEST(LutDepth, WordsAboveTheLargestSampleReadAsTheLargest) {
             expectValues(host.run(function, clips, args), a, two ? &b : nullptr, rule,
                          std::string(function) + " " + e + " at level " + level.name);
         }
+    }
+}
+
+// The way each plane is looked up, as the filter decides it when created.
+TEST(LutDepth, EachPlaneTakesTheFastestWay) {
+    using Route = Pellix::PlaneLookup::Route;
+    const Pellix::CpuFlags native =
+        Pellix::cpuFlagsForHost(Pellix::runnableHostFlags(PellixHost::detectCpuFlags()));
+    const bool compiled = Pellix::exprCompilerBuilt();
+    struct Case {
+        const char* text;
+        int bits;
+        Pellix::CpuFlags flags;
+        Route route;
+    };
+    const Case cases[] = {
+        // Integer lanes beat any table.
+        {"x y + 2 /", 8, native, compiled ? Route::Compiled : Route::Table},
+        {"x y + 2 /", 10, native, compiled ? Route::Compiled : Route::Table},
+        // Without compiled code a table serves up to 10 bits, the plain row kernel above.
+        {"x y + 2 /", 8, 0, Route::Table},
+        {"x y + 2 /", 12, 0, Route::Compiled},
+        // A word computed per lane takes a table where there is one.
+        {"x y * sin", 8, native, Route::Table},
+        {"x y * sin", 16, native, Route::Compiled},
+        {"x 50 / sin", 8, native, Route::FirstOnly},
+        {"y 50 / sin", 16, native, Route::SecondOnly},
+        // Many words on doubles cost more than a table.
+        {"x y - abs 0.3 * x 0.7 * + 1.1 - y 0.9 * + x 0.6 * - y 0.2 * + 3 -", 8, native, Route::Table},
+    };
+    for (const Case& c : cases) {
+        Pellix::ParamValues params;
+        Pellix::ParamValue expr = Pellix::ParamValue::ofString(c.text);
+        expr.given = true;
+        params.values = {{expr, "expr"}};
+        params.bits = c.bits;
+        Pellix::PlaneLookup lookups[3];
+        std::vector<std::shared_ptr<const Pellix::CompiledExpr>> keep;
+        ASSERT_EQ(Pellix::buildPlaneLookups("px_lutxy", params, true, c.flags, lookups, keep), "") << c.text;
+        EXPECT_EQ(static_cast<int>(lookups[0].route), static_cast<int>(c.route)) << c.text << " at " << c.bits << " bits";
     }
 }
 
