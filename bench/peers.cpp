@@ -29,6 +29,7 @@ struct Peer {
     const char* name;
     const char* pellix;  // the script's last line; `src` is the file
     const char* ffmpeg;  // a filter chain (on [0:v] when it has labels), or "" for none
+    int bits = 8;        // of the file's samples; a deep row's name ends in _<bits>
 };
 
 const Peer kPeers[] = {
@@ -58,6 +59,11 @@ const Peer kPeers[] = {
     // A horizontal [1 2 1] / 4 through px_expr's relative reads and geq's p(X, Y), both repeating
     // the edges; geq's chroma expressions default to the luma's.
     {"expr", "px_expr(src, \"x[-1,0] x[1,0] + x 2 * + 4 /\")", "geq=lum='(p(X-1,Y)+p(X+1,Y)+2*p(X,Y))/4'"},
+    // At 10 bits, from a 10-bit file: its own reading and writing, then the lookups.
+    {"source_only_10", "src", "", 10},
+    {"lut_10", "src.px_lut(expr=\"1023 x -\", U=3, V=3)", "lut=y=1023-val:u=1023-val:v=1023-val", 10},
+    {"lutxy_10", "px_lutxy(src, src, expr=\"x y + 2 /\", U=3, V=3)",
+     "[0:v]split[a][b];[a][b]lut2=c0='(x+y)/2':c1='(x+y)/2':c2='(x+y)/2'", 10},
     // px_hysteresis and px_mappedblur have no peer among FFmpeg's filters.
     // The runner's clip tools: Crop against crop, the resizers and conversions against zscale, which
     // runs the same library (zimg) with the same settings.
@@ -81,9 +87,9 @@ std::string firstLine(const std::string& file) {
 // folder it lives in, removed when the program ends.
 class PeerInput {
 public:
-    static PeerInput& get() {
-        static PeerInput input;
-        return input;
+    static PeerInput& get(int bits) {
+        static PeerInput eight(8), ten(10);
+        return bits > 8 ? ten : eight;
     }
     const std::string& path() const { return path_; }
     const std::string& problem() const { return problem_; }
@@ -95,16 +101,16 @@ public:
     }
 
 private:
-    PeerInput() {
+    explicit PeerInput(int bits) {
         std::string pattern = (std::filesystem::temp_directory_path() / "pellix-peers-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             problem_ = "cannot make a temporary folder";
             return;
         }
         dir_ = pattern;
-        path_ = dir_ + "/input-1920x1080.y4m";
-        const std::string clip =
-            "TestClip(width=1920, height=1080, length=" + std::to_string(kFrames) + ")";
+        path_ = dir_ + "/input-1920x1080-" + std::to_string(bits) + ".y4m";
+        const std::string clip = "TestClip(width=1920, height=1080, length=" + std::to_string(kFrames) +
+                                 ", bits=" + std::to_string(bits) + ")";
         if (!PellixBench::runProgram({PELLIX_RUNNER_PATH, "run", "--plugin", PELLIX_MODULE_PATH, "-e", clip, "-o",
                                       path_, "--quiet"},
                                      errorFile("input")))
@@ -132,7 +138,7 @@ void runSide(benchmark::State& state, const std::vector<std::string>& argv, cons
 }
 
 void pellixSide(benchmark::State& state, const Peer& peer) {
-    const PeerInput& input = PeerInput::get();
+    const PeerInput& input = PeerInput::get(peer.bits);
     if (!input.problem().empty()) {
         state.SkipWithError(input.problem().c_str());
         return;
@@ -150,7 +156,7 @@ void ffmpegSide(benchmark::State& state, const Peer& peer) {
         state.SkipWithError("ffmpeg is not installed (PELLIX_WITH_FFMPEG=1 scripts/setup.sh installs it)");
         return;
     }
-    const PeerInput& input = PeerInput::get();
+    const PeerInput& input = PeerInput::get(peer.bits);
     if (!input.problem().empty()) {
         state.SkipWithError(input.problem().c_str());
         return;
