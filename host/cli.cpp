@@ -24,6 +24,7 @@
 #include "host/host_functions.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
+#include "host/memory_budget.h"
 #include "host/module_loader.h"
 #include "host/notices.h"
 #include "host/png_writer.h"
@@ -73,8 +74,8 @@ const CommandHelp kCommands[] = {
      "                format, bits, frames (null for a stream), fps, aspect, field order and\n"
      "                range; with the files the script reads (\"inputs\")\n"},
     {"run",
-     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [-n] [--start N] [--count N] [--threads N] [--progress|--quiet]\n"
-     "           [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
+     "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [-n] [--start N] [--count N] [--threads N] [--memory SIZE]\n"
+     "           [--progress|--quiet] [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
      "Writes the script's clip to FILE, or as YUV4MPEG2 to standard output (-, the default).\n"
      "  -o FILE       the output file; - for standard output. Its extension says what it is:\n"
      "                .y4m YUV4MPEG2; .mkv, .nut, .avi lossless FFV1; .mp4, .mov H.264\n"
@@ -89,6 +90,8 @@ const CommandHelp kCommands[] = {
      "  --count N     how many frames to write (default: to the end)\n"
      "  --threads N   workers making frames, each with its own filter graph (default: the\n"
      "                processors this process may run on); the output is the same for every N\n"
+     "  --memory SIZE what the frames being made and waiting may take (2G, 512M; default:\n"
+     "                half the memory); fewer workers make them when more would pass it\n"
      "  --progress    show the progress line on standard error even when it is not a terminal\n"
      "  --quiet       never show it\n"
      "SIGINT or SIGTERM stops the run after the last whole frame (exit status 130 or 143).\n"},
@@ -109,7 +112,7 @@ const CommandHelp kCommands[] = {
      "  -o FILE       the joined file; - for standard output\n"
      "  -n, --no-overwrite\n"
      "                refuse to replace a file that exists\n"},
-    {"demo", "pellix demo [DIR] [-n] [--threads N]",
+    {"demo", "pellix demo [DIR] [-n] [--threads N] [--memory SIZE]",
      "Runs the built-in demo script over a synthetic clip and writes into DIR (default\n"
      "./demo-out): the script, a short YUV4MPEG2 video and PNG pictures of a few frames.\n"
      "  -n, --no-overwrite\n"
@@ -134,6 +137,7 @@ struct Options {
     std::string output;
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
+    size_t memory = 0;  // 0: the default budget
     bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false, json = false;
     ExistingOutput existing = ExistingOutput::Replace;
     PngView plane = PngView::Y;
@@ -205,6 +209,10 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& n, const std::string& v) { o.count = parseNumber(n, v, 1, kStreamLength); }},
     {"--threads", nullptr, "run demo", true,
      [](Options& o, const std::string& n, const std::string& v) { o.threads = parseNumber(n, v, 1, kMaxThreads); }},
+    {"--memory", nullptr, "run demo", true,
+     [](Options& o, const std::string&, const std::string& v) {
+         o.memory = asUsageError([&] { return parseMemorySize(v); });
+     }},
     {"--progress", nullptr, "run", false, [](Options& o, const std::string&, const std::string&) { o.progress = true; }},
     {"--quiet", nullptr, "run", false, [](Options& o, const std::string&, const std::string&) { o.quiet = true; }},
     {"--frame", nullptr, "snapshot", true,
@@ -427,10 +435,29 @@ int commandEval(Session& s, bool json) {
     return 0;
 }
 
+// A run that stopped before its end. When nothing of the output failed (an input did, or a
+// signal came), the whole frames so far make a complete file in the target's place; otherwise the
+// new file is given up and the target keeps what it held. Returns what the user is to know of a
+// target left as it was, "" otherwise.
+std::string endEarly(VideoWriter& writer, OutputFile& out, int written) {
+    if (written > 0 && !out.failed() && writer.closeEarly()) {
+        try {
+            out.finish();
+            if (out.replacesFile())
+                notice(out.name() + " is closed with the " + std::to_string(written) +
+                       (written == 1 ? " frame" : " frames") + " made before the stop");
+            return "";
+        } catch (const HostError&) {
+        }
+    }
+    out.discard();
+    return out.describeKept();
+}
+
 // The one place where video output is opened: an input of the run is refused before anything
-// is opened for writing, and the file appears only once a frame is ready for it.
-// The writer, chosen by the output's name, refuses a name or encoder settings it cannot take
-// before any frame is made. A run that stops early leaves what the writer can make of it.
+// is opened for writing, and the file takes its name only once it is complete (or, after a stop,
+// once the frames so far are closed into one). The writer, chosen by the output's name, refuses a
+// name or encoder settings it cannot take before any frame is made.
 PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path, const PipelineSettings& settings,
                           ExistingOutput existing, const EncoderSettings& encoder = {}) {
     const VideoInfo& vi = clip->GetVideoInfo();
@@ -442,17 +469,32 @@ PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path
     const std::unique_ptr<VideoWriter> writer = makeVideoWriter(out, path, vi, encoder);
     const InterruptGuard interrupts;
     PipelineResult result;
+    int written = 0;
     try {
         result = runPipeline(
             clip, [&s] { return s.evaluateClip(); }, s.registry(), s.env(), settings,
-            [&writer](int n, const VideoFrame& frame) { writer->writeFrame(n, frame); });
+            [&](int n, const VideoFrame& frame) {
+                writer->writeFrame(n, frame);
+                ++written;
+            });
+        writer->finish();
+        out.finish();
+    } catch (const ReaderClosed&) {
+        endEarly(*writer, out, 0);
+        // Ctrl-C in a pipeline stops its reader too: the closed pipe is the interruption's doing.
+        if (const int signal = awaitInterrupt(250)) throw Interrupted(signal, written);
+        throw;
+    } catch (const Interrupted&) {
+        endEarly(*writer, out, written);
+        throw;
+    } catch (const HostError& e) {
+        const std::string kept = endEarly(*writer, out, written);
+        if (kept.empty()) throw;
+        throw HostError(std::string(e.what()) + "; " + kept);
     } catch (...) {
-        const std::string what = writer->stopEarly();
-        if (!what.empty()) notice(what);
+        endEarly(*writer, out, written);
         throw;
     }
-    writer->finish();
-    out.finish();
     return result;
 }
 
@@ -462,6 +504,7 @@ int commandRun(Session& s, const Options& o, int threads) {
     settings.start = o.start;
     settings.count = o.count;
     settings.threads = threads;
+    settings.memoryBudget = o.memory ? o.memory : defaultMemoryBudget();
     settings.progress = o.progress || (!o.quiet && ::isatty(STDERR_FILENO));
     writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.existing, o.encoder);
     return 0;
@@ -541,6 +584,7 @@ int commandDemo(Session& s, const Options& o, int threads) {
     const std::string videoPath = (dir / "demo.y4m").string();
     PipelineSettings settings;
     settings.threads = threads;
+    settings.memoryBudget = o.memory ? o.memory : defaultMemoryBudget();
     const PipelineResult r = writeVideo(s, mosaic, videoPath, settings, o.existing);
     const VideoInfo& vi = mosaic->GetVideoInfo();
     wrote.push_back(videoPath + "  YUV4MPEG2, " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + ", " +
@@ -613,6 +657,9 @@ void reportUsage(const UsageError& e, const std::string& commandName) {
 int runCli(int argc, char** argv) {
     // A closed pipe must come back as a failed write that we report, not kill us silently.
     std::signal(SIGPIPE, SIG_IGN);
+    // So must a file-size limit (ulimit -f): the write fails with "File too large", the new file
+    // is given up and the old one kept, rather than the process killed with half a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options o;
     try {
         parseOptions(argc, argv, o);

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_pool.h"
 #include "host/frame_store.h"
+#include "host/memory_budget.h"
+#include "host/notices.h"
 #include "host/host_error.h"
 #include "host/interrupt.h"
 #include "host/video_summary.h"
@@ -58,6 +61,7 @@ private:
 struct Outcome {
     PVideoFrame frame;
     std::string error;
+    bool pastEnd = false;  // a stream ended before the frame
 };
 
 class Pipeline {
@@ -81,6 +85,7 @@ public:
         const bool knownLength = first_->GetVideoInfo().numFrames < kStreamLength || settings_.count >= 0;
         ProgressLine progress(settings_.progress, knownLength && !streaming_ ? end_ - settings_.start : 0);
         registry_.setLowWater(settings_.start);
+        if (threads_ > 1 && settings_.memoryBudget > 0) fitWorkersInBudget();
         std::vector<WorkerThread> workers(static_cast<size_t>(threads_));
         std::exception_ptr failure;
         try {
@@ -151,12 +156,64 @@ private:
         work_.notify_all();
     }
 
+    // The first frame, made alone on the first graph, says what a frame in the making takes (the
+    // frames of the pool alive at once, the output's included); with as many workers as fit in
+    // the budget, each making one frame and another waiting to be written, the run stays within it.
+    void fitWorkersInBudget() {
+        if (nextDispatch_ >= end_) return;
+        FramePool& pool = FramePool::shared();
+        const size_t before = pool.liveBytes();
+        pool.resetPeak();
+        first_->SetCacheHints(CACHE_READ, 1);
+        firstHinted_ = true;
+        const int n = nextDispatch_++;
+        Outcome outcome = make(*first_, n);
+        const size_t making = std::max(pool.peakBytes() - std::min(pool.peakBytes(), before), size_t(1));
+        if (outcome.pastEnd) end_ = n;
+        else results_[n] = std::move(outcome);
+        const VideoInfo& vi = first_->GetVideoInfo();
+        size_t output = 0;
+        for (int p = 0; p < vi.planeCount(); ++p)
+            output += static_cast<size_t>(vi.rowSize(p)) * static_cast<size_t>(vi.planeHeight(p));
+        const size_t perWorker = making + output;
+        const int fit = static_cast<int>(std::clamp<size_t>(settings_.memoryBudget / perWorker, 1,
+                                                            static_cast<size_t>(threads_)));
+        if (fit >= threads_) return;
+        notice("frames of " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + " take about " +
+               describeBytes(making) + " each while they are made; " + std::to_string(threads_) +
+               " workers would need " + describeBytes(perWorker * static_cast<size_t>(threads_)) +
+               ", more than the memory budget of " + describeBytes(settings_.memoryBudget) + " (--memory): " +
+               std::to_string(fit) + (fit == 1 ? " worker makes" : " workers make") + " the frames");
+        threads_ = fit;
+        window_ = std::min(window_, 2 * fit);
+    }
+
+    // Frame n of a graph, or what went wrong.
+    Outcome make(IClip& graph, int n) {
+        Outcome outcome;
+        try {
+            if (streaming_ && !registry_.streamsHave(n, &env_)) {
+                outcome.pastEnd = true;
+                return outcome;
+            }
+            outcome.frame = graph.GetFrame(n, &env_);
+            if (!outcome.frame) outcome.error = "the clip gave no frame " + std::to_string(n);
+        } catch (const std::bad_alloc&) {
+            outcome.error = "out of memory while making frame " + std::to_string(n);
+        } catch (const std::exception& e) {
+            outcome.error = e.what();
+        } catch (...) {
+            outcome.error = "frame " + std::to_string(n) + " failed with an unknown error";
+        }
+        return outcome;
+    }
+
     void work(int index) {
         PClip graph;
         try {
             graph = index == 0 ? first_ : makeGraph_();
             // The output reads each frame once.
-            graph->SetCacheHints(CACHE_READ, 1);
+            if (index != 0 || !firstHinted_) graph->SetCacheHints(CACHE_READ, 1);
         } catch (const std::bad_alloc&) {
             fail("out of memory while evaluating the script");
             return;
@@ -172,25 +229,13 @@ private:
                 if (stop_ || nextDispatch_ >= end_) return;
                 n = nextDispatch_++;
             }
-            Outcome outcome;
-            try {
-                if (streaming_ && !registry_.streamsHave(n, &env_)) {
-                    std::lock_guard<std::mutex> lock(lock_);
-                    if (n < end_) end_ = n;
-                    done_.notify_all();
-                    continue;
-                }
-                outcome.frame = graph->GetFrame(n, &env_);
-                if (!outcome.frame) outcome.error = "the clip gave no frame " + std::to_string(n);
-            } catch (const std::bad_alloc&) {
-                outcome.error = "out of memory while making frame " + std::to_string(n);
-            } catch (const std::exception& e) {
-                outcome.error = e.what();
-            } catch (...) {
-                outcome.error = "frame " + std::to_string(n) + " failed with an unknown error";
-            }
+            Outcome outcome = make(*graph, n);
             std::lock_guard<std::mutex> lock(lock_);
-            results_[n] = std::move(outcome);
+            if (outcome.pastEnd) {
+                if (n < end_) end_ = n;
+            } else {
+                results_[n] = std::move(outcome);
+            }
             done_.notify_all();
         }
     }
@@ -203,6 +248,7 @@ private:
     bool streaming_ = false;
     int threads_ = 1;
     int window_ = 2;
+    bool firstHinted_ = false;
 
     std::mutex lock_;
     std::condition_variable work_, done_;

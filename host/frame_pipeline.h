@@ -15,6 +15,9 @@ struct PipelineSettings {
     int count = -1;          // -1: to the end of the clip (or of the stream)
     int threads = 1;
     bool progress = false;   // a progress line on standard error
+    // What the frames in the making and waiting may take: fewer workers when they would take
+    // more (said once); 0 for no limit.
+    size_t memoryBudget = 0;
 };
 
 // Evaluates the script once more into a fresh graph; it serialises evaluation itself.

@@ -1,5 +1,6 @@
 #include "host/frame_pool.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -16,6 +17,8 @@ struct FramePool::State {
     std::mutex lock;
     std::map<size_t, std::vector<std::unique_ptr<uint8_t[]>>> idle;
     size_t idleBytes = 0;
+    size_t liveBytes = 0;
+    size_t peakBytes = 0;
 };
 
 FramePool& FramePool::shared() {
@@ -32,6 +35,8 @@ std::unique_ptr<uint8_t[]> FramePool::take(size_t size) {
     State* s = state_;
     {
         std::lock_guard<std::mutex> guard(s->lock);
+        s->liveBytes += size;
+        s->peakBytes = std::max(s->peakBytes, s->liveBytes);
         auto it = s->idle.find(size);
         if (it != s->idle.end() && !it->second.empty()) {
             std::unique_ptr<uint8_t[]> buffer = std::move(it->second.back());
@@ -47,9 +52,25 @@ void FramePool::give(size_t size, std::unique_ptr<uint8_t[]> buffer) {
     if (!buffer) return;
     State* s = state_;
     std::lock_guard<std::mutex> guard(s->lock);
+    s->liveBytes -= std::min(s->liveBytes, size);
     if (s->idleBytes + size > kIdleBudgetBytes) return;  // freed as `buffer` goes
     s->idle[size].push_back(std::move(buffer));
     s->idleBytes += size;
+}
+
+size_t FramePool::liveBytes() const {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->liveBytes;
+}
+
+size_t FramePool::peakBytes() const {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->peakBytes;
+}
+
+void FramePool::resetPeak() {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->peakBytes = state_->liveBytes;
 }
 
 }  // namespace PellixHost

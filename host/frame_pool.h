@@ -22,6 +22,12 @@ public:
     // its budget of idle buffers.
     void give(size_t size, std::unique_ptr<uint8_t[]> buffer);
 
+    // Bytes of the buffers taken and not given back: the frames alive now.
+    size_t liveBytes() const;
+    // The most that were alive at once since the last resetPeak().
+    size_t peakBytes() const;
+    void resetPeak();
+
     FramePool();
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;

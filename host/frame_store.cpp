@@ -23,6 +23,11 @@ void FrameStore::noteDemand(int reads, int reach) {
     reach_ = std::max(reach_, reach);
 }
 
+int FrameStore::reach() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return reach_;
+}
+
 PVideoFrame FrameStore::get(int n, int length, IClip& producer, IScriptEnvironment* env) {
     std::unique_lock<std::mutex> lock(lock_);
     if (reads_ == 1) {

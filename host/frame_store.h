@@ -37,6 +37,8 @@ public:
     // What one graph's readers announced: reads of every frame, reaching `reach` frames back
     // (1: the same frame). Every graph announces the same; the largest counts.
     void noteDemand(int reads, int reach);
+    // The farthest reach announced; 0 while no reader has announced itself.
+    int reach();
 
 private:
     struct Entry {

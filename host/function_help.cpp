@@ -420,14 +420,17 @@ const std::vector<FunctionHelp> kFunctions = {
       named("track", 'i', "-1", "-1: the best video track; else the file's stream number, as ffprobe lists them", "the track"),
       named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a layout to convert to (default: the file's, or the nearest one taken)"),
       named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads"),
-      named("bits", 'i', "", "8 to 16", "a depth to convert to (default: the file's, or the least deeper one taken)")},
+      named("bits", 'i', "", "8 to 16", "a depth to convert to (default: the file's, or the least deeper one taken)"),
+      named("damaged", 's', "\"error\"", "\"error\", \"conceal\"", "what a damaged frame is")},
      CommonParams::None,
      "The clip's length, rate, pixel aspect, field order, range, 4:2:0 chroma siting and depth come from the "
      "file. Formats Pellix takes are kept as they are (4:2:0, 4:2:2, 4:4:4 and grey at 8, 9, 10, 12, 14 and 16 "
      "bits, 8-bit 4:1:1); anything else is converted with libswscale to the nearest of them of at least the "
      "file's depth, and the runner says so once. Samples are never reduced unless `bits` asks; floating-point "
-     "pictures are refused unless `bits` asks for a conversion. See docs/video.md for seeking, threads and the "
-     "errors.",
+     "pictures are refused unless `bits` asks for a conversion. A frame the decoder finds damaged (a CRC "
+     "mismatch, a broken slice), or decodes from a damaged picture, is an error naming the file and the frame; "
+     "with `damaged=\"conceal\"` it is what the decoder makes of it, the same whatever the order of reading and "
+     "the number of workers, with a warning naming it. See docs/video.md for seeking, threads and the errors.",
      "VideoSource(\"film.mkv\").px_edge()", "FFmpeg's libraries"},
     {"TestClip", HelpGroup::Sources, HelpOrigin::Host,
      "A synthetic moving picture with a scene cut.",

@@ -45,9 +45,13 @@ AVSValue videoSource(AVSValue args, void* userData, IScriptEnvironment* env) {
     o.format = args.ArraySize() > 2 ? args[2].AsString("") : "";
     o.threads = intArg(args, 3, 0);
     o.bits = args.ArraySize() > 4 && args[4].IsInt() ? checkSampleBits("VideoSource", args[4].AsInt()) : 0;
+    const std::string damaged = args.ArraySize() > 5 ? args[5].AsString("error") : "error";
+    if (damaged != "error" && damaged != "conceal")
+        throw HostError("VideoSource: '" + path + "': damaged must be \"error\" or \"conceal\", not \"" + damaged + "\"");
+    o.conceal = damaged == "conceal";
     o.cacheFrames = registry.cacheFrames();
     const std::string key = "VideoSource\n" + path + "\n" + std::to_string(o.track) + " " + o.format + " " +
-                            std::to_string(o.threads) + " " + std::to_string(o.bits);
+                            std::to_string(o.threads) + " " + std::to_string(o.bits) + " " + damaged;
     const PClip clip = registry.shared(key, [&] { return openVideoSource(path, o, env); });
     registry.addInputFile(path, "the input of VideoSource(\"" + path + "\")");
     return AVSValue(clip);
@@ -118,7 +122,7 @@ AVSValue stackVertical(AVSValue args, void*, IScriptEnvironment*) {
 void registerHostFunctions(Environment& env, SourceRegistry& registry) {
     env.AddFunction("Y4MSource", "s", &y4mSource, &registry);
 #ifdef PELLIX_HAVE_FFMPEG
-    env.AddFunction("VideoSource", "s[track]i[format]s[threads]i[bits]i", &videoSource, &registry);
+    env.AddFunction("VideoSource", "s[track]i[format]s[threads]i[bits]i[damaged]s", &videoSource, &registry);
 #endif
     env.AddFunction("TestClip", "[width]i[height]i[length]i[fps]i[fpsDen]i[cut]i[format]s[bits]i", &testClip, &registry);
     env.AddFunction("BlankClip", "[width]i[height]i[length]i[y]i[u]i[v]i[format]s[bits]i", &blankClip, &registry);

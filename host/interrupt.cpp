@@ -1,6 +1,8 @@
 #include "host/interrupt.h"
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <string>
 
 namespace PellixHost {
@@ -38,6 +40,12 @@ InterruptGuard::~InterruptGuard() {
 }
 
 int pendingInterrupt() { return caught; }
+
+int awaitInterrupt(int milliseconds) {
+    for (int waited = 0; !caught && waited < milliseconds; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return caught;
+}
 
 Interrupted::Interrupted(int signal, int framesWritten)
     : HostError(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal") +

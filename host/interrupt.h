@@ -18,6 +18,9 @@ public:
 
 // The signal recorded since the guard was made; 0 when none.
 int pendingInterrupt();
+// The same, waiting up to `milliseconds` for one: Ctrl-C reaches every process of a pipeline at
+// once, and a reader that closes its end may be a little ahead of our own signal.
+int awaitInterrupt(int milliseconds);
 
 // A run stopped by a signal. The runner exits with 128 + the signal number.
 class Interrupted : public HostError {

@@ -192,12 +192,18 @@ void writePng(const std::string& path, const VideoInfo& vi, const VideoFrame& fr
     std::vector<png_bytep> rows(static_cast<size_t>(pic.height));
     for (int y = 0; y < pic.height; ++y) rows[y] = bytes.data() + static_cast<size_t>(y) * rowBytes;
     OutputFile out(path, existing);
-    Sink sink{&out, {}};
-    char error[256] = "";
-    const bool ok = encode(pic, rows, sink, error);
-    if (!sink.error.empty()) throw HostError(sink.error);
-    if (!ok) throw HostError("cannot write the PNG " + out.name() + ": " + error);
-    out.finish();
+    try {
+        Sink sink{&out, {}};
+        char error[256] = "";
+        const bool ok = encode(pic, rows, sink, error);
+        if (!sink.error.empty()) throw HostError(sink.error);
+        if (!ok) throw HostError("cannot write the PNG " + out.name() + ": " + error);
+        out.finish();
+    } catch (const HostError& e) {
+        out.discard();
+        if (out.describeKept().empty()) throw;
+        throw HostError(std::string(e.what()) + "; " + out.describeKept());
+    }
 }
 
 }  // namespace PellixHost

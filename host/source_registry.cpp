@@ -103,7 +103,12 @@ std::string SourceRegistry::describeStreamEnd(int start) {
 
 void SourceRegistry::setLowWater(int n) {
     std::lock_guard<std::mutex> guard(lock_);
-    for (Y4MStreamClip* s : streams_) s->setLowWater(n);
+    for (Y4MStreamClip* s : streams_) {
+        // As far back as the stream's readers look: a huge frame is held only as long as needed.
+        const auto store = sourceStores_.find(s);
+        const int reach = store != sourceStores_.end() ? store->second->reach() : 0;
+        s->setLowWater(n, reach > 0 ? reach - 1 : Y4MStreamClip::kHistory);
+    }
 }
 
 }  // namespace PellixHost

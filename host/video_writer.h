@@ -20,10 +20,10 @@ public:
     virtual void writeFrame(int n, const VideoFrame& frame) = 0;
     // After the last frame: an encoder gives out what it holds and the container is closed.
     virtual void finish() {}
-    // The run stopped before its end. Leaves the output usable where it can (the frames so far
-    // in a closed container) or removes it, and returns what it did, for the user; "" when the
-    // output is simply the frames written so far.
-    virtual std::string stopEarly() { return ""; }
+    // The run stopped before its end, but nothing of the writer failed (an input did, or a signal
+    // came): closes what it holds so that the frames so far make a whole file. False when that
+    // cannot be done; the output is then given up.
+    virtual bool closeEarly() { return true; }
 };
 
 // The encoder a run's --codec, --crf and --encoder-option ask for.

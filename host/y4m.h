@@ -21,8 +21,9 @@ public:
     // Reads ahead until frame n is held (new frames from env); false when the stream ends before
     // it. Throws HostError for a truncated or malformed frame.
     virtual bool ensure(int n, IScriptEnvironment* env) = 0;
-    // Frames before n - kHistory will not be asked for again.
-    virtual void setLowWater(int n) = 0;
+    // Frames before n - history will not be asked for again: the output needs none before n,
+    // and the script's filters look back `history` frames from there.
+    virtual void setLowWater(int n, int history) = 0;
     // Frames read so far.
     virtual int framesRead() = 0;
     // The bytes of one frame of the stream.
@@ -31,8 +32,8 @@ public:
     // words a file of that many frames gets.
     virtual std::string endMessage(int n) = 0;
 
-    // How many frames before the oldest frame still in the making stay held (temporal filters
-    // look one frame back).
+    // How many frames before the oldest frame still in the making stay held while the script's
+    // readers have not said how far they look back.
     static constexpr int kHistory = 4;
 };
 

@@ -53,13 +53,14 @@ public:
         if (n < base_)
             throw HostError(what_ + ": frame " + std::to_string(n) +
                             " is no longer held: a stream is read once, and the script reaches further back than " +
-                            std::to_string(kHistory) + " frames");
+                            std::to_string(history_) + " frames");
         return frames_[static_cast<size_t>(n - base_)];
     }
 
-    void setLowWater(int n) override {
+    void setLowWater(int n, int history) override {
         std::lock_guard<std::mutex> guard(bufferLock_);
         lowWater_ = n;
+        history_ = history;
         dropOld();
     }
 
@@ -116,9 +117,10 @@ public:
     }
 
 private:
-    // Keeps the newest frame whatever happens, so that a request past the end has its answer.
-    void dropOld() {
-        while (frames_.size() > 1 && base_ < lowWater_ - kHistory) {
+    // Keeps the newest frame unless another is coming, so that a request past the end has its
+    // answer.
+    void dropOld(bool anotherComing = false) {
+        while (frames_.size() > (anotherComing ? 0u : 1u) && base_ < lowWater_ - history_) {
             frames_.pop_front();
             ++base_;
         }
@@ -141,6 +143,12 @@ private:
         if (!in_.waitForData()) {
             if (!in_.error().empty()) throw HostError(what_ + ": cannot read: " + in_.error());
             throw HostError(truncatedMessage(what_, n, 0, frameBytes_));
+        }
+        // A frame no one needs any more goes before the next takes its memory: a huge frame is
+        // then held once, not twice.
+        {
+            std::lock_guard<std::mutex> guard(bufferLock_);
+            dropOld(true);
         }
         PVideoFrame frame = newFrameToFill(env, vi_);
         std::vector<iovec> pieces;
@@ -170,6 +178,7 @@ private:
     std::deque<PVideoFrame> frames_;
     int base_ = 0;        // number of the first held frame
     int lowWater_ = 0;
+    int history_ = kHistory;
     int ended_ = -1;      // the frame count, once the stream has ended
     std::string failure_;
 };

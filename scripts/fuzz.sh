@@ -23,6 +23,7 @@ max_len() {
   case $1 in
     filter_call) echo 2048 ;;
     y4m) echo 65536 ;;
+    video_source) echo 65536 ;;
     script) echo 4096 ;;
     polish) echo 4096 ;;
     expr) echo 512 ;;

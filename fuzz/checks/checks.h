@@ -25,6 +25,9 @@ void checkCoordinateList(const uint8_t* data, size_t size);
 void checkScript(PellixHost::Environment& moduleEnv, const uint8_t* data, size_t size);
 // A YUV4MPEG2 stream read from memory as a file and as a pipe.
 void checkY4m(const uint8_t* data, size_t size);
+// VideoSource over the bytes as a video file in memory, read in order and backwards (nothing
+// without FFmpeg's libraries).
+void checkVideoSource(const uint8_t* data, size_t size);
 // A px_expr expression (a text, or a random one from the bytes) compiled for every instruction
 // set of the machine, against the plain kernel at a depth from 8 to 16 bits.
 void checkCompiledExpression(const uint8_t* data, size_t size);

@@ -201,7 +201,7 @@ void checkY4m(const uint8_t* data, size_t size) {
         checkFrame(file.clip->GetFrame(n, &env), vi, input, ref.frameOffsets[n], n, "file");
         if (!pipe.stream->ensure(n, &env)) finding("the pipe ended before frame %d", n);
         checkFrame(pipe.clip->GetFrame(n, &env), vi, input, ref.frameOffsets[n], n, "pipe");
-        pipe.stream->setLowWater(n);
+        pipe.stream->setLowWater(n, PellixHost::Y4MStreamClip::kHistory);
     }
     if (complete == kMaxFramesChecked) return;
     if (ref.endsBadly) {

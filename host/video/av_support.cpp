@@ -7,12 +7,25 @@ extern "C" {
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <set>
 
 namespace PellixHost::Av {
 
 namespace {
 
 thread_local std::string lastLogged;
+
+std::mutex listenersLock;
+std::set<LogListener*> listeners;
+
+// The listener of the decoder that logged, if the object is one of ours: a codec context (or a
+// thread's copy of one) whose opaque names a listener still listening.
+void tellListener(void* object, const std::string& text) {
+    if (!object || *static_cast<const AVClass* const*>(object) != avcodec_get_class()) return;
+    auto* listener = static_cast<LogListener*>(static_cast<AVCodecContext*>(object)->opaque);
+    std::lock_guard<std::mutex> guard(listenersLock);
+    if (listener && listeners.count(listener)) listener->logged(text);
+}
 
 void keepMessage(void* object, int level, const char* format, va_list args) {
     if (level > AV_LOG_ERROR) return;
@@ -25,7 +38,9 @@ void keepMessage(void* object, int level, const char* format, va_list args) {
     // all; the message alone reads better.
     const size_t close = text.find("] ");
     if (!text.empty() && text[0] == '[' && close != std::string::npos) text.erase(0, close + 2);
-    if (!text.empty()) lastLogged = text;
+    if (text.empty()) return;
+    lastLogged = text;
+    tellListener(object, text);
 }
 
 }  // namespace
@@ -56,6 +71,18 @@ void forgetLogged() { lastLogged.clear(); }
 void captureLibraryLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(&keepMessage); });
+}
+
+void listen(AVCodecContext& codec, LogListener& listener) {
+    captureLibraryLog();
+    std::lock_guard<std::mutex> guard(listenersLock);
+    listeners.insert(&listener);
+    codec.opaque = &listener;
+}
+
+void stopListening(LogListener& listener) {
+    std::lock_guard<std::mutex> guard(listenersLock);
+    listeners.erase(&listener);
 }
 
 std::string pixelFormatName(int format) {

@@ -14,8 +14,11 @@ extern "C" {
 
 namespace PellixHost::Av {
 
+// Closes an input of openVideoInput with the I/O context it reads through (video_input.cpp).
+void closeInput(AVFormatContext* input);
+
 struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext* c) const { closeInput(c); }
 };
 struct CodecFreer {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -49,6 +52,18 @@ void forgetLogged();
 // The libraries log to standard error on their own; from the first call on, their messages are
 // kept (the last error of each thread, for errorText) instead of printed.
 void captureLibraryLog();
+
+// Receives the errors a decoder logs, from whichever thread logs them. A decoder that conceals
+// damage (a CRC mismatch in an FFV1 slice, a broken MJPEG scan) says so only in its log.
+class LogListener {
+public:
+    virtual ~LogListener() = default;
+    virtual void logged(const std::string& message) = 0;
+};
+// Routes the errors that `codec` (and the contexts its threads copy from it) logs to `listener`,
+// until stopListening. Uses the context's opaque field.
+void listen(AVCodecContext& codec, LogListener& listener);
+void stopListening(LogListener& listener);
 
 // The pixel format's name ("yuv420p10le"), or "unknown".
 std::string pixelFormatName(int format);

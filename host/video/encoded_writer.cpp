@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "host/host_error.h"
@@ -89,17 +90,15 @@ public:
         });
     }
 
-    std::string stopEarly() override {
-        if (!started_ || finished_) return "";
-        if (!failed_) {
-            try {
-                finish();
-                out_.finish();
-                return name_ + " is closed with the " + std::to_string(frames_) + " frames made before the stop";
-            } catch (const HostError&) {
-            }
+    bool closeEarly() override {
+        if (finished_) return true;
+        if (failed_) return false;
+        try {
+            finish();
+            return true;
+        } catch (const HostError&) {
+            return false;
         }
-        return out_.discard() ? "removed the unfinished " + name_ : name_ + " is unfinished";
     }
 
 private:

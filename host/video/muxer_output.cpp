@@ -51,7 +51,7 @@ AVStream& MuxerOutput::newStream() {
 void MuxerOutput::start() {
     Av::forgetLogged();
     const int r = avformat_write_header(muxer_.get(), nullptr);
-    if (r < 0 && !io_->seekable && ioError_.empty())
+    if (r < 0 && !io_->seekable && !ioFailure_)
         throw HostError("cannot start " + name_ + ": " + Av::errorText(r) + "; this container goes back to fill " +
                         "in its index, so it needs a file, not a pipe (.mkv and .nut can be written to a pipe)");
     if (r < 0) fail("cannot start", r);
@@ -66,7 +66,7 @@ void MuxerOutput::finish() {
 }
 
 void MuxerOutput::fail(const char* what, int code) const {
-    if (!ioError_.empty()) throw HostError(ioError_);
+    if (ioFailure_) std::rethrow_exception(ioFailure_);
     throw HostError(std::string(what) + " " + name_ + ": " + Av::errorText(code));
 }
 
@@ -75,8 +75,8 @@ int MuxerOutput::writeOut(void* opaque, uint8_t* data, int size) {
     try {
         self->out_.write(data, static_cast<size_t>(size));
         return size;
-    } catch (const std::exception& e) {
-        self->ioError_ = e.what();
+    } catch (...) {
+        if (!self->ioFailure_) self->ioFailure_ = std::current_exception();
         return AVERROR(EIO);
     }
 }

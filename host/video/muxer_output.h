@@ -3,6 +3,7 @@
 // encoded writer and the joining of segments share.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -33,7 +34,8 @@ public:
     // The trailer, and everything flushed to the file.
     void finish();
     // Throws for a failed call of the library with the code it returned: a failed write
-    // through the output keeps the output's own message.
+    // through the output is rethrown as the output threw it (its message, and ReaderClosed for a
+    // closed pipe).
     [[noreturn]] void fail(const char* what, int code) const;
 
 private:
@@ -54,7 +56,7 @@ private:
     std::string container_;
     std::unique_ptr<AVFormatContext, ContextFreer> muxer_;
     std::unique_ptr<AVIOContext, IoFreer> io_;
-    std::string ioError_;
+    std::exception_ptr ioFailure_;  // the output's own failure (a full disk, a closed pipe), kept whole
 };
 
 }  // namespace PellixHost

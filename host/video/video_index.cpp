@@ -35,12 +35,14 @@ VideoIndex::VideoIndex(AVFormatContext& input, int stream, const std::string& wh
         entry.pts = packet->pts;
         entry.dts = packet->dts;
         entry.duration = packet->duration;
+        entry.size = packet->size;
         entry.key = packet->flags & AV_PKT_FLAG_KEY;
         // A packet the file ends inside is read short and flagged; one in the middle may still
         // decode, so only a damaged last packet ends the index.
         lastDamaged = packet->flags & AV_PKT_FLAG_CORRUPT;
         shown.push_back(!(packet->flags & AV_PKT_FLAG_DISCARD) && packet->size > 0);
         if (entry.pos >= 0) byPos_.emplace(entry.pos, static_cast<int>(packets_.size()));
+        byPts_.emplace(entry.pts, static_cast<int>(packets_.size()));
         packets_.push_back(entry);
         av_packet_unref(packet.get());
         if (packets_.size() >= static_cast<size_t>(1) << 30)
@@ -48,6 +50,12 @@ VideoIndex::VideoIndex(AVFormatContext& input, int stream, const std::string& wh
     }
     if (lastDamaged) {
         if (packets_.back().pos >= 0) byPos_.erase(packets_.back().pos);
+        const auto last = byPts_.equal_range(packets_.back().pts);
+        for (auto it = last.first; it != last.second; ++it)
+            if (it->second == static_cast<int>(packets_.size()) - 1) {
+                byPts_.erase(it);
+                break;
+            }
         packets_.pop_back();
         shown.pop_back();
         if (damage_.empty()) damage_ = "the file ends inside a picture";
@@ -108,6 +116,16 @@ VideoIndex::VideoIndex(AVFormatContext& input, int stream, const std::string& wh
                                              [&](int i, int64_t v) { return packets_[i].pts < v; });
             packets_[k].floor = static_cast<int>(at - candidates.begin());
         }
+        // A keyframe is closed when every picture shown before it is decoded before it.
+        int before = 0, highest = -1;
+        for (size_t i = 0; i < packets_.size(); ++i) {
+            IndexedPacket& p = packets_[i];
+            if (p.key && p.frame >= 0) p.closed = before == p.frame && highest < p.frame;
+            if (p.frame >= 0) {
+                ++before;
+                highest = std::max(highest, p.frame);
+            }
+        }
     }
     measureRate(st);
 }
@@ -158,14 +176,21 @@ int VideoIndex::keyBefore(int p) const {
     return it == keys_.begin() ? -1 : *(it - 1);
 }
 
+bool VideoIndex::matches(const AVPacket& packet, int p) const {
+    const IndexedPacket& e = packets_[static_cast<size_t>(p)];
+    if (e.size != packet.size) return false;
+    if (e.pos >= 0 && packet.pos >= 0) return e.pos == packet.pos;
+    return e.pts == packet.pts && (e.pts != AV_NOPTS_VALUE || e.dts == packet.dts);
+}
+
 int VideoIndex::find(const AVPacket& packet) const {
     if (packet.pos >= 0) {
         const auto it = byPos_.find(packet.pos);
-        if (it != byPos_.end()) return it->second;
-        if (!byPos_.empty()) return -1;
+        if (it != byPos_.end() && matches(packet, it->second)) return it->second;
     }
-    for (size_t i = 0; i < packets_.size(); ++i)
-        if (packets_[i].pts == packet.pts && packets_[i].dts == packet.dts) return static_cast<int>(i);
+    const auto same = byPts_.equal_range(packet.pts);
+    for (auto it = same.first; it != same.second; ++it)
+        if (matches(packet, it->second)) return it->second;
     return -1;
 }
 

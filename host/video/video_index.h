@@ -4,6 +4,7 @@
 // shown, found by decoding from the keyframe that leads to it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -18,8 +19,10 @@ struct IndexedPacket {
     int64_t pts = AV_NOPTS_VALUE;
     int64_t dts = AV_NOPTS_VALUE;
     int64_t duration = 0;  // 0 when the container does not say
+    int size = 0;
     int frame = -1;    // its picture's frame number; -1 when it is not shown
     int floor = 0;     // keyframes: the first frame shown at or after this picture's time
+    bool closed = false;  // keyframes: every picture shown before it is decoded before it
     bool key = false;
 };
 
@@ -40,8 +43,19 @@ public:
     int startPacket(int n, int before) const;
     // The last keyframe packet before packet p; -1 when there is none.
     int keyBefore(int p) const;
-    // The packet read after a seek, by its place in the file (or its timestamps): its index, or -1.
+    // Whether a packet read now is packet p: the same size at the same place in the file, or where
+    // the container does not give the place (a parser's pieces of a program stream), the same
+    // presentation time. The decoding time is not compared: after a seek a demuxer may guess it
+    // anew for the first packets.
+    bool matches(const AVPacket& packet, int p) const;
+    // The packet that matches, or -1 (a piece of one, read right after a seek).
     int find(const AVPacket& packet) const;
+
+    // Whether seeking lands on the packets of the index, as far as has been seen: a container
+    // whose seeks do not (a stream that reads differently after one) is read from its start
+    // instead, by every decoder from then on.
+    bool seekingTrusted() const { return seekingTrusted_.load(std::memory_order_relaxed); }
+    void distrustSeeking() const { seekingTrusted_.store(false, std::memory_order_relaxed); }
 
     // True when every picture shown is a keyframe: each decodes on its own.
     bool intraOnly() const { return intra_; }
@@ -70,6 +84,8 @@ private:
     std::vector<int> frameToPacket_;
     std::vector<int> keys_;  // packet indices of the keyframes, ascending
     std::unordered_map<int64_t, int> byPos_;
+    std::unordered_multimap<int64_t, int> byPts_;
+    mutable std::atomic<bool> seekingTrusted_{true};
     bool ordered_ = true;
     bool intra_ = false;
     std::string damage_;

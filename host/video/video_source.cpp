@@ -1,6 +1,8 @@
 #include "host/video/video_source.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -10,6 +12,7 @@
 #include "host/notices.h"
 #include "host/sources.h"
 #include "host/video/decoded_frames.h"
+#include "host/video/damage_map.h"
 #include "host/video/decoder_pool.h"
 #include "host/video/picture_format.h"
 #include "host/video/video_decoder.h"
@@ -88,9 +91,10 @@ VideoInfo describeClip(const AVFrame& first, const ClipPictureFormat& target, co
 
 class VideoSourceClip : public IClip {
 public:
-    VideoSourceClip(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env)
+    VideoSourceClip(const std::shared_ptr<VideoBytes>& bytes, const std::string& path, const VideoSourceOptions& options,
+                    IScriptEnvironment* env)
         : what_("VideoSource: '" + path + "'") {
-        Av::InputPtr input = openVideoInput(path, what_);
+        Av::InputPtr input = openVideoInput(bytes, path, what_);
         const int stream = chooseVideoTrack(*input, options.track, what_);
         const ColorFormat forcedLayout =
             options.format.empty() ? ColorFormat::Unknown : parseFormatName(what_.c_str(), options.format);
@@ -98,17 +102,33 @@ public:
             throw HostError(what_ + ": threads must be 0 (one per processor, at most 8) or more, not " +
                             std::to_string(options.threads));
         index_ = std::make_unique<VideoIndex>(*input, stream, what_);
+        damage_ = std::make_unique<DamageMap>(*index_);
+        conceal_ = options.conceal;
         AVStream& st = *input->streams[stream];
         const AVCodecParameters par = *st.codecpar;
         const AVRational aspect = st.sample_aspect_ratio.num > 0 ? st.sample_aspect_ratio : par.sample_aspect_ratio;
-        auto decoder = std::make_unique<VideoDecoder>(std::move(input), path, stream, *index_, options.threads, what_);
+        // Keyframes alone: every decoder single-threaded unless told otherwise, since each picture
+        // starts a fresh one and the workers get decoders of their own.
+        const int firstThreads = index_->intraOnly() && options.threads == 0 ? 1 : options.threads;
+        auto decoder = std::make_unique<VideoDecoder>(std::move(input), bytes, path, stream, *index_, *damage_,
+                                                      VideoDecoder::Settings{firstThreads, false}, what_);
+        makeDecoder_ = [this, bytes, path, stream](VideoDecoder::Settings settings) {
+            return std::make_unique<VideoDecoder>(nullptr, bytes, path, stream, *index_, *damage_, settings, what_);
+        };
 
         // The first picture says what the frames are: its format and size, and what the
-        // container leaves open.
+        // container leaves open. A damaged one is concealed as any other would be, or refused.
         Av::FramePtr first = Av::newFrame();
-        decoder->decode(0, [&](int f, const AVFrame& picture) {
+        const VideoDecoder::Sink keepFirst = [&](int f, const AVFrame& picture) {
             if (f == 0) av_frame_ref(first.get(), &picture);
-        });
+        };
+        try {
+            decoder->decode(0, keepFirst);
+        } catch (const DamagedFrame& e) {
+            if (!conceal_) throw HostError(refusal(e));
+            makeDecoder_(VideoDecoder::Settings{1, true})->decode(0, keepFirst);
+            concealed_[0] = e.description();
+        }
         const AVPixelFormat source = static_cast<AVPixelFormat>(first->format);
         const ClipPictureFormat& target = clipFormatFor(source, forcedLayout, options.bits, what_);
         vi_ = describeClip(*first, target, par, aspect, *index_, what_);
@@ -117,16 +137,16 @@ public:
         window_ = static_cast<int>(options.cacheFrames);
         cache_ = std::make_unique<DecodedFrames>(options.cacheFrames, packedFrameBytes(vi_));
         cache_->insert(0, decoding.converter->convert(*first, env));
-        // Keyframes only: more decoders for the workers, single-threaded unless told otherwise.
+        // Keyframes only: more decoders for the workers.
         const bool parallel = index_->intraOnly() && index_->orderedByTimestamps();
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const int threads = options.threads > 0 ? options.threads : 1;
-        const ClipPictureFormat* format = &target;
+        format_ = &target;
         pool_ = std::make_unique<DecoderPool>(
             std::move(decoding),
-            [this, path, stream, threads, format] {
-                return Decoding{std::make_unique<VideoDecoder>(nullptr, path, stream, *index_, threads, what_),
-                                std::make_unique<PictureConverter>(vi_, *format)};
+            [this, threads] {
+                return Decoding{makeDecoder_(VideoDecoder::Settings{threads, false}),
+                                std::make_unique<PictureConverter>(vi_, *format_)};
             },
             options.maxDecoders ? options.maxDecoders : parallel ? std::min(cores, kMostDecoders) : 1);
 
@@ -150,25 +170,32 @@ public:
         if (n < 0) n = 0;
         if (n >= vi_.numFrames) n = vi_.numFrames - 1;
         if (n >= index_->frames()) throw HostError(damageMessage());
-        if (PVideoFrame f = cache_->find(n)) return f;
-        const Wanted wanted(*this, n);
-        PVideoFrame result;
-        bool scaled = false;
-        pool_->use(
-            n,
-            [&](Decoding& d) {
-                // Another worker's decoder may have made it meanwhile.
-                if ((result = cache_->find(n))) return;
-                result = produce(d, n, env);
-                // One decoder for everyone: its holder also makes what the others wait for and
-                // it reaches without a seek, rather than hand the decoder on for every frame.
-                if (pool_->single()) serveOthers(d, n, env);
-                scaled = d.converter->scaledSizes();
-            },
-            [&] { return static_cast<bool>(result = cache_->find(n)); });
-        if (scaled)
-            notice(what_ + ": the pictures change size within the file; they are scaled to the first one's, " +
-                   std::to_string(vi_.width) + "x" + std::to_string(vi_.height));
+        PVideoFrame result = cache_->find(n);
+        if (!result) {
+            const Wanted wanted(*this, n);
+            bool scaled = false;
+            try {
+                pool_->use(
+                    n,
+                    [&](Decoding& d) {
+                        // Another worker's decoder may have made it meanwhile.
+                        if ((result = cache_->find(n))) return;
+                        result = produce(d, n, env);
+                        // One decoder for everyone: its holder also makes what the others wait for
+                        // and it reaches without a seek, rather than hand the decoder on for every frame.
+                        if (pool_->single()) serveOthers(d, n, env);
+                        scaled = d.converter->scaledSizes();
+                    },
+                    [&] { return static_cast<bool>(result = cache_->find(n)); });
+            } catch (const DamagedFrame& e) {
+                if (!conceal_) throw HostError(refusal(e));
+                result = concealed(n, env);
+            }
+            if (scaled)
+                notice(what_ + ": the pictures change size within the file; they are scaled to the first one's, " +
+                       std::to_string(vi_.width) + "x" + std::to_string(vi_.height));
+        }
+        warnIfConcealed(n);
         return result;
     }
     bool GetParity(int) override { return vi_.fieldOrder == FieldOrder::TopFirst; }
@@ -230,6 +257,42 @@ private:
         }
     }
 
+    std::string refusal(const DamagedFrame& e) const {
+        return std::string(e.what()) + "; VideoSource(..., damaged=\"conceal\") takes what the decoder makes of it";
+    }
+
+    // Frame n as a decoder that conceals makes it, with those it decodes on the way. One such
+    // decoder serves every worker: damage is rare, and it decodes as a fresh decoder would from
+    // each keyframe it starts at, so its frames are the same whatever the order of asking.
+    PVideoFrame concealed(int n, IScriptEnvironment* env) {
+        std::lock_guard<std::mutex> guard(concealLock_);
+        if (PVideoFrame f = cache_->find(n)) return f;
+        if (!concealer_.decoder) {
+            concealer_.decoder = makeDecoder_(VideoDecoder::Settings{1, true});
+            concealer_.converter = std::make_unique<PictureConverter>(vi_, *format_);
+        }
+        PVideoFrame result;
+        concealer_.decoder->decode(n, [&](int f, const AVFrame& picture) {
+            if (f < n - window_) return;
+            PVideoFrame frame = concealer_.converter->convert(picture, env);
+            if (const std::optional<Damage> damage = concealer_.decoder->damageOf(f)) {
+                std::lock_guard<std::mutex> noted(concealedLock_);
+                concealed_[f] = damage_->describe(f, *damage);
+            }
+            cache_->insert(f, frame);
+            if (f == n) result = frame;
+        });
+        pool_->announce();
+        return result;
+    }
+
+    // A concealed frame is named each time it is handed out (once, as notices are).
+    void warnIfConcealed(int n) {
+        std::lock_guard<std::mutex> guard(concealedLock_);
+        const auto it = concealed_.find(n);
+        if (it != concealed_.end()) notice("warning: " + what_ + ": " + it->second + "; it is concealed");
+    }
+
     std::string damageMessage() const {
         const int n = index_->frames();
         return what_ + ": frame " + std::to_string(n) + " cannot be read, the file is damaged or truncated there (" +
@@ -239,6 +302,14 @@ private:
     std::string what_;
     VideoInfo vi_;
     std::unique_ptr<VideoIndex> index_;
+    std::unique_ptr<DamageMap> damage_;
+    bool conceal_ = false;
+    std::function<std::unique_ptr<VideoDecoder>(VideoDecoder::Settings)> makeDecoder_;
+    const ClipPictureFormat* format_ = nullptr;
+    std::mutex concealLock_;
+    Decoding concealer_;
+    std::mutex concealedLock_;
+    std::map<int, std::string> concealed_;  // frames handed out concealed: what is wrong with them
     std::unique_ptr<DecoderPool> pool_;
     std::unique_ptr<DecodedFrames> cache_;
     std::mutex wantedLock_;
@@ -248,8 +319,13 @@ private:
 
 }  // namespace
 
+PClip openVideoSource(const std::shared_ptr<VideoBytes>& bytes, const std::string& name,
+                      const VideoSourceOptions& options, IScriptEnvironment* env) {
+    return PClip(new VideoSourceClip(bytes, name, options, env));
+}
+
 PClip openVideoSource(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env) {
-    return PClip(new VideoSourceClip(path, options, env));
+    return openVideoSource(openVideoFile(path, "VideoSource: '" + path + "'"), path, options, env);
 }
 
 }  // namespace PellixHost

@@ -2,9 +2,11 @@
 // workers.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/plugin_interface.h"
+#include "host/video/video_input.h"
 
 namespace PellixHost {
 
@@ -15,10 +17,17 @@ struct VideoSourceOptions {
     int threads = 0;         // decoding threads; 0 for one per processor, at most 8
     size_t cacheFrames = 4;  // frames kept for the workers that ask for them next
     unsigned maxDecoders = 0;  // 0: by the track (one, or more for keyframes alone); else at most this
+    // A damaged frame (or one decoded from a damaged picture) is an error naming it; with
+    // conceal, it is what the decoder makes of it, the same whatever the order of reading,
+    // with a warning naming it.
+    bool conceal = false;
 };
 
 // Opens and indexes path; says on standard error what it converts and what it assumes. Throws
 // HostError for a file it cannot read, a track that is not there, a codec it cannot decode.
 PClip openVideoSource(const std::string& path, const VideoSourceOptions& options, IScriptEnvironment* env);
+// The same over bytes of any origin (the fuzz target's, in memory), called `name`.
+PClip openVideoSource(const std::shared_ptr<VideoBytes>& bytes, const std::string& name,
+                      const VideoSourceOptions& options, IScriptEnvironment* env);
 
 }  // namespace PellixHost

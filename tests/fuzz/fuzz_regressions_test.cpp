@@ -43,8 +43,17 @@ TEST(FuzzRegressions, ParsersReplayTheirInputs) {
     replay("coordinate_list", PellixFuzz::checkCoordinateList);
     replay("y4m", PellixFuzz::checkY4m);
     replay("expr", PellixFuzz::checkCompiledExpression);
+    replay("video_source", PellixFuzz::checkVideoSource);
     // The YUV4MPEG2 target's seeds hold a stream of every kind of tag, deep ones included.
     replayDir(fs::path(PELLIX_SOURCE_DIR) / "fuzz" / "corpus" / "y4m", "corpus/y4m", PellixFuzz::checkY4m);
+}
+
+// The seeds of the VideoSource target are one small file of each kind (FFV1, MJPEG, MPEG-2 in a
+// program and a transport stream, H.264, MPEG-4, VP9, YUV4MPEG2, PNG): each must read alike in
+// order and backwards before the fuzzer mutates it.
+TEST(FuzzRegressions, VideoSourceSeedsReadAlikeInAnyOrder) {
+    replayDir(fs::path(PELLIX_SOURCE_DIR) / "fuzz" / "corpus" / "video_source", "corpus/video_source",
+              PellixFuzz::checkVideoSource);
 }
 
 // Lines of exactly the longest allowed length: the file reader once refused them while the pipe

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,18 +15,6 @@
 
 namespace PellixTest {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -125,9 +115,9 @@ TEST(RunnerFaults, ASignalEndsTheOutputAfterAWholeFrame) {
             const std::string out = dir + "/sig" + std::to_string(signal) + (toFile ? "f" : "p") + ".y4m";
             std::vector<std::string> args{"run", "-e", script, "--threads", "2", "--progress"};
             if (toFile) args.insert(args.end(), {"-o", out});
+            // A file takes its name only when it is closed: its progress is on standard error.
             const RunnerResult r = runPellixSignalled(args, signal, [&](const RunnerResult& sofar) {
-                const size_t written = toFile ? readFile(out).size() : sofar.out.size();
-                return written > 3 * frameBytes;
+                return toFile ? framesInProgress(sofar.err) > 3 : sofar.out.size() > 3 * frameBytes;
             });
             ASSERT_EQ(r.status, 128 + signal) << r.err;
             EXPECT_NE(r.err.find(" fps"), std::string::npos) << r.err;
@@ -143,6 +133,79 @@ TEST(RunnerFaults, ASignalEndsTheOutputAfterAWholeFrame) {
                 << r.err;
         }
     }
+}
+
+// Every output is written under a name of its own and takes the target's name only when it is
+// complete. A full disk, a file-size limit (whose signal the runner ignores, so that the write
+// fails) or SIGKILL leaves the earlier file of that name as it was and nothing else in its folder.
+TEST(RunnerFaults, AFailedOutputLeavesTheEarlierFileAndNothingElse) {
+    std::vector<std::string> outputs = {"out.y4m", "out.png"};
+#ifdef PELLIX_HAVE_FFMPEG
+    outputs.insert(outputs.end(), {"out.mkv", "out.mp4"});
+#endif
+    // A small file system of its own needs root (and a mount namespace, so that nothing outlives
+    // the test); without them the file-size limit and SIGKILL show the same.
+    const bool mountable = ::geteuid() == 0 && runShell("unshare -m true").status == 0;
+    if (!mountable) std::fprintf(stderr, "note: the full-disk cases need root and unshare -m; skipped\n");
+    for (const std::string& output : outputs) {
+        const bool picture = output == "out.png";
+        const std::string command =
+            picture ? "$PELLIX snapshot -e 'TestClip(width=640, height=480)' --frame 0 -o " + output
+                    : "$PELLIX run -e 'TestClip(width=320, height=240, length=20)' --quiet -o " + output;
+        for (const char* fault : {"a file-size limit", "a full disk"}) {
+            const bool disk = std::string(fault) == "a full disk";
+            if (disk && !mountable) continue;
+            SCOPED_TRACE(output + ", " + fault);
+            const std::string dir = scratchDir();
+            const std::string body = "cd " + dir + " && printf earlier > " + output + " && " +
+                                     (disk ? "" : "ulimit -f 40 && ") + command + "; echo status=$?; ls -A; cat " + output;
+            const RunnerResult r =
+                disk ? runShell("PELLIX=\"$PELLIX\" unshare -m bash -c 'mount -t tmpfs -o size=64k tmpfs " + dir + " && " +
+                                std::regex_replace(body, std::regex("'"), "'\\''") + "'")
+                     : runShell(body);
+            EXPECT_EQ(r.out, "status=1\n" + output + "\nearlier") << r.err;
+            EXPECT_NE(r.err.find(disk ? "No space left on device" : "File too large"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("; '" + output + "' is left as it was before the run"), std::string::npos) << r.err;
+        }
+        if (picture) continue;
+        SCOPED_TRACE(output + ", SIGKILL");
+        const std::string dir = scratchDir();
+        writeFile(dir + "/" + output, "earlier");
+        const RunnerResult killed = runPellixSignalled(
+            {"run", "-e", "TestClip(width=320, height=240, length=100000)", "--progress", "-o", dir + "/" + output},
+            SIGKILL, [](const RunnerResult& sofar) { return framesInProgress(sofar.err) > 5; });
+        EXPECT_EQ(killed.status, 128 + SIGKILL);
+        EXPECT_EQ(runShell("ls -A " + dir).out, output + "\n");
+        EXPECT_EQ(readFile(dir + "/" + output), "earlier");
+    }
+}
+
+// Standard output redirected to a file cannot be replaced, but a write that fails part-way is cut
+// off again: the stream ends after the last whole frame.
+TEST(RunnerFaults, StandardOutputEndsAfterTheLastWholeFrame) {
+    const std::string file = scratchDir() + "/out.y4m";
+    const RunnerResult r =
+        runShell("ulimit -f 100; $PELLIX run -e 'TestClip(width=64, height=48, length=100)' --quiet > " + file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write to standard output: File too large"), std::string::npos) << r.err;
+    const std::string bytes = readFile(file);
+    const ParsedY4M parsed = parseY4M(bytes);
+    ASSERT_GT(parsed.frames.size(), 10u);
+    EXPECT_EQ(bytes.size(), parsed.header.size() + 1 + parsed.frames.size() * (6 + 64 * 48 * 3 / 2));
+}
+
+// Ctrl-C reaches every process of a pipeline: a reader that dies of it closes the pipe while the
+// runner is writing, and that is the interruption (130), not a failed write.
+TEST(RunnerFaults, AReaderThatClosesThePipeOnCtrlCIsTheInterruption) {
+    const RunnerResult r = runShell(
+        "set -m\n"
+        "( $PELLIX run -e 'TestClip(width=320, height=240, length=100000)' --quiet; echo \"status $?\" >&2 ) | sleep 60 &\n"
+        "sleep 0.3\n"
+        "kill -INT -- -$(jobs -p)\n"
+        "wait\n");
+    EXPECT_NE(r.err.find("pellix: stopped by SIGINT after "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("status 130"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
 }
 
 TEST(RunnerFaults, WorkersThatCannotStartAreAClearError) {

@@ -1,5 +1,6 @@
-// Frame memory: buffers reused from the pool come back blank with their guards whole, and a
-// stream takes memory for a frame only as its bytes arrive.
+// Frame memory: buffers reused from the pool come back blank with their guards whole, a stream
+// takes memory for a frame only as its bytes arrive and holds a huge frame once, and the workers
+// stay within the memory budget.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include "host/environment.h"
 #include "host/host_error.h"
 #include "host/y4m.h"
+#include "runner/runner_process.h"
 
 namespace PellixTest {
 namespace {
@@ -78,6 +80,35 @@ TEST(RunnerMemory, AStreamTakesMemoryOnlyAsFrameBytesArrive) {
         opened = Y4MOpenResult();
         ::close(ends[0]);
     }
+}
+
+// A stream's frames are held as far back as its readers look (not four frames whatever they
+// are), and a frame no one needs goes before the next takes its memory: 8192x8192 4:4:4 frames of
+// 192 MiB are held once, as a file's would be. The sanitizers keep a freed frame a while.
+TEST(RunnerMemory, AHugeStreamFrameIsHeldOnce) {
+    const long frameKb = 8192L * 8192 * 3 / 1024;
+    const RunnerResult r = runShell(
+        "{ printf 'YUV4MPEG2 W8192 H8192 F25:1 C444\\n'; for i in 1 2 3 4; do printf 'FRAME\\n'; head -c " +
+        std::to_string(frameKb * 1024) + " /dev/zero; done; } | $PELLIX run -e 'Y4MSource(\"-\")' --quiet -o /dev/null");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(r.peakKilobytes, (kSanitized ? 2 : 1) * frameKb + 128 * 1024);
+}
+
+// 64 workers at 8K would hold some 12 GiB of frames: the first frame says what one takes, and no
+// more workers make frames than the budget holds, which the runner says once.
+TEST(RunnerMemory, WorkersFitTheMemoryBudget) {
+    const RunnerResult r = runPellix({"run", "-e", "TestClip(width=7680, height=4320, length=12).px_inflate()",
+                                      "--threads", "64", "--memory", "1G", "--quiet", "-o", "/dev/null"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("pellix: frames of 7680x4320 take about "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("64 workers would need "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(", more than the memory budget of 1.0 GiB (--memory): "), std::string::npos) << r.err;
+    // Half the budget again for what is not a frame: the program, the sanitizers' bookkeeping.
+    EXPECT_LT(r.peakKilobytes, 1024 * 1024 * 3 / 2) << r.err;
+    const RunnerResult typo = runPellix({"run", "-e", "TestClip()", "--memory", "lots"});
+    EXPECT_EQ(typo.status, 2);
+    EXPECT_NE(typo.err.find("--memory needs a size such as 2G, 512M or 1.5GiB, not 'lots'"), std::string::npos)
+        << typo.err;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,8 +81,10 @@ RunnerResult runProcess(const std::vector<std::string>& argv, const std::string&
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.peakKilobytes = usage.ru_maxrss;
     return r;
 }
 
@@ -119,6 +122,11 @@ RunnerResult runPellix(const std::vector<std::string>& args, const std::string& 
 RunnerResult runPellixSignalled(const std::vector<std::string>& args, int signal,
                                 const std::function<bool(const RunnerResult&)>& when) {
     return runProcess(runnerArgv(args), "", when, signal);
+}
+
+int framesInProgress(const std::string& err) {
+    const size_t line = err.rfind('\r');
+    return line == std::string::npos ? 0 : std::atoi(err.c_str() + line + 1);
 }
 
 RunnerResult runShell(const std::string& command, const std::string& input) {

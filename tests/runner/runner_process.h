@@ -7,8 +7,23 @@
 
 namespace PellixTest {
 
+// Whether this test program is built with AddressSanitizer, whose shadow memory and quarantine
+// count in what a process holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct RunnerResult {
     int status = -1;  // exit status; 128 + signal when killed
+    long peakKilobytes = 0;  // the most memory it (or a process it waited for) held, by the kernel's count
     std::string out;
     std::string err;
 };
@@ -19,6 +34,8 @@ RunnerResult runPellix(const std::vector<std::string>& args, const std::string& 
 // what it has written so far; returns what it wrote and its status.
 RunnerResult runPellixSignalled(const std::vector<std::string>& args, int signal,
                                 const std::function<bool(const RunnerResult&)>& when);
+// The frames the last progress line on standard error counts as written (0 before the first).
+int framesInProgress(const std::string& err);
 // Runs a shell command line (for pipelines with other programs); PELLIX names the runner.
 RunnerResult runShell(const std::string& command, const std::string& input = "");
 

@@ -2,6 +2,12 @@
 // gives the frames before the damage and then names the frame.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "runner/runner_process.h"
 #include "video/video_files.h"
 
@@ -23,6 +29,13 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
     writeFile(dir + "/unknown.mkv", bytes);
     writeFile(dir + "/text.mkv", "not a video\n");
     writeFile(dir + "/out.mkv", readFile(ffv1));
+    // Lists of other files: one whose second entry is missing (a crash inside the library once),
+    // and one naming the output, which got around the check of outputs that are inputs.
+    writeFile(dir + "/list.ffconcat", "ffconcat version 1.0\nfile '" + ffv1 + "'\nfile 'missing.mkv'\n");
+    writeFile(dir + "/output.ffconcat", "ffconcat version 1.0\nfile '" + ffv1 + "'\nfile 'out.mkv'\n");
+    writeFile(dir + "/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.2,\n" + ffv1 + "\n#EXT-X-ENDLIST\n");
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const std::string listed = "which reads a list of other files; VideoSource opens one media file: name that file itself";
 
     struct Case {
         std::string script;
@@ -43,6 +56,16 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
         {"VideoSource(\"" + ffv1 + "\", threads=-1)", "ffv1.mkv': threads must be 0 (one per processor, at most 8) or more, not -1"},
         {"VideoSource(\"-\")", "VideoSource: '-': VideoSource reads files, which it can seek in; a YUV4MPEG2 stream on "
                                 "standard input is read by Y4MSource(\"-\")"},
+        {"VideoSource(\"" + dir + "/list.ffconcat\")", "list.ffconcat': this is read by the libraries' concat demuxer "
+                                                       "(Virtual concatenation script), " + listed},
+        {"VideoSource(\"" + dir + "/output.ffconcat\")", "output.ffconcat': this is read by the libraries' concat demuxer"},
+        {"VideoSource(\"" + dir + "/list.m3u8\")", "list.m3u8': this is read by the libraries' hls demuxer (Apple HTTP Live "
+                                                   "Streaming), which reads a playlist of other files"},
+        // A pipe without a writer would block for ever: refused at once, as are devices.
+        {"VideoSource(\"" + dir + "/fifo\")", "fifo': VideoSource needs a regular file it can seek in, and this is a pipe; a "
+                                              "YUV4MPEG2 stream from a pipe is read by Y4MSource, and from standard input by "
+                                              "Y4MSource(\"-\")"},
+        {"VideoSource(\"/dev/zero\")", "'/dev/zero': VideoSource needs a regular file it can seek in, and this is a device"},
         // The output would destroy the input.
         {"VideoSource(\"" + dir + "/out.mkv\")", "is the same file as the input of VideoSource(\"" + dir + "/out.mkv\")"},
     };
@@ -52,6 +75,7 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+    EXPECT_EQ(readFile(dir + "/out.mkv"), readFile(ffv1)) << "the output is left as it was";
     // The audio track before the video one is passed over, or the video one named.
     for (const std::string& script : {"VideoSource(\"" + audioFirst + "\")", "VideoSource(\"" + audioFirst + "\", track=1)"}) {
         const RunnerResult r = runPellix({"eval", "-e", script});
@@ -85,6 +109,101 @@ TEST(VideoSourceErrors, ATruncatedFileGivesTheFramesBeforeTheDamageThenNamesTheF
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("); frames 0 to " + std::to_string(k - 1) + " can be read"), std::string::npos) << r.err;
     }
+}
+
+// A copy of `path` with bytes of packet `packet` of the video track flipped: one bit in the middle,
+// or (`bytes` > 1) one bit of each of several bytes spread over the middle.
+std::string damagedCopy(const std::string& path, int packet, int bytes) {
+    const RunnerResult probe = runShell("ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 '" +
+                                        path + "'");
+    std::istringstream lines(probe.out);
+    std::string line;
+    for (int i = 0; i <= packet && std::getline(lines, line); ++i) {
+    }
+    const size_t comma = line.find(',');
+    const size_t size = std::stoul(line.substr(0, comma)), pos = std::stoul(line.substr(comma + 1));
+    std::string data = readFile(path);
+    for (int k = 0; k < bytes; ++k) data[pos + size / 2 + static_cast<size_t>(k) * 7] ^= k ? 0x55 : 0x10;
+    const std::string copy = scratchDir() + "/damaged-" + path.substr(path.rfind('/') + 1);
+    writeFile(copy, data);
+    return copy;
+}
+
+// One flipped bit in an FFV1 packet fails its slice CRC; the decoder conceals the slice and says so
+// only in its log. It is an error naming the frame, read in order or not, and so is a frame
+// decoded from it; with damaged="conceal" the frames are the same however they are read.
+TEST(VideoSourceErrors, ADamagedFrameIsNamedTheSameWayEveryTime) {
+    NEED_FFMPEG();
+    const std::string crc = videoFile("ffv1-crc.mkv"), mjpeg = videoFile("mjpeg.avi");
+    ASSERT_FALSE(crc.empty() || mjpeg.empty());
+    const std::string flipped = damagedCopy(crc, 10, 1);
+    const std::string said = "VideoSource: '" + flipped + "': frame 10 is damaged (slice CRC mismatch";
+    const std::string hint = "; VideoSource(..., damaged=\"conceal\") takes what the decoder makes of it";
+    struct Case {
+        std::vector<std::string> range;
+        int frames;           // written before the error
+        std::string message;  // after the file's name
+    };
+    const Case cases[] = {
+        {{}, 10, "frame 10 is damaged (slice CRC mismatch"},
+        {{"--start", "10"}, 0, "frame 10 is damaged (slice CRC mismatch"},
+        {{"--start", "11", "--threads", "4"}, 0, "frame 11 is decoded from frame 10, which is damaged (slice CRC mismatch"},
+        {{"--start", "12"}, 18, ""},  // the next group starts afresh
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"run", "-e", "VideoSource(\"" + flipped + "\")", "--quiet"};
+        args.insert(args.end(), c.range.begin(), c.range.end());
+        const RunnerResult r = runPellix(args);
+        EXPECT_EQ(parseY4M(r.out).frames.size(), static_cast<size_t>(c.frames)) << r.err;
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("VideoSource: '" + flipped + "': " + c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(hint), std::string::npos) << r.err;
+    }
+
+    // Concealed: the same frames in order, from frame 9, and with four workers; each concealed
+    // frame named once.
+    const std::string conceal = "VideoSource(\"" + flipped + "\", damaged=\"conceal\")";
+    const RunnerResult whole = runPellix({"run", "-e", conceal, "--quiet"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> frames = parseY4M(whole.out).frames;
+    ASSERT_EQ(frames.size(), 30u);
+    for (int n = 10; n < 12; ++n)
+        EXPECT_NE(whole.err.find("pellix: warning: VideoSource: '" + flipped + "': frame " + std::to_string(n)),
+                  std::string::npos)
+            << whole.err;
+    EXPECT_EQ(whole.err.find("frame 12"), std::string::npos) << whole.err;
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--start", "9", "--threads", "1"},
+                                                  std::vector<std::string>{"--start", "11", "--threads", "4"}}) {
+        std::vector<std::string> args{"run", "-e", conceal, "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunnerResult part = runPellix(args);
+        ASSERT_EQ(part.status, 0) << part.err;
+        const std::vector<std::string> got = parseY4M(part.out).frames;
+        const size_t from = std::stoul(extra[1]);
+        ASSERT_EQ(got.size(), 30 - from);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == frames[from + i]) << "frame " << from + i;
+    }
+
+    // A damaged MJPEG picture: the same error, and the same concealed frames, in every run with
+    // four workers (once four different outputs in six runs).
+    const std::string broken = damagedCopy(mjpeg, 10, 6);
+    std::string first;
+    for (int run = 0; run < 3; ++run) {
+        const RunnerResult refused = runPellix({"run", "-e", "VideoSource(\"" + broken + "\")", "--quiet", "--threads", "4"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("': frame 10 is damaged ("), std::string::npos) << refused.err;
+        const RunnerResult concealed = runPellix(
+            {"run", "-e", "VideoSource(\"" + broken + "\", damaged=\"conceal\")", "--quiet", "--threads", "4"});
+        ASSERT_EQ(concealed.status, 0) << concealed.err;
+        if (run == 0) first = concealed.out;
+        EXPECT_TRUE(concealed.out == first) << "run " << run;
+    }
+    const RunnerResult typo = runPellix({"eval", "-e", "VideoSource(\"" + broken + "\", damaged=\"hide\")"});
+    EXPECT_NE(typo.err.find("damaged must be \"error\" or \"conceal\", not \"hide\""), std::string::npos) << typo.err;
 }
 
 #endif

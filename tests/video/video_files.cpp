@@ -44,6 +44,15 @@ const std::vector<Recipe>& recipes() {
                             "-c:a pcm_s16le -c:v ffv1"},
         {"audio.wav", "-f lavfi -i sine=d=0.2"},
         {"long.mkv", std::string(kPattern) + " -frames:v 60 -c:v ffv1"},
+        // FFV1 with a CRC in every slice, and groups of 6 whose later pictures carry on the
+        // coder's state; MJPEG, every picture on its own.
+        {"ffv1-crc.mkv", std::string(kPattern) + " -frames:v 30 -c:v ffv1 -level 3 -slicecrc 1 -g 6"},
+        {"mjpeg.avi", std::string(kPattern) + " -frames:v 30 -c:v mjpeg"},
+        // MPEG-2 program streams, whose packets a parser cuts from the stream: after a seek it
+        // hands out pieces until it finds a picture's start, and guesses decoding times anew.
+        {"mpeg2.vob", std::string(kPattern) + " -frames:v 100 -c:v mpeg2video -bf 2 -g 12 -f vob"},
+        {"mpeg2-bframes.mpg", std::string(kPattern) + " -frames:v 100 -c:v mpeg2video -bf 2 -g 12 -f mpeg"},
+        {"mpeg2.mpg", std::string(kPattern) + " -frames:v 100 -c:v mpeg2video -bf 0 -g 12 -f mpeg"},
         // The index in front, so that a cut file still opens and ends inside a picture.
         {"long.mp4", std::string(kPattern) + " -frames:v 60 -c:v libx264 -bf 3 -g 12 -movflags +faststart"},
     };

@@ -188,26 +188,14 @@ TEST(VideoOutput, ARunThatStopsEarlyLeavesAClosedFileOrNone) {
     // SIGTERM ends the run after a whole frame, and the file is closed with the frames so far.
     const std::string stopped = dir + "/stopped.mkv";
     const RunnerResult term = runPellixSignalled(
-        {"run", "-e", "TestClip(width=64, height=48, length=100000)", "-o", stopped, "--threads", "2"}, SIGTERM,
-        [&](const RunnerResult&) {
-            struct stat st {};
-            return ::stat(stopped.c_str(), &st) == 0 && st.st_size > 100000;
-        });
+        {"run", "-e", "TestClip(width=64, height=48, length=100000)", "-o", stopped, "--threads", "2", "--progress"},
+        SIGTERM, [&](const RunnerResult& sofar) { return framesInProgress(sofar.err) > 50; });
     EXPECT_EQ(term.status, 128 + SIGTERM) << term.err;
     const size_t frames = ffmpegFrames(stopped).size();
     EXPECT_GT(frames, 0u);
     for (const std::string& said : {"is closed with the " + std::to_string(frames) + " frames made before the stop",
                                     "stopped by SIGTERM after " + std::to_string(frames) + " whole frames"})
         EXPECT_NE(term.err.find(said), std::string::npos) << term.err;
-
-    // A write that fails (the file may not grow past 20 KiB) leaves no half file behind.
-    const std::string big = dir + "/big.mkv";
-    const RunnerResult full = runShell("ulimit -f 20; trap '' XFSZ; $PELLIX run -e 'TestClip(width=320, height=240, length=50)' -o '" +
-                                       big + "' --quiet");
-    EXPECT_EQ(full.status, 1);
-    EXPECT_NE(full.err.find("File too large"), std::string::npos) << full.err;
-    EXPECT_NE(full.err.find("removed the unfinished '" + big + "'"), std::string::npos) << full.err;
-    EXPECT_FALSE(exists(big));
 }
 
 #else

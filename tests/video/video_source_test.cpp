@@ -82,7 +82,8 @@ TEST(VideoSource, DecodesEveryFrameAsFfmpegDoes) {
 
 TEST(VideoSource, AnyFrameInAnyOrderIsTheFrameOfTheFullDecode) {
     NEED_FFMPEG();
-    for (const char* file : {"mpeg4.mp4", "h264.mp4", "h264-open-gop.mkv", "mpeg4.avi", "raw.h264", "ffv1-intra.mkv"}) {
+    for (const char* file : {"mpeg4.mp4", "h264.mp4", "h264-open-gop.mkv", "mpeg4.avi", "raw.h264", "ffv1-intra.mkv",
+                             "mpeg2.vob", "mpeg2-bframes.mpg", "mpeg2.mpg"}) {
         const std::string path = videoFile(file);
         ASSERT_FALSE(path.empty());
         const std::vector<std::string> expected = ffmpegFrames(path);
