@@ -19,6 +19,8 @@ struct Avx2 {
 
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static V zero() { return _mm256_setzero_si256(); }
     static V ones() { return _mm256_set1_epi32(-1); }
     static V set1(uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
@@ -56,17 +58,23 @@ struct Avx2 {
 
     // As Sse2's, across the two 16-byte lanes: the byte that crosses between them comes from the
     // other lane through a lane swap.
+    template <int N = 1>
     static V shiftInFirst(V a) {
-        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 15);
-        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0xFF, 0, 0, 0, 0, 0, 0, 0)));
+        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 16 - N);
+        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(N == 1 ? 0xFF : 0xFFFF, 0, 0, 0, 0, 0, 0, 0)));
     }
+    template <int N = 1>
     static V shiftInLast(V a) {
-        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 1);
-        return _mm256_or_si256(shifted,
-                               _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(0xFF000000u))));
+        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, N);
+        const int top = static_cast<int>(N == 1 ? 0xFF000000u : 0xFFFF0000u);
+        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, top)));
     }
-    static V shiftInPrevious(V prev, V cur) { return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15); }
-    static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 1); }
+    template <int N = 1>
+    static V shiftInPrevious(V prev, V cur) {
+        return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 16 - N);
+    }
+    template <int N = 1>
+    static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, N); }
     // A 16-byte table in every 16-byte lane, and the lookup in it: byte i becomes the table's
     // byte at the low four bits of index byte i, or 0 where the index byte's top bit is set.
     static V broadcast16(const uint8_t* table) {
@@ -115,6 +123,7 @@ struct Avx2 {
     static M eq_16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     // As Sse2's, within each 16-byte lane.
     static V subs_u16(V a, V b) { return _mm256_subs_epu16(a, b); }
+    static V adds_u16(V a, V b) { return _mm256_adds_epu16(a, b); }
     static V min_u16(V a, V b) { return _mm256_min_epu16(a, b); }
     static V max_u16(V a, V b) { return _mm256_max_epu16(a, b); }
     static V zeroWords(V a) { return _mm256_cmpeq_epi16(a, zero()); }
@@ -148,6 +157,11 @@ struct Avx2 {
     static F toFloat(V a) { return _mm256_cvtepi32_ps(a); }
     static V truncate(F a) { return _mm256_cvttps_epi32(a); }
     static F div_f32(F a, F b) { return _mm256_div_ps(a, b); }
+    static F mul_f32(F a, F b) { return _mm256_mul_ps(a, b); }
+    // A table of kBytes / 4 floats, and the lookup in it: lane i becomes the table's lane at
+    // index lane i (0 to kBytes / 4 - 1), across the whole vector.
+    static F loadFloats(const float* p) { return _mm256_loadu_ps(p); }
+    static F lookup_f32(F table, V index) { return _mm256_permutevar8x32_ps(table, index); }
 
     static V sad_u8(V a, V b) { return _mm256_sad_epu8(a, b); }
     static uint64_t sumLanes64(V v) {

@@ -30,6 +30,8 @@ struct Avx512 {
 
     static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+    static V load(const uint16_t* p) { return _mm512_loadu_si512(p); }
+    static void store(uint16_t* p, V v) { _mm512_storeu_si512(p, v); }
     // The first n bytes (0 <= n <= 64); the others read as zero and are never touched, so a
     // partial vector at the end of a row reads and writes nothing past it.
     static M firstBytes(int n) { return n >= 64 ? ~M(0) : (M(1) << n) - 1; }
@@ -68,18 +70,24 @@ struct Avx512 {
     // As Sse2's, across the four 16-byte lanes: the bytes that cross between them come from the
     // neighbouring lane, moved there by a shift of whole 64-bit elements (the zero-masking form,
     // which GCC 12 does not report as reading an undefined vector).
+    template <int N = 1>
     static V shiftInFirst(V a) {
-        const V shifted = _mm512_alignr_epi8(a, _mm512_maskz_alignr_epi64(0xFF, a, zero(), 6), 15);
-        return _mm512_mask_blend_epi8(__mmask64(1), shifted, a);
+        const V shifted = _mm512_alignr_epi8(a, _mm512_maskz_alignr_epi64(0xFF, a, zero(), 6), 16 - N);
+        return _mm512_mask_blend_epi8((__mmask64(1) << N) - 1, shifted, a);
     }
+    template <int N = 1>
     static V shiftInLast(V a) {
-        const V shifted = _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, zero(), a, 2), a, 1);
-        return _mm512_mask_blend_epi8(__mmask64(1) << 63, shifted, a);
+        const V shifted = _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, zero(), a, 2), a, N);
+        return _mm512_mask_blend_epi8(((__mmask64(1) << N) - 1) << (64 - N), shifted, a);
     }
+    template <int N = 1>
     static V shiftInPrevious(V prev, V cur) {
-        return _mm512_alignr_epi8(cur, _mm512_maskz_alignr_epi64(0xFF, cur, prev, 6), 15);
+        return _mm512_alignr_epi8(cur, _mm512_maskz_alignr_epi64(0xFF, cur, prev, 6), 16 - N);
     }
-    static V shiftInNext(V cur, V next) { return _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, next, cur, 2), cur, 1); }
+    template <int N = 1>
+    static V shiftInNext(V cur, V next) {
+        return _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, next, cur, 2), cur, N);
+    }
     // As Avx2's.
     static V broadcast16(const uint8_t* table) {
         return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
@@ -128,6 +136,7 @@ struct Avx512 {
     static M eq_16(V a, V b) { return _mm512_cmpeq_epi16_mask(a, b); }
     // As Sse2's, within each 16-byte lane.
     static V subs_u16(V a, V b) { return _mm512_subs_epu16(a, b); }
+    static V adds_u16(V a, V b) { return _mm512_adds_epu16(a, b); }
     static V min_u16(V a, V b) { return _mm512_min_epu16(a, b); }
     static V max_u16(V a, V b) { return _mm512_max_epu16(a, b); }
     // (1 - a)+ is 1 exactly where a is 0; negated, 0xFFFF there (no mask register to convert).
@@ -163,6 +172,10 @@ struct Avx512 {
     static F toFloat(V a) { return _mm512_maskz_cvtepi32_ps(0xFFFF, a); }
     static V truncate(F a) { return _mm512_maskz_cvttps_epi32(0xFFFF, a); }
     static F div_f32(F a, F b) { return _mm512_div_ps(a, b); }
+    static F mul_f32(F a, F b) { return _mm512_mul_ps(a, b); }
+    // As Avx2's, with sixteen floats.
+    static F loadFloats(const float* p) { return _mm512_loadu_ps(p); }
+    static F lookup_f32(F table, V index) { return _mm512_permutexvar_ps(index, table); }
 
     static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
     // Through memory: GCC 12 reports the extracting and shuffling intrinsics (and so its own
