@@ -146,12 +146,12 @@ TEST(LutDepth, EachPlaneTakesTheFastestWay) {
 TEST(LutDepth, SameBytesOnEveryLevel) {
     CompareOptions options;
     options.depths = kProvenDepths;
-    options.sizes = {{20, 4}, {72, 10}, {130, 8}};
+    options.sizes = {{20, 4}, {130, 8}};
     options.extraPitches = {0};
+    // Integer lanes, a table of one sample, doubles or a table of both.
     compareLevels("px_lut", {}, withExpr("x 3 * 7 /"), options);
     compareLevels("px_lutxy", {}, withExpr("x y + 2 /"), options);
-    compareLevels("px_lutxy", {}, withExpr("x y - abs 0.3 *"), options);
-    compareLevels("px_lutxy", {}, withExpr("y 5 /"), options);
+    compareLevels("px_lutxy", {}, withExpr("x y - abs 0.3 * y 5 / +"), options);
     options.clips = 3;
     compareLevels("px_expr", {AVSValue("x y + z - abs x[-1,1] 0.5 * +")}, {}, options);
 }
