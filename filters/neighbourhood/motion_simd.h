@@ -81,7 +81,6 @@ struct MotionRow<Vec, uint16_t> {
           max(sampleMax(bits)) {}
 
     V mask(V d) const { return twoThresholds16<Vec>(d, t1, t2, top); }
-    static V load(const uint16_t* p) { return Vec::load(reinterpret_cast<const uint8_t*>(p)); }
     static V sum32(V acc, V d) { return Vec::add_32(acc, Vec::add_32(Vec::widenLo_16(d), Vec::widenHi_16(d))); }
     static V to64(V acc64, V acc32) {
         const V low32 = Vec::template srli_64<32>(Vec::ones());
@@ -95,9 +94,9 @@ struct MotionRow<Vec, uint16_t> {
         while (x + kLanes <= width) {
             V acc = Vec::zero();
             for (int32_t n = 0; n < kRun && x + kLanes <= width; ++n, x += kLanes) {
-                const V d = Vec::absdiff_u16(load(cur + x), load(prev + x));
+                const V d = Vec::absdiff_u16(Vec::load(cur + x), Vec::load(prev + x));
                 if (kSum) acc = sum32(acc, d);
-                Vec::store(reinterpret_cast<uint8_t*>(cur + x), mask(d));
+                Vec::store(cur + x, mask(d));
             }
             if (kSum) acc64 = to64(acc64, acc);
         }

@@ -250,8 +250,12 @@ TEST(Convolution, EveryLevelMatchesPlainAtEveryDepth) {
     // deeper than 8 bits (and 32-bit lanes at 8), and a real kernel.
     const std::pair<const char*, const char*> kernels[] = {
         {"1 1 1", "1 1 1"}, {"-1 3 -1", "1 -2 5 1"}, {"900 -70 1300 5", "700 800"}, {"0.5 1.25 -0.5", "1 0.75"}};
+    // Sizes around the vector widths, each format's own small ones, one pitch: the kernels' own
+    // harness draws the rest.
     CompareOptions options;
     options.depths = kProvenDepths;
+    options.sizes = {{20, 4}, {72, 10}, {130, 8}};
+    options.extraPitches = {0};
     for (const auto& [h, v] : kernels) compareLevels("px_convolution", {}, {{"horizontal", h}, {"vertical", v}, {"U", 3}, {"V", 3}}, options);
 }
 

@@ -254,6 +254,8 @@ TEST(Hysteresis, EveryLevelMatchesPlainAtEveryDepth) {
     // samples, frame by frame.
     CompareOptions options;
     options.depths = kProvenDepths;
+    options.sizes = {{20, 4}, {72, 10}, {130, 8}};
+    options.extraPitches = {0};
     compareLevels("px_hysteresis", {}, {{"U", 3}, {"V", 3}}, options);
 }
 

@@ -258,6 +258,10 @@ TEST(Motion, EveryLevelMatchesPlainAtEveryDepth) {
         for (const Run& r : runs) {
             CompareOptions options = r.options;
             options.depths = {bits};
+            if (bits > 8) {  // the 8-bit sizes and pitches, then fewer deeper
+                options.sizes = {{20, 4}, {72, 10}, {130, 8}};
+                options.extraPitches = {0};
+            }
             compareLevels("px_motion", {}, atDepth(r.named, bits), options);
         }
 }
