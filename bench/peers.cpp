@@ -48,6 +48,7 @@ const Peer kPeers[] = {
     // Three inputs from one file: the clip merged with itself through itself.
     {"merge", "px_merge(src, src, src, U=3, V=3)", "[0:v]split=3[a][b][c];[a][b][c]maskedmerge"},
     {"lut", "src.px_lut(expr=\"255 x -\", U=3, V=3)", "lut=y=255-val:u=255-val:v=255-val"},
+    {"lut_10bit", "src.px_lut(expr=\"1023 x -\", U=3, V=3)", "lut=y=1023-val:u=1023-val:v=1023-val", 10},
     // FFmpeg has no motion mask; the nearest is the absolute difference to the previous frame,
     // then the two-threshold rule of px_motion's defaults (d > 10 gives 255, else 0) as a table.
     // px_motion also sums the luma differences for its scene test, which has no counterpart.
@@ -64,6 +65,11 @@ const Peer kPeers[] = {
     {"logic", "px_logic(src, src, mode=\"and\", U=3, V=3)", "[0:v]split[a][b];[a][b]blend=all_mode=and"},
     {"lutxy", "px_lutxy(src, src, expr=\"x y + 2 /\", U=3, V=3)",
      "[0:v]split[a][b];[a][b]lut2=c0='(x+y)/2':c1='(x+y)/2':c2='(x+y)/2'"},
+    {"lutxy_10bit", "px_lutxy(src, src, expr=\"x y + 2 /\", U=3, V=3)",
+     "[0:v]split[a][b];[a][b]lut2=c0='(x+y)/2':c1='(x+y)/2':c2='(x+y)/2'", 10},
+    // A horizontal [1 2 1] / 4 through px_expr's relative reads and geq's p(X, Y), both repeating
+    // the edges; geq's chroma expressions default to the luma's.
+    {"expr", "px_expr(src, \"x[-1,0] x[1,0] + x 2 * + 4 /\")", "geq=lum='(p(X-1,Y)+p(X+1,Y)+2*p(X,Y))/4'"},
     // px_hysteresis and px_mappedblur have no peer among FFmpeg's filters.
     // The runner's clip tools: Crop against crop, the resizers and conversions against zscale, which
     // runs the same library (zimg) with the same settings.

@@ -71,10 +71,13 @@ const std::vector<FunctionHelp> kFunctions = {
       named("uExpr", 's', "", "", "the expression of the U plane"),
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::Standard,
-     "Every processed sample x becomes the table entry for x: 256 bytes per plane, computed once, when the "
-     "filter is created. A plane takes its own `yExpr`, `uExpr` or `vExpr` when the script gives it, otherwise "
-     "`expr`; with no expression at all the planes keep the clip's samples. A table entry is the value rounded "
-     "half up and clamped to 0..255; NaN gives 0.\n\n"
+     "Every processed sample x becomes the table entry for x: 2^b entries per plane at b bits (256 at 8 bits, "
+     "65,536 at 16), computed once, when the filter is created. A plane takes its own `yExpr`, `uExpr` or "
+     "`vExpr` when the script gives it, otherwise `expr`; with no expression at all the planes keep the clip's "
+     "samples. A table entry is the value rounded half up and clamped to 0..max (255 at 8 bits, 2^b - 1 "
+     "deeper); NaN gives 0, plus infinity max. From 9 to 15 bits a word above max (which only a damaged or "
+     "foreign file holds) is looked up as max. Where the expression's values can be computed exactly on "
+     "integers (`pellix help expr`), its compiled code takes the table's place: the same samples, faster.\n\n"
      "An expression whose operators lack operands, the empty one included, has no value: the filter refuses it "
      "when created, e.g. `px_lut : yExpr \"x +\" runs out of operands, so it has no value`. So does an "
      "expression that is exactly `\"unvalid expression\"`, what `px_polish` gives for infix text it cannot read "
@@ -91,9 +94,15 @@ const std::vector<FunctionHelp> kFunctions = {
       named("uExpr", 's', "", "", "the expression of the U plane"),
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::Standard,
-     "The two-clip form of `px_lut`: the output sample is the table entry for `x` from `clip1` and `y` from "
-     "`clip2` at the same place, 65,536 entries per plane. The expressions are chosen and refused as for "
-     "`px_lut`; both clips must have the same size and format.",
+     "The two-clip form of `px_lut`: the output sample is the value of the expression at `x` from `clip1` "
+     "and `y` from `clip2` at the same place, rounded and clamped as `px_lut`'s, each sample above max read "
+     "as max. At 8, 9 and 10 bits the values can come from a table of 2^(2b) entries (65,536 at 8 bits, 2^20 "
+     "at 10); deeper, such a table would have 2^22 entries and more, and the expression is evaluated for every "
+     "sample by its compiled code. Each plane takes the fastest way, as measured, and every way gives the "
+     "same samples: compiled code where its values are exact on integers, a table of one sample where the "
+     "expression reads only `x` or only `y`, compiled code on doubles where it beats the table of both "
+     "(docs/performance.md, Compiled expressions). The expressions are chosen and refused as for `px_lut`; "
+     "both clips must have the same size, format and depth.",
      "a = TestClip()\nb = a.px_edge()\npx_lutxy(a, b, expr=\"x y + 2 /\")  # the mean of the two", nullptr},
     {"px_expr", HelpGroup::Masks, HelpOrigin::Module,
      "Computes each sample from up to 26 clips by an expression.",
@@ -104,7 +113,8 @@ const std::vector<FunctionHelp> kFunctions = {
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::AllPlanes,
      "Every processed sample is the value of its plane's expression, evaluated in double precision and "
-     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..255, NaN 0. The words are "
+     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..max (255 at 8 bits, "
+     "2^b - 1 at b bits), NaN 0. The words are "
      "those of `px_lutxy` with the same meaning, and more: `sqrt`, `min`, `max`, `clamp`, `round`, `floor`, "
      "`trunc`, `dup`, `swap`, the frame number `N`, the sample's place `X` and `Y`, the plane's `width` and "
      "`height`, `maxvalue`, and relative reads such as `x[-1,0]`, the sample to the left (`pellix help expr`). "
@@ -114,7 +124,7 @@ const std::vector<FunctionHelp> kFunctions = {
      "Unlike `px_lut`, a word px_expr does not know is an error that names it and its place, and so is an "
      "expression that lacks operands or leaves more than one value: `px_expr(a, b, \"x y +\\n2 **\")` fails "
      "with `px_expr : expr (for plane Y) \"x y +\\n2 **\": word 5 \"**\" (at character 9) is not a word of "
-     "px_expr`. The clips must share format and size; the message names both.",
+     "px_expr`. The clips must share format, size and depth; the message names both.",
      "a = TestClip()\nb = a.px_edge()\npx_expr(a, b, expr=\"x y max\", U=2, V=2)  # the brighter of the two", nullptr},
     {"px_invert", HelpGroup::Masks, HelpOrigin::Module,
      "Inverts: every sample x becomes max - x (255 - x).",
@@ -697,7 +707,12 @@ const std::vector<HelpTopic> kTopics = {
      "| `N` | the frame number |\n"
      "| `X`, `Y`, `width`, `height` | the sample's column and row in its plane, the plane's size (chroma planes "
      "are smaller) |\n"
-     "| `maxvalue` | the largest sample value, 255 |\n\n"
+     "| `maxvalue` | the largest sample value: 255 at 8 bits, 2^b - 1 at b bits |\n\n"
+     "From 9 to 15 bits a sample word above the largest value (which only a damaged or foreign file holds) "
+     "is read as the largest. The compiled code works on integer lanes where every value the expression "
+     "computes is a multiple of 1 / 2^s small enough for them (samples, such numbers, `+ - *`, `/` by a power "
+     "of two, `abs min max clamp`, the comparisons and logic words, `? floor trunc round dup swap`), else on "
+     "doubles; both give the plain evaluation's samples exactly.\n\n"
      "Words are separated by spaces, tabs and line ends. Evaluation runs from the first word to the last and "
      "must leave exactly one value. Anything else is refused when the filter is created, with the word and "
      "its place: an unknown word (a number must be the whole word: `12ab` is refused), a clip the call does "

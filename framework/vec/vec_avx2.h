@@ -169,6 +169,14 @@ struct Avx2 {
         return static_cast<uint64_t>(_mm_cvtsi128_si64(s)) +
                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
     }
+
+    // Entries table[index] of the 32-bit indices, each in the low half of its lane. The gather
+    // reads 32 bits, the entry after too: a table needs one entry beyond its last index.
+    static V gather16(const uint16_t* table, V index) {
+        return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
+                                _mm256_set1_epi32(0xFFFF));
+    }
+    static V packus_32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
 };
 
 // Four doubles per vector as the real convolution takes them: 4 * kLanes bytes

@@ -185,6 +185,13 @@ struct Avx512 {
         _mm512_store_si512(lanes, v);
         return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
     }
+
+    // Entries table[index] of the 32-bit indices, each in the low half of its lane. The gather
+    // reads 32 bits, the entry after too: a table needs one entry beyond its last index.
+    static V gather16(const uint16_t* table, V index) {
+        return _mm512_and_si512(_mm512_i32gather_epi32(index, table, 2), _mm512_set1_epi32(0xFFFF));
+    }
+    static V packus_32(V lo, V hi) { return _mm512_packus_epi32(lo, hi); }
 };
 
 // Eight doubles per vector as the real convolution takes them: 4 * kLanes bytes
