@@ -83,15 +83,32 @@ static inline simde__m512i pellix_emulated_mm512_mulhi_epu16(simde__m512i a, sim
     return Pellix::Avx512Emulation::vector(x);
 }
 
+namespace Pellix {
+namespace {
+namespace Avx512Emulation {
+// The mask of the 16-bit lanes where test(a's lane, b's lane) holds, lanes read as T.
+template <class T, class Test>
+inline simde__mmask32 compare16(simde__m512i a, simde__m512i b, Test test) {
+    const auto x = lanes<T>(a);
+    const auto y = lanes<T>(b);
+    simde__mmask32 m = 0;
+    for (int i = 0; i < 32; ++i)
+        if (test(x.v[i], y.v[i])) m |= simde__mmask32(1) << i;
+    return m;
+}
+}  // namespace Avx512Emulation
+}  // namespace
+}  // namespace Pellix
+
 #undef _mm512_cmpgt_epi16_mask
 #define _mm512_cmpgt_epi16_mask pellix_emulated_mm512_cmpgt_epi16_mask
 static inline simde__mmask32 pellix_emulated_mm512_cmpgt_epi16_mask(simde__m512i a, simde__m512i b) {
-    const auto x = Pellix::Avx512Emulation::lanes<int16_t>(a);
-    const auto y = Pellix::Avx512Emulation::lanes<int16_t>(b);
-    simde__mmask32 m = 0;
-    for (int i = 0; i < 32; ++i)
-        if (x.v[i] > y.v[i]) m |= simde__mmask32(1) << i;
-    return m;
+    return Pellix::Avx512Emulation::compare16<int16_t>(a, b, [](int16_t x, int16_t y) { return x > y; });
+}
+#undef _mm512_cmpeq_epi16_mask
+#define _mm512_cmpeq_epi16_mask pellix_emulated_mm512_cmpeq_epi16_mask
+static inline simde__mmask32 pellix_emulated_mm512_cmpeq_epi16_mask(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::compare16<uint16_t>(a, b, [](uint16_t x, uint16_t y) { return x == y; });
 }
 
 #undef _mm512_srai_epi32

@@ -19,6 +19,8 @@ struct Avx2 {
 
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static V zero() { return _mm256_setzero_si256(); }
     static V ones() { return _mm256_set1_epi32(-1); }
     static V set1(uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
@@ -67,6 +69,19 @@ struct Avx2 {
     }
     static V shiftInPrevious(V prev, V cur) { return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15); }
     static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 1); }
+    static V shiftInFirst16(V a) {
+        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 14);
+        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0xFFFF, 0, 0, 0, 0, 0, 0, 0)));
+    }
+    static V shiftInLast16(V a) {
+        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 2);
+        return _mm256_or_si256(
+            shifted, _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(0xFFFF0000u))));
+    }
+    static V shiftInPrevious16(V prev, V cur) {
+        return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 14);
+    }
+    static V shiftInNext16(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 2); }
     // A 16-byte table in every 16-byte lane, and the lookup in it: byte i becomes the table's
     // byte at the low four bits of index byte i, or 0 where the index byte's top bit is set.
     static V broadcast16(const uint8_t* table) {
@@ -115,9 +130,14 @@ struct Avx2 {
     static M eq_16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     // As Sse2's, within each 16-byte lane.
     static V subs_u16(V a, V b) { return _mm256_subs_epu16(a, b); }
+    static V adds_u16(V a, V b) { return _mm256_adds_epu16(a, b); }
     static V min_u16(V a, V b) { return _mm256_min_epu16(a, b); }
     static V max_u16(V a, V b) { return _mm256_max_epu16(a, b); }
     static V zeroWords(V a) { return _mm256_cmpeq_epi16(a, zero()); }
+    static M le_u16(V a, V b) { return _mm256_cmpeq_epi16(_mm256_subs_epu16(a, b), zero()); }
+    static M gt_u16(V a, V b) { return _mm256_xor_si256(le_u16(a, b), ones()); }
+    static V select16(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    static V maskToWords(M m) { return m; }
     static V interleaveLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V interleaveHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     static V srl_32(V a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -132,6 +152,18 @@ struct Avx2 {
 
     static V add_32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V zeroDwords(V a) { return _mm256_cmpeq_epi32(a, zero()); }
+    static V max_i32(V a, V b) { return _mm256_max_epi32(a, b); }
+    static V min_i32(V a, V b) { return _mm256_min_epi32(a, b); }
+    static V abs_i32(V a) { return _mm256_abs_epi32(a); }
+    static V packus_i32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }  // as Sse2's
+    static V divTrunc_i32(V a, V b) {  // as Sse2's
+        const __m128i lo = _mm256_cvttpd_epi32(
+            _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(b))));
+        const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
+                                                             _mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1))));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
     static V widenLo_16(V a) { return _mm256_unpacklo_epi16(a, zero()); }
     static V widenHi_16(V a) { return _mm256_unpackhi_epi16(a, zero()); }
     static V mullo_32(V a, V b) { return _mm256_mullo_epi32(a, b); }

@@ -116,9 +116,9 @@ TEST(PointDepth, ClipsOfAnotherDepthOrOfNoDepthTakenAreRefused) {
     EXPECT_EQ(host.errorOf("px_merge", {ten, ten, host.clip(Image(16, 8, 0, -1, -1, withBits(ColorFormat::YV12, 12)))}),
               "px_merge : the third clip is 16x8 YUV420P12 (4:2:0) but the first clip is 16x8 YUV420P10 (4:2:0)");
     // A filter whose kernels are 8-bit only says so, with what it takes.
-    EXPECT_EQ(host.errorOf("px_edge", {ten}),
-              "px_edge : the first clip is 16x8 YUV420P10 (4:2:0), but px_edge takes 8-bit clips only: YV12 (4:2:0), "
-              "YV16 (4:2:2), YV24 (4:4:4), YV411 (4:1:1) or Y8 (grey)");
+    EXPECT_EQ(host.errorOf("px_hysteresis", {ten, ten}),
+              "px_hysteresis : the first clip is 16x8 YUV420P10 (4:2:0), but px_hysteresis takes 8-bit clips only: "
+              "YV12 (4:2:0), YV16 (4:2:2), YV24 (4:4:4), YV411 (4:1:1) or Y8 (grey)");
     // More than 16 bits is no format at all; it is named for what it holds.
     VideoInfo wide;
     wide.width = 16;
