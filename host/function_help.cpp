@@ -72,10 +72,13 @@ const std::vector<FunctionHelp> kFunctions = {
       named("uExpr", 's', "", "", "the expression of the U plane"),
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::Standard,
-     "Every processed sample x becomes the table entry for x: 256 bytes per plane, computed once, when the "
-     "filter is created. A plane takes its own `yExpr`, `uExpr` or `vExpr` when the script gives it, otherwise "
-     "`expr`; with no expression at all the planes keep the clip's samples. A table entry is the value rounded "
-     "half up and clamped to 0..255; NaN gives 0.\n\n"
+     "Every processed sample x becomes the table entry for x: 2^b entries per plane at b bits (256 at 8 bits, "
+     "65,536 at 16), computed once, when the filter is created. A plane takes its own `yExpr`, `uExpr` or "
+     "`vExpr` when the script gives it, otherwise `expr`; with no expression at all the planes keep the clip's "
+     "samples. A table entry is the value rounded half up and clamped to 0..max (255 at 8 bits, 2^b - 1 "
+     "deeper); NaN gives 0, plus infinity max. From 9 to 15 bits a word above max (which only a damaged or "
+     "foreign file holds) is looked up as max. Where the expression's values can be computed exactly on "
+     "integers (`pellix help expr`), its compiled code takes the table's place: the same samples, faster.\n\n"
      "An expression whose operators lack operands, the empty one included, has no value: the filter refuses it "
      "when created, e.g. `px_lut : yExpr \"x +\" runs out of operands, so it has no value`. So does an "
      "expression that is exactly `\"unvalid expression\"`, what `px_polish` gives for infix text it cannot read "
@@ -92,9 +95,15 @@ const std::vector<FunctionHelp> kFunctions = {
       named("uExpr", 's', "", "", "the expression of the U plane"),
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::Standard,
-     "The two-clip form of `px_lut`: the output sample is the table entry for `x` from `clip1` and `y` from "
-     "`clip2` at the same place, 65,536 entries per plane. The expressions are chosen and refused as for "
-     "`px_lut`; both clips must have the same size and format.",
+     "The two-clip form of `px_lut`: the output sample is the value of the expression at `x` from `clip1` "
+     "and `y` from `clip2` at the same place, rounded and clamped as `px_lut`'s, each sample above max read "
+     "as max. At 8, 9 and 10 bits the values can come from a table of 2^(2b) entries (65,536 at 8 bits, 2^20 "
+     "at 10); deeper, such a table would have 2^22 entries and more, and the expression is evaluated for every "
+     "sample by its compiled code. Each plane takes the fastest way, as measured, and every way gives the "
+     "same samples: compiled code where its values are exact on integers, a table of one sample where the "
+     "expression reads only `x` or only `y`, compiled code on doubles where it beats the table of both "
+     "(docs/performance.md, Compiled expressions). The expressions are chosen and refused as for `px_lut`; "
+     "both clips must have the same size, format and depth.",
      "a = TestClip()\nb = a.px_edge()\npx_lutxy(a, b, expr=\"x y + 2 /\")  # the mean of the two", nullptr},
     {"px_expr", HelpGroup::Masks, HelpOrigin::Module,
      "Computes each sample from up to 26 clips by an expression.",
@@ -105,7 +114,8 @@ const std::vector<FunctionHelp> kFunctions = {
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::AllPlanes,
      "Every processed sample is the value of its plane's expression, evaluated in double precision and "
-     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..255, NaN 0. The words are "
+     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..max (255 at 8 bits, "
+     "2^b - 1 at b bits), NaN 0. The words are "
      "those of `px_lutxy` with the same meaning, and more: `sqrt`, `min`, `max`, `clamp`, `round`, `floor`, "
      "`trunc`, `dup`, `swap`, the frame number `N`, the sample's place `X` and `Y`, the plane's `width` and "
      "`height`, `maxvalue`, and relative reads such as `x[-1,0]`, the sample to the left (`pellix help expr`). "
@@ -115,7 +125,7 @@ const std::vector<FunctionHelp> kFunctions = {
      "Unlike `px_lut`, a word px_expr does not know is an error that names it and its place, and so is an "
      "expression that lacks operands or leaves more than one value: `px_expr(a, b, \"x y +\\n2 **\")` fails "
      "with `px_expr : expr (for plane Y) \"x y +\\n2 **\": word 5 \"**\" (at character 9) is not a word of "
-     "px_expr`. The clips must share format and size; the message names both.",
+     "px_expr`. The clips must share format, size and depth; the message names both.",
      "a = TestClip()\nb = a.px_edge()\npx_expr(a, b, expr=\"x y max\", U=2, V=2)  # the brighter of the two", nullptr},
     {"px_invert", HelpGroup::Masks, HelpOrigin::Module,
      "Inverts: every sample x becomes max - x (255 - x).",
@@ -161,8 +171,8 @@ const std::vector<FunctionHelp> kFunctions = {
     {"px_expand", HelpGroup::Masks, HelpOrigin::Module,
      "Grows bright areas: the neighbourhood's maximum.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "255", "255 or more: no limit; negative: see below", "how far a luma sample may rise"),
-      named("thC", 'i', "255", "", "how far a chroma sample may rise"),
+      named("thY", 'i', "255", "max (255) or more: no limit; negative: see below", "how far a luma sample may rise; max deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may rise; max deeper"),
       named("mode", 's', "\"square\"", "\"square\", \"horizontal\", \"vertical\", \"both\", or a coordinate text of numbers (`pellix help coordinates`)",
             "the neighbourhood")},
      CommonParams::Standard,
@@ -176,41 +186,55 @@ const std::vector<FunctionHelp> kFunctions = {
      "skipped, never read. A threshold of 0 leaves the fixed modes' planes unchanged.\n\n"
      "Thresholds are not clamped. A negative threshold always applies the limit, so every sample becomes the "
      "low 8 bits of c + t; for the fixed modes that is the whole effect, and every processor level gives it.\n\n"
-     "Every mode has SSE2, AVX2 and AVX-512 forms for any width (areas narrower than a vector run the plain "
-     "rule; so do, for a coordinate text, negative thresholds and the columns where some offset falls outside "
-     "the rectangle); \"square\" also keeps its integer-SSE form (widths that are multiples of 8).",
+     "At 9 to 16 bits the rule is the same on samples of 0 to max = 2^bits - 1: the thresholds are read in the "
+     "clip's range (`thY=256` on a 10-bit clip lets a sample rise by 256 of 1023), their defaults are max, a "
+     "threshold of max or more imposes no limit, and a negative one gives c + t modulo 2^bits. The fixed modes "
+     "give FFmpeg's `dilation` at every depth, threshold for threshold, \"square\" with its default "
+     "`coordinates` (255), \"horizontal\", \"vertical\" and \"both\" with 24, 66 and 90.\n\n"
+     "Every mode has SSE2, AVX2 and AVX-512 forms for any width, at every depth (areas narrower than a vector "
+     "run the plain rule; so do, for a coordinate text, negative thresholds and the columns where some offset "
+     "falls outside the rectangle); \"square\" also keeps its integer-SSE form for 8-bit clips (widths that "
+     "are multiples of 8).",
      "TestClip().px_edge().px_expand(mode=px_circle(2))", nullptr},
     {"px_inpand", HelpGroup::Masks, HelpOrigin::Module,
      "Shrinks bright areas: the neighbourhood's minimum.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "255", "255 or more: no limit", "how far a luma sample may fall"),
-      named("thC", 'i', "255", "", "how far a chroma sample may fall"),
+      named("thY", 'i', "255", "max (255) or more: no limit", "how far a luma sample may fall; max deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may fall; max deeper"),
       named("mode", 's', "\"square\"", "as for `px_expand`", "the neighbourhood")},
      CommonParams::Standard,
      "The twin of `px_expand`: every processed sample c becomes the minimum m of its neighbourhood, c - t "
-     "where c - m > t; a negative threshold gives the low 8 bits of c - t everywhere. Neighbourhoods, "
-     "rectangles and processor forms are those of `px_expand`.",
+     "where c - m > t; a negative threshold gives the low 8 bits of c - t everywhere (c - t modulo 2^bits "
+     "deeper). Neighbourhoods, rectangles, depths and processor forms are those of `px_expand`; the fixed modes "
+     "give FFmpeg's `erosion` as `px_expand` gives `dilation`.",
      "TestClip().px_edge().px_expand().px_inpand()  # a closing: gaps in the edges filled", nullptr},
     {"px_inflate", HelpGroup::Masks, HelpOrigin::Module,
      "Softens upwards: the mean of the brighter neighbours.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "256", "", "how far a luma sample may rise"),
-      named("thC", 'i', "255", "", "how far a chroma sample may rise")},
+      named("thY", 'i', "256", "", "how far a luma sample may rise; 2^bits deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may rise; max deeper")},
      CommonParams::Standard,
      "Every processed sample c moves to the mean (remainder dropped) of those of its eight neighbours that are "
      "brighter than c, by at most the threshold, with the rule of `px_expand`; a sample with no such neighbour "
      "keeps its value. Neighbours outside the rectangle are taken from its nearest sample, so at an edge a "
      "sample may count twice or three times. A negative threshold gives the low 8 bits of c + t everywhere.\n\n"
+     "At 9 to 16 bits the rule is the same on samples of 0 to max = 2^bits - 1, the mean as exact as at 8 bits: "
+     "the thresholds are read in the clip's range, `thY`'s default 256 becomes 2^bits and `thC`'s 255 max "
+     "(neither limits anything), and a negative threshold gives c + t modulo 2^bits. FFmpeg's `inflate` "
+     "follows another rule, the mean of all eight neighbours and never below c, so the two differ.\n\n"
      "SSE2, SSSE3, AVX2 and AVX-512 forms; the means divide exactly by the count, through a table of "
-     "reciprocals (a byte shuffle) or, on SSE2 alone, in single precision.",
+     "reciprocals (a byte shuffle) or, on SSE2 alone, in single precision. Deeper clips have SSE2, AVX2 and "
+     "AVX-512 forms, which divide in single precision too (AVX2 and AVX-512 by a multiplication with a "
+     "reciprocal looked up by the count, proven exact for every sum).",
      "TestClip().px_edge().px_inflate()", nullptr},
     {"px_deflate", HelpGroup::Masks, HelpOrigin::Module,
      "Softens downwards: the mean of the darker neighbours.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "256", "", "how far a luma sample may fall"),
-      named("thC", 'i', "255", "", "how far a chroma sample may fall")},
+      named("thY", 'i', "256", "", "how far a luma sample may fall; 2^bits deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may fall; max deeper")},
      CommonParams::Standard,
-     "The twin of `px_inflate`, with the darker neighbours and c - t.",
+     "The twin of `px_inflate`, with the darker neighbours and c - t, at every depth (c - t modulo 2^bits for "
+     "a negative threshold). FFmpeg's `deflate` differs as `inflate` does.",
      "TestClip().px_edge().px_deflate()", nullptr},
     {"px_hysteresis", HelpGroup::Masks, HelpOrigin::Module,
      "Grows seeds into the regions of a mask they touch.",
@@ -426,19 +450,24 @@ const std::vector<FunctionHelp> kFunctions = {
      "are refused with the list. The rate (`F0:0`, unknown, included), pixel aspect, interlacing, the colour "
      "tag, `XCOLORRANGE=FULL` or `LIMITED` (the clip's range), every other `X` tag and each `FRAME` line's "
      "parameters (the field order of each frame of an `Im` stream) are kept in the output; `XYSCSS` is written "
-     "again for the clip's format, and every deep format but grey gets one, as FFmpeg writes them.",
+     "again for the clip's format, and every deep format but grey gets one, as FFmpeg writes them. Pellix's "
+     "own `XCOLOR` (matrix, primaries and transfer: `XCOLOR=BT709`, or their code points, `XCOLOR=9,9,16`) and "
+     "`XCHROMALOC` (a siting the `C` tag cannot name: `XCHROMALOC=TOPLEFT`) are read and written too; FFmpeg "
+     "ignores them.",
      "Y4MSource(\"-\").px_edge(thY1=20, thY2=40)", nullptr},
     {"VideoSource", HelpGroup::Sources, HelpOrigin::Host,
      "A video file through FFmpeg's libraries, frame-exact.",
      {required("path", 's', "", "the file"),
       named("track", 'i', "-1", "-1: the best video track; else the file's stream number, as ffprobe lists them", "the track"),
       named("format", 's', "", "\"420\", \"422\", \"444\", \"411\", \"grey\"", "a layout to convert to (default: the file's, or the nearest one taken)"),
-      named("threads", 'i', "0", "0: one per processor, at most 8", "the library's decoding threads"),
+      named("threads", 'i', "0", "0: the library's choice, one more than the processors (at most 16)", "the library's decoding threads"),
       named("bits", 'i', "", "8 to 16", "a depth to convert to (default: the file's, or the least deeper one taken)"),
       named("damaged", 's', "\"error\"", "\"error\", \"conceal\"", "what a damaged frame is")},
      CommonParams::None,
-     "The clip's length, rate, pixel aspect, field order, range, 4:2:0 chroma siting and depth come from the "
-     "file. Formats Pellix takes are kept as they are (4:2:0, 4:2:2, 4:4:4 and grey at 8, 9, 10, 12, 14 and 16 "
+     "The clip's length, rate, pixel aspect, field order, depth and colour tags (range, matrix, primaries, "
+     "transfer, chroma siting) come from the file, and go with the frames into the output; so do its audio "
+     "tracks, copied, into an encoded output whose frames are the file's frames one for one (docs/video.md, "
+     "\"Colour and audio\"). Formats Pellix takes are kept as they are (4:2:0, 4:2:2, 4:4:4 and grey at 8, 9, 10, 12, 14 and 16 "
      "bits, 8-bit 4:1:1); anything else is converted with libswscale to the nearest of them of at least the "
      "file's depth, and the runner says so once. Samples are never reduced unless `bits` asks; floating-point "
      "pictures are refused unless `bits` asks for a conversion. A frame the decoder finds damaged (a CRC "
@@ -485,7 +514,8 @@ const std::vector<FunctionHelp> kFunctions = {
      CommonParams::None,
      "The result is as long as the longest clip; shorter ones repeat their last frame. The clips must have one "
      "format and depth, and the same height; the message names the clip that differs and both formats "
-     "(`StackHorizontal: clip 2 is YUV 4:2:0 8-bit but clip 1 is YUV 4:2:0 10-bit`).",
+     "(`StackHorizontal: clip 2 is YUV 4:2:0 8-bit but clip 1 is YUV 4:2:0 10-bit`). The first clip's colour "
+     "tags stand, those it leaves open taken from the others; a clip tagged otherwise is named in a note.",
      "src = TestClip()\nStackHorizontal(src, src.px_edge())", nullptr},
     {"StackVertical", HelpGroup::ClipTools, HelpOrigin::Host,
      "Clips of one format and width one above the other.",
@@ -519,8 +549,8 @@ const std::vector<FunctionHelp> kFunctions = {
       named("color", 'i', "$000000", "$000000 to $FFFFFF", "the colour as RGB"),
       named("color_yuv", 'i', "", "$000000 to $FFFFFF", "the colour as 8-bit Y, U and V samples, instead of `color`")},
      CommonParams::None,
-     "`color` is converted to the clip's samples with the BT.601 matrix, in its range (limited when the clip "
-     "does not say): black is Y 16 and U, V 128 in limited range. `color_yuv` gives the samples themselves, "
+     "`color` is converted to the clip's samples with its matrix (BT.601 when it has none), in its range "
+     "(limited when the clip does not say): black is Y 16 and U, V 128 in limited range. `color_yuv` gives the samples themselves, "
      "$YYUUVV at 8 bits (scaled to a deeper clip's range); a grey clip takes only Y. The borders, like Crop's "
      "edges, must not split chroma samples.",
      "TestClip(width=320, height=180).AddBorders(0, 30, 0, 30)  # black bars above and below", nullptr},
@@ -543,7 +573,8 @@ const std::vector<FunctionHelp> kFunctions = {
      {clips("clip", "the clips, in order")},
      CommonParams::None,
      "The clips must have one format, size and rate (AssumeFPS gives a clip another rate); the message names "
-     "the clip that differs. The result carries the first clip's stream tags.",
+     "the clip that differs. The result carries the first clip's stream tags and colour tags (those it leaves "
+     "open taken from the others; a clip tagged otherwise is named in a note), and no audio.",
      "a = TestClip(length=20)\na + a.px_invert()  # forty frames", nullptr},
     {"SelectEvery", HelpGroup::ClipTools, HelpOrigin::Host,
      "Of every cycle frames, those at the offsets given.",
@@ -700,7 +731,12 @@ const std::vector<HelpTopic> kTopics = {
      "| `N` | the frame number |\n"
      "| `X`, `Y`, `width`, `height` | the sample's column and row in its plane, the plane's size (chroma planes "
      "are smaller) |\n"
-     "| `maxvalue` | the largest sample value, 255 |\n\n"
+     "| `maxvalue` | the largest sample value: 255 at 8 bits, 2^b - 1 at b bits |\n\n"
+     "From 9 to 15 bits a sample word above the largest value (which only a damaged or foreign file holds) "
+     "is read as the largest. The compiled code works on integer lanes where every value the expression "
+     "computes is a multiple of 1 / 2^s small enough for them (samples, such numbers, `+ - *`, `/` by a power "
+     "of two, `abs min max clamp`, the comparisons and logic words, `? floor trunc round dup swap`), else on "
+     "doubles; both give the plain evaluation's samples exactly.\n\n"
      "Words are separated by spaces, tabs and line ends. Evaluation runs from the first word to the last and "
      "must leave exactly one value. Anything else is refused when the filter is created, with the word and "
      "its place: an unknown word (a number must be the whole word: `12ab` is refused), a clip the call does "
@@ -774,9 +810,9 @@ const std::vector<HelpTopic> kTopics = {
      "default that is a sample value scales with the depth: 255 becomes max, 256 becomes 2^b, 128 becomes "
      "2^(b-1), any other v becomes v × 2^(b-8). Each filter's rule is its 8-bit rule with its constants scaled "
      "the same way, so that at 8 bits it is the 8-bit rule exactly; the rule at depth is in each filter's "
-     "entry. `px_invert`, `px_binarize`, `px_merge`, `px_logic`, `px_edge` and `px_mappedblur` take 9 to 16 "
-     "bits; the other filters take "
-     "8-bit clips and refuse a deeper one, saying so. The clips of one call must have one depth. A deep clip "
+     "entry. `px_invert`, `px_binarize`, `px_merge`, `px_logic`, `px_expand`, `px_inpand`, `px_inflate`, "
+     "`px_deflate`, `px_edge` and `px_mappedblur` take 9 to 16 bits; the other filters take 8-bit clips and "
+     "refuse a deeper one, saying so. The clips of one call must have one depth. A deep clip "
      "given by a host that does not announce deep samples (`HOST_DEEP_SAMPLES`) is refused, never misread.\n\n"
      "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
      "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "

@@ -148,7 +148,9 @@ void edgeVector16(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t 
                 int32_t t1, int32_t t2, int32_t width, int32_t height, int32_t bits) {
     using Vec = typename V::V;
     auto plain = [&] { edge_c<uint16_t, D>(dst, dstPitch, src, srcPitch, k, t1, t2, width, height, bits); };
-    auto run = [&](const auto& op) { forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain); };
+    auto run = [&](const auto& op) {
+        forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain);
+    };
     const Vec low = V::set1_16(static_cast<int16_t>(t1)), high = V::set1_16(static_cast<int16_t>(t2));
     const Vec max = V::set1_16(static_cast<int16_t>(sampleMax(bits)));
     constexpr bool custom = D == EdgeDetector::Custom;

@@ -393,7 +393,9 @@ void blurVector16(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t 
         (replace ? &mappedBlurReplace_c<uint16_t> : &mappedBlurDump_c<uint16_t>)(dst, dstPitch, src, srcPitch, map,
                                                                                  mapPitch, k, width, height, bits);
     };
-    auto run = [&](const auto& op) { forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain); };
+    auto run = [&](const auto& op) {
+        forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain);
+    };
     const MapRows<V, uint16_t> rows{map, mapPitch};
     const int32_t max = sampleMax(bits);
     const bool powerOfTwo = Divide15<V, true>::isPowerOfTwo(k->n < 0 ? -int32_t(k->n) : k->n);

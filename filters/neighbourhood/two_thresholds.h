@@ -1,6 +1,7 @@
 // The two-threshold rule that turns a magnitude into a mask sample: 0 up to the low threshold,
-// the largest sample (255 at 8 bits) above the high one, the magnitude itself in between. The low test comes first, so with
-// t1 > t2 everything up to t1 is 0 and everything above it 255, on every processor level.
+// the largest sample (255 at 8 bits) above the high one, the magnitude itself in between. The low
+// test comes first, so with t1 > t2 everything up to t1 is 0 and everything above it the largest
+// sample, on every processor level.
 // Internal linkage throughout: the instruction-set files use these too, and must not share a
 // copy compiled for their instruction set with baseline callers.
 #pragma once

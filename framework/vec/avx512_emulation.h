@@ -128,6 +128,17 @@ static inline simde__m512i pellix_emulated_mm512_sra_epi32(simde__m512i a, __m12
     return pellix_emulated_mm512_srai_epi32(a, n > 31 ? 32u : static_cast<unsigned int>(n));
 }
 
+// The 32-bit elements at base + index * scale, read as the instruction reads them.
+#undef _mm512_i32gather_epi32
+#define _mm512_i32gather_epi32 pellix_emulated_mm512_i32gather_epi32
+static inline simde__m512i pellix_emulated_mm512_i32gather_epi32(simde__m512i index, const void* base, int scale) {
+    const auto at = Pellix::Avx512Emulation::lanes<int32_t>(index);
+    Pellix::Avx512Emulation::Lanes<uint32_t> out;
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(&out.v[i], static_cast<const uint8_t*>(base) + static_cast<intptr_t>(at.v[i]) * scale, 4);
+    return Pellix::Avx512Emulation::vector(out);
+}
+
 #undef _mm512_reduce_add_epi64
 #define _mm512_reduce_add_epi64 pellix_emulated_mm512_reduce_add_epi64
 static inline int64_t pellix_emulated_mm512_reduce_add_epi64(simde__m512i a) {

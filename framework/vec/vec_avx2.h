@@ -58,30 +58,23 @@ struct Avx2 {
 
     // As Sse2's, across the two 16-byte lanes: the byte that crosses between them comes from the
     // other lane through a lane swap.
+    template <int N = 1>
     static V shiftInFirst(V a) {
-        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 15);
-        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0xFF, 0, 0, 0, 0, 0, 0, 0)));
+        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 16 - N);
+        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(N == 1 ? 0xFF : 0xFFFF, 0, 0, 0, 0, 0, 0, 0)));
     }
+    template <int N = 1>
     static V shiftInLast(V a) {
-        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 1);
-        return _mm256_or_si256(shifted,
-                               _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(0xFF000000u))));
+        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, N);
+        const int top = static_cast<int>(N == 1 ? 0xFF000000u : 0xFFFF0000u);
+        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, top)));
     }
-    static V shiftInPrevious(V prev, V cur) { return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15); }
-    static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 1); }
-    static V shiftInFirst16(V a) {
-        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 14);
-        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0xFFFF, 0, 0, 0, 0, 0, 0, 0)));
+    template <int N = 1>
+    static V shiftInPrevious(V prev, V cur) {
+        return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 16 - N);
     }
-    static V shiftInLast16(V a) {
-        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 2);
-        return _mm256_or_si256(
-            shifted, _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(0xFFFF0000u))));
-    }
-    static V shiftInPrevious16(V prev, V cur) {
-        return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 14);
-    }
-    static V shiftInNext16(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 2); }
+    template <int N = 1>
+    static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, N); }
     // A 16-byte table in every 16-byte lane, and the lookup in it: byte i becomes the table's
     // byte at the low four bits of index byte i, or 0 where the index byte's top bit is set.
     static V broadcast16(const uint8_t* table) {
@@ -158,8 +151,8 @@ struct Avx2 {
     static V abs_i32(V a) { return _mm256_abs_epi32(a); }
     static V packus_i32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }  // as Sse2's
     static V divTrunc_i32(V a, V b) {  // as Sse2's
-        const __m128i lo = _mm256_cvttpd_epi32(
-            _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(b))));
+        const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)),
+                                                             _mm256_cvtepi32_pd(_mm256_castsi256_si128(b))));
         const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
                                                              _mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1))));
         return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
@@ -180,6 +173,11 @@ struct Avx2 {
     static F toFloat(V a) { return _mm256_cvtepi32_ps(a); }
     static V truncate(F a) { return _mm256_cvttps_epi32(a); }
     static F div_f32(F a, F b) { return _mm256_div_ps(a, b); }
+    static F mul_f32(F a, F b) { return _mm256_mul_ps(a, b); }
+    // A table of kBytes / 4 floats, and the lookup in it: lane i becomes the table's lane at
+    // index lane i (0 to kBytes / 4 - 1), across the whole vector.
+    static F loadFloats(const float* p) { return _mm256_loadu_ps(p); }
+    static F lookup_f32(F table, V index) { return _mm256_permutevar8x32_ps(table, index); }
 
     static V sad_u8(V a, V b) { return _mm256_sad_epu8(a, b); }
     static uint64_t sumLanes64(V v) {
@@ -187,6 +185,14 @@ struct Avx2 {
         return static_cast<uint64_t>(_mm_cvtsi128_si64(s)) +
                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
     }
+
+    // Entries table[index] of the 32-bit indices, each in the low half of its lane. The gather
+    // reads 32 bits, the entry after too: a table needs one entry beyond its last index.
+    static V gather16(const uint16_t* table, V index) {
+        return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
+                                _mm256_set1_epi32(0xFFFF));
+    }
+    static V packus_32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
 };
 
 // Four doubles per vector as the real convolution takes them: 4 * kLanes bytes

@@ -70,31 +70,23 @@ struct Avx512 {
     // As Sse2's, across the four 16-byte lanes: the bytes that cross between them come from the
     // neighbouring lane, moved there by a shift of whole 64-bit elements (the zero-masking form,
     // which GCC 12 does not report as reading an undefined vector).
+    template <int N = 1>
     static V shiftInFirst(V a) {
-        const V shifted = _mm512_alignr_epi8(a, _mm512_maskz_alignr_epi64(0xFF, a, zero(), 6), 15);
-        return _mm512_mask_blend_epi8(__mmask64(1), shifted, a);
+        const V shifted = _mm512_alignr_epi8(a, _mm512_maskz_alignr_epi64(0xFF, a, zero(), 6), 16 - N);
+        return _mm512_mask_blend_epi8((__mmask64(1) << N) - 1, shifted, a);
     }
+    template <int N = 1>
     static V shiftInLast(V a) {
-        const V shifted = _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, zero(), a, 2), a, 1);
-        return _mm512_mask_blend_epi8(__mmask64(1) << 63, shifted, a);
+        const V shifted = _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, zero(), a, 2), a, N);
+        return _mm512_mask_blend_epi8(((__mmask64(1) << N) - 1) << (64 - N), shifted, a);
     }
+    template <int N = 1>
     static V shiftInPrevious(V prev, V cur) {
-        return _mm512_alignr_epi8(cur, _mm512_maskz_alignr_epi64(0xFF, cur, prev, 6), 15);
+        return _mm512_alignr_epi8(cur, _mm512_maskz_alignr_epi64(0xFF, cur, prev, 6), 16 - N);
     }
-    static V shiftInNext(V cur, V next) { return _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, next, cur, 2), cur, 1); }
-    static V shiftInFirst16(V a) {
-        const V shifted = _mm512_alignr_epi8(a, _mm512_maskz_alignr_epi64(0xFF, a, zero(), 6), 14);
-        return _mm512_mask_blend_epi16(__mmask32(1), shifted, a);
-    }
-    static V shiftInLast16(V a) {
-        const V shifted = _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, zero(), a, 2), a, 2);
-        return _mm512_mask_blend_epi16(__mmask32(1) << 31, shifted, a);
-    }
-    static V shiftInPrevious16(V prev, V cur) {
-        return _mm512_alignr_epi8(cur, _mm512_maskz_alignr_epi64(0xFF, cur, prev, 6), 14);
-    }
-    static V shiftInNext16(V cur, V next) {
-        return _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, next, cur, 2), cur, 2);
+    template <int N = 1>
+    static V shiftInNext(V cur, V next) {
+        return _mm512_alignr_epi8(_mm512_maskz_alignr_epi64(0xFF, next, cur, 2), cur, N);
     }
     // As Avx2's.
     static V broadcast16(const uint8_t* table) {
@@ -199,6 +191,10 @@ struct Avx512 {
     static F toFloat(V a) { return _mm512_maskz_cvtepi32_ps(0xFFFF, a); }
     static V truncate(F a) { return _mm512_maskz_cvttps_epi32(0xFFFF, a); }
     static F div_f32(F a, F b) { return _mm512_div_ps(a, b); }
+    static F mul_f32(F a, F b) { return _mm512_mul_ps(a, b); }
+    // As Avx2's, with sixteen floats.
+    static F loadFloats(const float* p) { return _mm512_loadu_ps(p); }
+    static F lookup_f32(F table, V index) { return _mm512_permutexvar_ps(index, table); }
 
     static V sad_u8(V a, V b) { return _mm512_sad_epu8(a, b); }
     // Through memory: GCC 12 reports the extracting and shuffling intrinsics (and so its own
@@ -208,6 +204,13 @@ struct Avx512 {
         _mm512_store_si512(lanes, v);
         return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
     }
+
+    // Entries table[index] of the 32-bit indices, each in the low half of its lane. The gather
+    // reads 32 bits, the entry after too: a table needs one entry beyond its last index.
+    static V gather16(const uint16_t* table, V index) {
+        return _mm512_and_si512(_mm512_i32gather_epi32(index, table, 2), _mm512_set1_epi32(0xFFFF));
+    }
+    static V packus_32(V lo, V hi) { return _mm512_packus_epi32(lo, hi); }
 };
 
 // Eight doubles per vector as the real convolution takes them: 4 * kLanes bytes

@@ -21,7 +21,7 @@ struct Sse2 {
 
     static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    // The same bytes at a row of 16-bit samples.
+    // The same at 16-bit samples (the sample type only moves the pointer).
     static V load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static V zero() { return _mm_setzero_si128(); }
@@ -65,27 +65,26 @@ struct Sse2 {
         return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
     }
 
-    // Bytes moved by one place along the vector, the end left open repeating its own byte:
-    // shiftInFirst gives byte i the byte i - 1 (byte 0 keeps its own), shiftInLast byte i + 1 (the
-    // last keeps its own). They make the left and right neighbours of a row's first and last
-    // samples when the row's end stands in for what lies beyond it.
-    static V shiftInFirst(V a) { return _mm_or_si128(_mm_slli_si128(a, 1), _mm_and_si128(a, _mm_cvtsi32_si128(0xFF))); }
+    // Samples of N bytes (1 or 2) moved by one place along the vector, the end left open
+    // repeating its own sample: shiftInFirst gives sample i the sample i - 1 (sample 0 keeps its
+    // own), shiftInLast sample i + 1 (the last keeps its own). They make the left and right
+    // neighbours of a row's first and last samples when the row's end stands in for what lies
+    // beyond it.
+    template <int N = 1>
+    static V shiftInFirst(V a) {
+        return _mm_or_si128(_mm_slli_si128(a, N), _mm_and_si128(a, _mm_cvtsi32_si128(N == 1 ? 0xFF : 0xFFFF)));
+    }
+    template <int N = 1>
     static V shiftInLast(V a) {
-        return _mm_or_si128(_mm_srli_si128(a, 1), _mm_and_si128(a, _mm_slli_si128(_mm_cvtsi32_si128(0xFF), 15)));
+        const __m128i top = _mm_slli_si128(_mm_cvtsi32_si128(N == 1 ? 0xFF : 0xFFFF), 16 - N);
+        return _mm_or_si128(_mm_srli_si128(a, N), _mm_and_si128(a, top));
     }
-    // The same along a row of vectors: byte i takes byte i - 1 of cur, byte 0 the last of prev;
-    // or byte i + 1 of cur, the last byte the first of next.
-    static V shiftInPrevious(V prev, V cur) { return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15)); }
-    static V shiftInNext(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, 1), _mm_slli_si128(next, 15)); }
-    // The same moves of 16-bit lanes, for rows of 16-bit samples.
-    static V shiftInFirst16(V a) {
-        return _mm_or_si128(_mm_slli_si128(a, 2), _mm_and_si128(a, _mm_cvtsi32_si128(0xFFFF)));
-    }
-    static V shiftInLast16(V a) {
-        return _mm_or_si128(_mm_srli_si128(a, 2), _mm_and_si128(a, _mm_slli_si128(_mm_cvtsi32_si128(0xFFFF), 14)));
-    }
-    static V shiftInPrevious16(V prev, V cur) { return _mm_or_si128(_mm_slli_si128(cur, 2), _mm_srli_si128(prev, 14)); }
-    static V shiftInNext16(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, 2), _mm_slli_si128(next, 14)); }
+    // The same along a row of vectors: sample i takes sample i - 1 of cur, sample 0 the last of
+    // prev; or sample i + 1 of cur, the last sample the first of next.
+    template <int N = 1>
+    static V shiftInPrevious(V prev, V cur) { return _mm_or_si128(_mm_slli_si128(cur, N), _mm_srli_si128(prev, 16 - N)); }
+    template <int N = 1>
+    static V shiftInNext(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, N), _mm_slli_si128(next, 16 - N)); }
 
     // Widening to 16-bit lanes and back: lo/hi are the low and high halves of each 16-byte lane,
     // and pack16 puts them back in place, saturating to 0..255.
@@ -206,6 +205,7 @@ struct Sse2 {
     static F toFloat(V a) { return _mm_cvtepi32_ps(a); }
     static V truncate(F a) { return _mm_cvttps_epi32(a); }  // toward zero
     static F div_f32(F a, F b) { return _mm_div_ps(a, b); }
+    static F mul_f32(F a, F b) { return _mm_mul_ps(a, b); }
 
     // Sums of absolute differences of each 8 bytes, in the low 16 bits of each 64-bit lane.
     static V sad_u8(V a, V b) { return _mm_sad_epu8(a, b); }

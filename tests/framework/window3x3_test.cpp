@@ -1,5 +1,5 @@
-// The clamped 3x3 driver against a direct per-sample reference, on every small rectangle, for
-// bytes and for 16-bit samples.
+// The clamped 3x3 driver against a direct per-sample reference, on every small rectangle, over
+// bytes and over 16-bit samples (rows whose pitch counts bytes).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +12,11 @@ namespace Pellix {
 namespace {
 
 template <class T>
-void expectClampedWindows() {
-    constexpr int kPitch = 16;  // samples
+void expectClampedNeighbours() {
+    constexpr int kPitch = 16;  // in samples
     std::vector<T> src(kPitch * 12);
     std::mt19937 rng(3);
-    for (auto& v : src) v = static_cast<T>(rng());
+    for (auto& b : src) b = static_cast<T>(rng());
     for (int w = 1; w <= 6; ++w)
         for (int h = 1; h <= 5; ++h) {
             // The rectangle sits at (2, 3) inside a larger plane; a weighted sum of the window
@@ -39,13 +39,13 @@ void expectClampedWindows() {
                                  for (unsigned k = 0; k < 9; ++k) sum += (k + 1) * q[k];
                                  return static_cast<T>(sum);
                              });
-            ASSERT_EQ(dst, expected) << sizeof(T) * 8 << "-bit samples, " << w << "x" << h;
+            ASSERT_EQ(dst, expected) << w << "x" << h << ", " << sizeof(T) << "-byte samples";
         }
 }
 
 TEST(Window3x3, MatchesClampedNeighboursOnEverySmallRectangle) {
-    expectClampedWindows<uint8_t>();
-    expectClampedWindows<uint16_t>();
+    expectClampedNeighbours<uint8_t>();
+    expectClampedNeighbours<uint16_t>();
 }
 
 }  // namespace

@@ -40,6 +40,16 @@ void expectRule(const Image& out, const Image& in, const Image* map,
             }
 }
 
+// body(format, max, its name) for every depth and format, until a failure.
+void forEachDeepFormat(const std::function<void(ColorFormat format, int64_t max, const std::string& at)>& body) {
+    for (int bits : kDepths)
+        for (ColorFormat base : kFormats) {
+            const ColorFormat format = withBits(base, bits);
+            body(format, (int64_t{1} << bits) - 1, pixelTypeName(format));
+            if (::testing::Test::HasFailure()) return;
+        }
+}
+
 struct Block {
     const char* text;
     int64_t c[9];
@@ -58,50 +68,48 @@ TEST(EdgeDepth, DetectorsAndThresholdsAtEveryDepthAndFormat) {
                             {"30000 30000 30000 30000 -30000 30000 30000 30000 30000 -7",
                              {30000, 30000, 30000, 30000, -30000, 30000, 30000, 30000, 30000}, -7}};
     ModuleHost host;
-    for (int bits : kDepths)
-        for (ColorFormat base : kFormats) {
-            const ColorFormat format = withBits(base, bits);
-            const int64_t max = (1 << bits) - 1;
-            const std::string at = pixelTypeName(format);
-            const Image a = randomImage(68, 6, bits * 7 + 1, bits % 2 ? 5 : 0, format);
-            const PClip clip = host.clip(a);
-            auto threshold = [&](int64_t v, int64_t t1, int64_t t2) { return v <= t1 ? 0 : v > t2 ? max : v; };
-            // The default thresholds are 10 scaled to the depth.
-            const int64_t ten = int64_t{10} << (bits - 8);
-            expectRule(host.run("px_edge", {clip}, kAllPlanes), a, nullptr,
-                       [&](const auto& q, int64_t, int) { return threshold(std::abs(q[5] - q[3] + q[7] - q[1]) / 2, ten, ten); },
-                       "sobel " + at);
-            std::vector<NamedArg> between = kAllPlanes;
-            for (auto [name, value] : {std::pair{"thY1", max / 50}, std::pair{"thY2", max / 5},
-                                       std::pair{"thC1", max / 5}, std::pair{"thC2", max / 50}})
-                between.push_back({name, static_cast<int>(value)});
-            between.push_back({"mode", "roberts"});
-            expectRule(host.run("px_edge", {clip}, between), a, nullptr,
-                       [&](const auto& q, int64_t, int p) {
-                           const int64_t v = std::abs(2 * q[4] - q[5] - q[7]) / 2;
-                           return p == 0 ? threshold(v, max / 50, max / 5) : threshold(v, max / 5, max / 50);
-                       },
-                       "roberts " + at);
-            // Thresholds beyond the range are clamped to it: these give the raw magnitudes.
-            std::vector<NamedArg> raw = kAllPlanes;
-            for (const char* name : {"thY1", "thC1"}) raw.push_back({name, -5});
-            for (const char* name : {"thY2", "thC2"}) raw.push_back({name, 70000});
-            raw.push_back({"mode", "laplace"});
+    forEachDeepFormat([&](ColorFormat format, int64_t max, const std::string& at) {
+        const int bits = bitsPerSample(format);
+        const Image a = randomImage(68, 6, bits * 7 + 1, bits % 2 ? 5 : 0, format);
+        const PClip clip = host.clip(a);
+        auto threshold = [&](int64_t v, int64_t t1, int64_t t2) { return v <= t1 ? 0 : v > t2 ? max : v; };
+        // The default thresholds are 10 scaled to the depth.
+        const int64_t ten = int64_t{10} << (bits - 8);
+        expectRule(host.run("px_edge", {clip}, kAllPlanes), a, nullptr,
+                   [&](const auto& q, int64_t, int) {
+                       return threshold(std::abs(q[5] - q[3] + q[7] - q[1]) / 2, ten, ten);
+                   },
+                   "sobel " + at);
+        std::vector<NamedArg> between = kAllPlanes;
+        for (auto [name, value] : {std::pair{"thY1", max / 50}, std::pair{"thY2", max / 5},
+                                   std::pair{"thC1", max / 5}, std::pair{"thC2", max / 50}})
+            between.push_back({name, static_cast<int>(value)});
+        between.push_back({"mode", "roberts"});
+        expectRule(host.run("px_edge", {clip}, between), a, nullptr,
+                   [&](const auto& q, int64_t, int p) {
+                       const int64_t v = std::abs(2 * q[4] - q[5] - q[7]) / 2;
+                       return p == 0 ? threshold(v, max / 50, max / 5) : threshold(v, max / 5, max / 50);
+                   },
+                   "roberts " + at);
+        // Thresholds beyond the range are clamped to it: these give the raw magnitudes.
+        std::vector<NamedArg> raw = kAllPlanes;
+        for (const char* name : {"thY1", "thC1"}) raw.push_back({name, -5});
+        for (const char* name : {"thY2", "thC2"}) raw.push_back({name, 70000});
+        raw.push_back({"mode", "laplace"});
+        expectRule(host.run("px_edge", {clip}, raw), a, nullptr,
+                   [&](const auto& q, int64_t, int) {
+                       int64_t around = 0;
+                       for (int i = 0; i < 9; ++i) around += i == 4 ? 0 : q[i];
+                       return threshold(std::abs(8 * q[4] - around) / 8, 0, max);
+                   },
+                   "laplace " + at);
+        for (const Block& k : custom) {
+            raw.back() = {"mode", k.text};
             expectRule(host.run("px_edge", {clip}, raw), a, nullptr,
-                       [&](const auto& q, int64_t, int) {
-                           int64_t around = 0;
-                           for (int i = 0; i < 9; ++i) around += i == 4 ? 0 : q[i];
-                           return threshold(std::abs(8 * q[4] - around) / 8, 0, max);
-                       },
-                       "laplace " + at);
-            for (const Block& k : custom) {
-                raw.back() = {"mode", k.text};
-                expectRule(host.run("px_edge", {clip}, raw), a, nullptr,
-                           [&](const auto& q, int64_t, int) { return threshold(std::abs(weighted(k, q) / k.n), 0, max); },
-                           std::string(k.text) + " " + at);
-            }
-            if (::testing::Test::HasFailure()) return;
+                       [&](const auto& q, int64_t, int) { return threshold(std::abs(weighted(k, q) / k.n), 0, max); },
+                       std::string(k.text) + " " + at);
         }
+    });
 }
 
 TEST(MappedBlurDepth, BothModesAtEveryDepthAndFormat) {
@@ -110,37 +118,33 @@ TEST(MappedBlurDepth, BothModesAtEveryDepthAndFormat) {
                              {"30000 -30000 30000 30000 30000 30000 30000 -30000 30000 32000",
                               {30000, -30000, 30000, 30000, 30000, 30000, 30000, -30000, 30000}, 32000}};
     ModuleHost host;
-    for (int bits : kDepths)
-        for (ColorFormat base : kFormats) {
-            const ColorFormat format = withBits(base, bits);
-            const int64_t max = (1 << bits) - 1;
-            const std::string at = pixelTypeName(format);
-            const Image a = randomImage(68, 6, bits * 5 + 2, bits % 2 ? 0 : 5, format);
-            const Image map = randomImage(68, 6, bits * 5 + 3, 0, format);
-            const PClip clip = host.clip(a), mapClip = host.clip(map);
-            for (const Block& k : kernels)
-                for (const char* mode : {"replace", "dump"}) {
-                    std::vector<NamedArg> named = kAllPlanes;
-                    named.push_back({"kernel", k.text});
-                    named.push_back({"mode", mode});
-                    const bool replace = mode[0] == 'r';
-                    expectRule(host.run("px_mappedblur", {clip, mapClip}, named), a, &map,
-                               [&](const auto& q, int64_t m, int) {
-                                   int64_t weight = 0, sum = 0;
-                                   for (int i = 0; i < 9; ++i) {
-                                       const bool close = i == 4 || std::abs(q[i] - q[4]) < m;
-                                       if (close) weight += k.c[i], sum += k.c[i] * q[i];
-                                       else if (replace) sum += k.c[i] * q[4];
-                                   }
-                                   const int64_t v = replace ? (sum + k.n / 2) / k.n
-                                                     : weight == 0 ? q[4]
-                                                                   : (sum + weight / 2) / weight;
-                                   return std::clamp<int64_t>(v, 0, max);
-                               },
-                               std::string(mode) + " " + k.text + " " + at);
-                }
-            if (::testing::Test::HasFailure()) return;
-        }
+    forEachDeepFormat([&](ColorFormat format, int64_t max, const std::string& at) {
+        const int bits = bitsPerSample(format);
+        const Image a = randomImage(68, 6, bits * 5 + 2, bits % 2 ? 0 : 5, format);
+        const Image map = randomImage(68, 6, bits * 5 + 3, 0, format);
+        const PClip clip = host.clip(a), mapClip = host.clip(map);
+        for (const Block& k : kernels)
+            for (const char* mode : {"replace", "dump"}) {
+                std::vector<NamedArg> named = kAllPlanes;
+                named.push_back({"kernel", k.text});
+                named.push_back({"mode", mode});
+                const bool replace = mode[0] == 'r';
+                expectRule(host.run("px_mappedblur", {clip, mapClip}, named), a, &map,
+                           [&](const auto& q, int64_t m, int) {
+                               int64_t weight = 0, sum = 0;
+                               for (int i = 0; i < 9; ++i) {
+                                   const bool close = i == 4 || std::abs(q[i] - q[4]) < m;
+                                   if (close) weight += k.c[i], sum += k.c[i] * q[i];
+                                   else if (replace) sum += k.c[i] * q[4];
+                               }
+                               const int64_t v = replace ? (sum + k.n / 2) / k.n
+                                                 : weight == 0 ? q[4]
+                                                               : (sum + weight / 2) / weight;
+                               return std::clamp<int64_t>(v, 0, max);
+                           },
+                           std::string(mode) + " " + k.text + " " + at);
+            }
+    });
 }
 
 // A map at max lets in every neighbour but one differing by max; a map of 0 keeps the picture.
@@ -172,8 +176,8 @@ TEST(EdgeDepth, EveryLevelMatchesPlainAtEveryDepth) {
                              "20000 -20000 5 0 8 -10 10 -5 5 3", "30000 30000 30000 0 1 0 0 0 30000 4"})
         for (int t1 : {0, 65535}) {
             SCOPED_TRACE(std::string(mode) + " thY1=" + std::to_string(t1));
-            compareLevels("px_edge", {}, {{"mode", mode}, {"thY1", t1}, {"thY2", 65535}, {"thC2", 100}, {"U", 3}, {"V", 3}},
-                          options);
+            compareLevels("px_edge", {},
+                          {{"mode", mode}, {"thY1", t1}, {"thY2", 65535}, {"thC2", 100}, {"U", 3}, {"V", 3}}, options);
         }
 }
 
