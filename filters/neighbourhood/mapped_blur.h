@@ -54,7 +54,7 @@ KernelList<MappedBlurKernel<T>> mappedBlurKernels(MappedBlurMode mode, const Coe
     const bool exact = sizeof(T) == 2 || mappedBlurVectorIsExact(coefficients, mode);
     return kernelListOf<T>(
         kMappedBlurVariants, [mode](const MappedBlurKernels<T>& k) { return k.mode[static_cast<int>(mode)]; },
-        [exact](const MappedBlurVariantSet& set) { return set.level == 0 || exact; });
+        [=](const MappedBlurVariantSet& set) { return set.level == 0 || exact; });
 }
 
 // Without a tenth number the normalisation is the magnitude sum itself.
