@@ -45,6 +45,9 @@ const Peer kPeers[] = {
     {"convolution", "src.px_convolution(U=3, V=3)",
      "convolution=0m='1 1 1 1 1 1 1 1 1':1m='1 1 1 1 1 1 1 1 1':2m='1 1 1 1 1 1 1 1 1'"
      ":0rdiv=1/9:1rdiv=1/9:2rdiv=1/9"},
+    {"convolution_10bit", "src.px_convolution(U=3, V=3)",
+     "convolution=0m='1 1 1 1 1 1 1 1 1':1m='1 1 1 1 1 1 1 1 1':2m='1 1 1 1 1 1 1 1 1'"
+     ":0rdiv=1/9:1rdiv=1/9:2rdiv=1/9", 10},
     // Three inputs from one file: the clip merged with itself through itself.
     {"merge", "px_merge(src, src, src, U=3, V=3)", "[0:v]split=3[a][b][c];[a][b][c]maskedmerge"},
     {"lut", "src.px_lut(expr=\"255 x -\", U=3, V=3)", "lut=y=255-val:u=255-val:v=255-val"},
@@ -54,6 +57,10 @@ const Peer kPeers[] = {
     // px_motion also sums the luma differences for its scene test, which has no counterpart.
     {"motion", "src.px_motion(U=3, V=3)",
      "tblend=all_mode=difference,lut=y='if(gt(val,10),255,0)':u='if(gt(val,10),255,0)':v='if(gt(val,10),255,0)'"},
+    // At 10 bits px_motion's default thresholds are 40, and its mask 0 or 1023.
+    {"motion_10bit", "src.px_motion(U=3, V=3)",
+     "tblend=all_mode=difference,lut=y='if(gt(val,40),1023,0)':u='if(gt(val,40),1023,0)':v='if(gt(val,40),1023,0)'",
+     10},
     // FFmpeg's sobel is the full 3x3 operator with a square root; px_edge's sobel uses the four
     // direct neighbours and thresholds.
     {"edge", "src.px_edge(U=3, V=3)", "sobel"},
@@ -70,7 +77,11 @@ const Peer kPeers[] = {
     // A horizontal [1 2 1] / 4 through px_expr's relative reads and geq's p(X, Y), both repeating
     // the edges; geq's chroma expressions default to the luma's.
     {"expr", "px_expr(src, \"x[-1,0] x[1,0] + x 2 * + 4 /\")", "geq=lum='(p(X-1,Y)+p(X+1,Y)+2*p(X,Y))/4'"},
-    // px_hysteresis and px_mappedblur have no peer among FFmpeg's filters.
+    // The clip as its own seeds and growth mask: every non-zero sample is a seed, on both sides
+    // (FFmpeg's threshold 0), and the same regions are grown; FFmpeg writes the growth mask's
+    // samples where px_hysteresis writes max. px_mappedblur has no peer among FFmpeg's filters.
+    {"hysteresis", "px_hysteresis(src, src, U=3, V=3)", "[0:v]split[a][b];[a][b]hysteresis"},
+    {"hysteresis_10bit", "px_hysteresis(src, src, U=3, V=3)", "[0:v]split[a][b];[a][b]hysteresis", 10},
     // The runner's clip tools: Crop against crop, the resizers and conversions against zscale, which
     // runs the same library (zimg) with the same settings.
     {"crop", "src.Crop(240, 0, -240, 0)", "crop=1440:1080:240:0"},

@@ -18,15 +18,17 @@ ParamHelp named(const char* name, char type, const char* def, const char* values
 
 constexpr const char* kSampleRange = "0 to 255";
 constexpr const char* kDeepSampleRange = "0 to 2^bits - 1";
-constexpr const char* kEdgeThresholdRange = "0 to max (clamped)";
 
 // The words of a threshold pair's meaning, shared by px_edge and px_motion.
 constexpr const char* kLowLuma = "the low threshold of luma (a value up to it becomes 0)";
-constexpr const char* kHighLuma = "the high threshold of luma (a value above it becomes max, 255 at 8 bits)";
+constexpr const char* kHighLuma = "the high threshold of luma (a value above it becomes max)";
 constexpr const char* kLowChroma = "the low threshold of chroma";
 constexpr const char* kHighChroma = "the high threshold of chroma";
 
 constexpr const char* kZimg = "zimg (libzimg-dev)";
+
+// A sample value read in the clip's range, whose 8-bit default scales with the depth.
+constexpr const char* kScaledRange = "0 to max (clamped)";
 
 // The resizers' parameters: the target size, `extra` after it, the source rectangle, `last`.
 std::vector<ParamHelp> kResizeParams(std::vector<ParamHelp> extra, ParamHelp last = {}) {
@@ -242,16 +244,18 @@ const std::vector<FunctionHelp> kFunctions = {
       clipIn("growth", "the regions that may grow: non-zero samples; the same size and format")},
      CommonParams::Standard,
      "Every 8-connected region of non-zero samples of `growth` that holds at least one sample that is non-zero "
-     "in `seeds` too becomes 255; everything else becomes 0. Only zero or non-zero matters in either mask (1 "
+     "in `seeds` too becomes max (255 at 8 bits, 2^bits - 1 deeper); everything else becomes 0. Only zero or non-zero matters in either mask (1 "
      "grows like 255), and a seed where `growth` is 0 grows nothing. The rectangle acts as the whole picture: a "
      "region is grown only inside it, so two parts of a blob that meet only outside it stay apart. Regions grow "
      "through an explicit list, not recursion, so one as large as the plane (a 4096x4096 spiral one pixel wide, "
      "or a full plane) costs memory, not stack. The output is a new frame, so planes left alone keep the host's "
-     "blank values.\n\n"
+     "blank values. The rule is the same at every depth: a sample of 1 or 256 grows like max. FFmpeg's "
+     "hysteresis (threshold 0) writes the growth mask's own sample where this writes max, so on masks of 0 and "
+     "max the two agree sample for sample.\n\n"
      "From SSE2 on (SSE2, AVX2, AVX-512, any rectangle) the masks become bit rows in the filter's visited map "
      "and regions grow a whole row at a time, by carries and shifts across the row's 64-bit words, in sweeps "
      "down and up the stale rows; what still winds after 64 sweeps (a line that turns back more often) grows "
-     "span by span. The result is the plain kernel's, sample for sample.",
+     "span by span, on bytes and on 16-bit samples alike. The result is the plain kernel's, sample for sample.",
      "src = TestClip()\npx_hysteresis(src.px_edge(thY1=40, thY2=40), src.px_edge(thY1=8, thY2=8))", nullptr},
     {"px_convolution", HelpGroup::Masks, HelpOrigin::Module,
      "A separable convolution, integer or real.",
@@ -262,11 +266,16 @@ const std::vector<FunctionHelp> kFunctions = {
      "Each row is filtered with `horizontal`, then the filtered rows with `vertical`; tap k of a kernel of n "
      "numbers sits at offset k - n/2, so an even kernel reaches one sample further left (or up) than right (or "
      "down). The sum is divided by the product of the two kernel sums (a product of 0 counts as 1) and clamped "
-     "to 0..255. The default is a 3x3 box blur.\n\n"
+     "to 0..max (255 at 8 bits, 2^bits - 1 deeper). The default is a 3x3 box blur.\n\n"
      "When either text holds a full stop both kernels are real: float coefficients, each row filtered in double "
      "and kept as float, the quotient rounded half up (NaN gives 0). Otherwise they are integers: every number "
      "rounded to the nearest, halves away from zero (`25e-1` is 3, `-25e-1` is -3), sums in wrapping 32-bit "
-     "arithmetic, and the output (s + d/2) / d truncated toward zero. Samples beyond the rectangle are its "
+     "arithmetic at 8 bits and 64-bit at 9 to 16 (so a kernel exact at 8 bits is exact at every depth: sums "
+     "wrap only once max times the product of the coefficients' magnitude sums passes 2^63), and the output "
+     "(s + d/2) / d truncated toward zero. At every depth the rule is the same and a real row is still kept as "
+     "float. FFmpeg's convolution with the 3x3 matrix of the same weights and rdiv 1/d rounds s × rdiv + 0.5 "
+     "the same way (`1 1 1` both ways is its box with rdiv 1/9), and equals this at 8, 10 and 16 bits but "
+     "for its first row and first column, which it treats its own way. Samples beyond the rectangle are its "
      "nearest border sample, so every rectangle of at least one sample works, narrower or lower than the kernel "
      "too. A text with no number at all fails the call, e.g. `px_convolution : horizontal must hold at least "
      "one number`.\n\n"
@@ -275,42 +284,47 @@ const std::vector<FunctionHelp> kFunctions = {
      "pass into a row of sums, then a horizontal one, in 16-bit lanes where no sum can leave -32767..32767 (255 "
      "times the product of the coefficients' magnitude sums, with d/2), else in 32-bit lanes; wrapping sums do "
      "not depend on the order of the taps, and the division is a multiply and a shift that is exact for every "
-     "sum, so the bytes are the plain kernel's. The real kernels are the plain rows compiled for each "
+     "sum, so the bytes are the plain kernel's. At 9 to 16 bits they take 32-bit lanes where no sum can leave "
+     "the 32-bit range (max times the product of the magnitude sums, with d/2: every box and 7-tap binomial at "
+     "16 bits), else doubles, which hold every sum exactly up to 2^52 and whose quotient never rounds across an "
+     "integer, else (magnitude sums beyond 2^36 at 16 bits) the plain kernel. The real kernels are the plain rows compiled for each "
      "instruction set with the loops vectorised, in the plain order of the taps. Working rows are kept per "
      "thread, so no frame allocates once the first has run.",
      "TestClip().px_convolution(\"1 2 1\", \"1 2 1\")  # a 3x3 binomial blur", nullptr},
     {"px_motion", HelpGroup::Masks, HelpOrigin::Module,
      "A motion mask against the previous frame, with scene cuts.",
      {clipIn("clip", "the picture"),
-      named("thY1", 'i', "10", kSampleRange, kLowLuma),
-      named("thY2", 'i', "10", kSampleRange, kHighLuma),
-      named("thC1", 'i', "10", kSampleRange, kLowChroma),
-      named("thC2", 'i', "10", kSampleRange, kHighChroma),
-      named("thT", 'i', "10", kSampleRange, "the scene test (a mean luma difference above it is a cut)"),
-      named("sc_value", 'i', "0", kSampleRange, "what a cut's planes are filled with")},
+      named("thY1", 'i', "10", kScaledRange, kLowLuma),
+      named("thY2", 'i', "10", kScaledRange, kHighLuma),
+      named("thC1", 'i', "10", kScaledRange, kLowChroma),
+      named("thC2", 'i', "10", kScaledRange, kHighChroma),
+      named("thT", 'i', "10", kScaledRange, "the scene test (a mean luma difference above it is a cut)"),
+      named("sc_value", 'i', "0", kScaledRange, "what a cut's planes are filled with")},
      CommonParams::Standard,
      "Works in place. Per sample, the absolute difference d to the previous frame becomes 0 where d <= the low "
-     "threshold, 255 where d > the high one, and d otherwise. First comes the scene test: when the sum of the "
-     "luma differences over the rectangle is above `thT` times its area, the frame is a cut and every processed "
-     "plane is filled with `sc_value` instead; the chroma planes follow the luma's decision. When luma is not "
-     "processed (`Y` other than 3) each chroma plane makes the test on its own differences. `thT=255` never "
-     "sees a cut, `thT=0` sees one at the first differing sample. All six values are clamped to 0..255. Frame 0 "
+     "threshold, max (255 at 8 bits, 2^bits - 1 deeper) where d > the high one, and d otherwise. First comes "
+     "the scene test: when the sum of the luma differences over the rectangle is above `thT` times its area, "
+     "the frame is a cut and every processed plane is filled with `sc_value` instead; the chroma planes follow "
+     "the luma's decision. When luma is not processed (`Y` other than 3) each chroma plane makes the test on its "
+     "own differences. `thT=max` never sees a cut, `thT=0` sees one at the first differing sample. All six "
+     "values are samples: read in the clip's range and clamped to 0..max, their defaults scaled with the depth "
+     "(10 is 40 at 10 bits, 2560 at 16), so that the same script marks the same motion at every depth. Frame 0 "
      "is compared with the frame the host gives for frame -1; ours gives frame 0, so the mask is 0.\n\n"
      "MMX (level 1) computes the differences 8 samples per step, integer SSE (levels 2 and 3, the 3DNow! level "
-     "needing integer SSE too) also the scene test's sum; widths that are multiples of 8. SSE2, AVX2 and "
-     "AVX-512 take any width and make the luma call one pass: the mask is written while the differences are "
-     "summed, and a plane found to be a cut, which it is as soon as the running sum passes the limit, is "
-     "filled afterwards.",
+     "needing integer SSE too) also the scene test's sum; widths that are multiples of 8, 8-bit clips. SSE2, "
+     "AVX2 and AVX-512 take any width and every depth, and make the luma call one pass: the mask is written "
+     "while the differences are summed, and a plane found to be a cut, which it is as soon as the running sum "
+     "passes the limit, is filled afterwards.",
      "TestClip().px_motion(thY1=6, thY2=24, thT=40)", nullptr},
     {"px_edge", HelpGroup::Masks, HelpOrigin::Module,
      "An edge mask: sobel, roberts, laplace or a custom 3x3.",
      {clipIn("clip", "the picture"),
       named("mode", 's', "\"sobel\"", "\"sobel\", \"roberts\", \"laplace\", or nine numbers and an optional divisor",
             "the detector"),
-      named("thY1", 'i', "10", kEdgeThresholdRange, kLowLuma),
-      named("thY2", 'i', "10", kEdgeThresholdRange, kHighLuma),
-      named("thC1", 'i', "10", kEdgeThresholdRange, kLowChroma),
-      named("thC2", 'i', "10", kEdgeThresholdRange, kHighChroma)},
+      named("thY1", 'i', "10", kScaledRange, kLowLuma),
+      named("thY2", 'i', "10", kScaledRange, kHighLuma),
+      named("thC1", 'i', "10", kScaledRange, kLowChroma),
+      named("thC2", 'i', "10", kScaledRange, kHighChroma)},
      CommonParams::Standard,
      "For every processed sample the detector gives a magnitude v, which becomes 0 where v <= the low "
      "threshold, max where v > the high one, and v otherwise; max is the largest sample of the clip's depth "
@@ -811,8 +825,9 @@ const std::vector<HelpTopic> kTopics = {
      "2^(b-1), any other v becomes v × 2^(b-8). Each filter's rule is its 8-bit rule with its constants scaled "
      "the same way, so that at 8 bits it is the 8-bit rule exactly; the rule at depth is in each filter's "
      "entry. `px_invert`, `px_binarize`, `px_merge`, `px_logic`, `px_expand`, `px_inpand`, `px_inflate`, "
-     "`px_deflate`, `px_edge` and `px_mappedblur` take 9 to 16 bits; the other filters take 8-bit clips and "
-     "refuse a deeper one, saying so. The clips of one call must have one depth. A deep clip "
+     "`px_deflate`, `px_convolution`, `px_hysteresis`, `px_motion`, `px_edge` and `px_mappedblur` take 9 to "
+     "16 bits; the other filters take 8-bit clips and refuse a deeper one, saying so. The clips of one call "
+     "must have one depth. A deep clip "
      "given by a host that does not announce deep samples (`HOST_DEEP_SAMPLES`) is refused, never misread.\n\n"
      "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
      "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "

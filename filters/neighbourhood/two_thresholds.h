@@ -12,14 +12,12 @@ namespace Pellix {
 namespace {
 
 // Written as two selections rather than branches: on real pictures the outcome is not predictable.
-inline uint8_t twoThresholds(int32_t v, int32_t t1, int32_t t2) {
-    const int32_t capped = v > t2 ? 255 : v;
-    return static_cast<uint8_t>(v <= t1 ? 0 : capped);
-}
-// At any depth, max the largest sample (the thresholds are 0..max).
 inline int32_t twoThresholds(int32_t v, int32_t t1, int32_t t2, int32_t max) {
     const int32_t capped = v > t2 ? max : v;
     return v <= t1 ? 0 : capped;
+}
+inline uint8_t twoThresholds(int32_t v, int32_t t1, int32_t t2) {
+    return static_cast<uint8_t>(twoThresholds(v, t1, t2, 255));
 }
 
 // The same rule on byte magnitudes, with t1 and t2 in every byte; V is a vector struct of
@@ -35,9 +33,9 @@ inline __attribute__((always_inline)) typename V::V twoThresholds(typename V::V 
     }
 }
 
-// The same on unsigned 16-bit magnitudes, with t1, t2 and max (the largest sample, 2^bits - 1) in
-// every lane. A magnitude is kept only when it is at most t2, hence at most max, and so equal to
-// itself ANDed with max.
+// The same on unsigned 16-bit magnitudes (any, above max too), with t1, t2 and max (the largest
+// sample, 2^bits - 1) in every lane. A magnitude is kept only when it is at most t2, hence at most
+// max, and so equal to itself ANDed with max.
 template <class V>
 inline __attribute__((always_inline)) typename V::V twoThresholds16(typename V::V v, typename V::V t1,
                                                                      typename V::V t2, typename V::V max) {

@@ -83,17 +83,17 @@ static inline simde__m512i pellix_emulated_mm512_mulhi_epu16(simde__m512i a, sim
     return Pellix::Avx512Emulation::vector(x);
 }
 
+// Lane by lane comparisons of 16-bit lanes, signed or not, into a mask.
 namespace Pellix {
 namespace {
 namespace Avx512Emulation {
-// The mask of the 16-bit lanes where test(a's lane, b's lane) holds, lanes read as T.
-template <class T, class Test>
-inline simde__mmask32 compare16(simde__m512i a, simde__m512i b, Test test) {
-    const auto x = lanes<T>(a);
-    const auto y = lanes<T>(b);
+template <class Lane, class Compare>
+inline simde__mmask32 compareWords(simde__m512i a, simde__m512i b, Compare compare) {
+    const auto x = lanes<Lane>(a);
+    const auto y = lanes<Lane>(b);
     simde__mmask32 m = 0;
     for (int i = 0; i < 32; ++i)
-        if (test(x.v[i], y.v[i])) m |= simde__mmask32(1) << i;
+        if (compare(x.v[i], y.v[i])) m |= simde__mmask32(1) << i;
     return m;
 }
 }  // namespace Avx512Emulation
@@ -103,12 +103,12 @@ inline simde__mmask32 compare16(simde__m512i a, simde__m512i b, Test test) {
 #undef _mm512_cmpgt_epi16_mask
 #define _mm512_cmpgt_epi16_mask pellix_emulated_mm512_cmpgt_epi16_mask
 static inline simde__mmask32 pellix_emulated_mm512_cmpgt_epi16_mask(simde__m512i a, simde__m512i b) {
-    return Pellix::Avx512Emulation::compare16<int16_t>(a, b, [](int16_t x, int16_t y) { return x > y; });
+    return Pellix::Avx512Emulation::compareWords<int16_t>(a, b, [](int16_t x, int16_t y) { return x > y; });
 }
 #undef _mm512_cmpeq_epi16_mask
 #define _mm512_cmpeq_epi16_mask pellix_emulated_mm512_cmpeq_epi16_mask
 static inline simde__mmask32 pellix_emulated_mm512_cmpeq_epi16_mask(simde__m512i a, simde__m512i b) {
-    return Pellix::Avx512Emulation::compare16<uint16_t>(a, b, [](uint16_t x, uint16_t y) { return x == y; });
+    return Pellix::Avx512Emulation::compareWords<uint16_t>(a, b, [](uint16_t x, uint16_t y) { return x == y; });
 }
 
 #undef _mm512_srai_epi32
@@ -257,6 +257,8 @@ inline Out convertLanes(In a) {
 }  // namespace
 }  // namespace Pellix
 
+#undef _mm512_cvtepu16_epi32
+#define _mm512_cvtepu16_epi32 Pellix::Avx512Emulation::convertLanes<uint32_t, uint16_t, simde__m512i, simde__m256i>
 #undef _mm512_cvtepi32_pd
 #define _mm512_cvtepi32_pd Pellix::Avx512Emulation::convertLanes<double, int32_t, simde__m512d, simde__m256i>
 #undef _mm512_cvtps_pd

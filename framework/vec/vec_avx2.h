@@ -131,6 +131,21 @@ struct Avx2 {
     static M gt_u16(V a, V b) { return _mm256_xor_si256(le_u16(a, b), ones()); }
     static V select16(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
     static V maskToWords(M m) { return m; }
+    static V absdiff_u16(V a, V b) { return _mm256_or_si256(_mm256_subs_epu16(a, b), _mm256_subs_epu16(b, a)); }
+    // As Sse2's: the pack works within each 16-byte lane, so the lanes' bits are put together.
+    static uint64_t toBits16(M m) {
+        const uint32_t b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(m, zero())));
+        return (b & 0xFF) | ((b >> 8) & 0xFF00);
+    }
+    static V fromBits16(uint64_t bits) {
+        const __m256i bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                              static_cast<int16_t>(0x8000));
+        return _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(static_cast<int16_t>(bits & 0xFFFF)), bit), bit);
+    }
+    static V load16to32(const uint8_t* p) {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V packOrderedU16(V a, V b) { return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8); }
     static V interleaveLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V interleaveHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     static V srl_32(V a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -195,8 +210,8 @@ struct Avx2 {
     static V packus_32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
 };
 
-// Four doubles per vector as the real convolution takes them: 4 * kLanes bytes
-// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 truncated into bytes.
+// Four doubles per vector as the real convolution takes them: 4 * kLanes bytes (or 16-bit samples)
+// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 (65535.5) truncated into bytes (words).
 struct Avx2Double {
     using D = __m256d;
     static constexpr int kLanes = 4;
@@ -222,6 +237,18 @@ struct Avx2Double {
         const __m128i ab = _mm_packs_epi32(_mm256_cvttpd_epi32(a), _mm256_cvttpd_epi32(b));
         const __m128i cd = _mm_packs_epi32(_mm256_cvttpd_epi32(c), _mm256_cvttpd_epi32(d));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(ab, cd));
+    }
+    static void words4(const uint16_t* p, double* out) {
+        for (int i = 0; i < 2; ++i) {
+            const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * i)));
+            store(out + 2 * i * kLanes, _mm256_cvtepi32_pd(_mm256_castsi256_si128(w)));
+            store(out + (2 * i + 1) * kLanes, _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)));
+        }
+    }
+    static void storeWords4(uint16_t* p, D a, D b, D c, D d) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(_mm256_cvttpd_epi32(a), _mm256_cvttpd_epi32(b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8),
+                         _mm_packus_epi32(_mm256_cvttpd_epi32(c), _mm256_cvttpd_epi32(d)));
     }
 };
 

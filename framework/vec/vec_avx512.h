@@ -146,6 +146,16 @@ struct Avx512 {
     static V maskToWords(M m) { return _mm512_movm_epi16(static_cast<__mmask32>(m)); }
     // (1 - a)+ is 1 exactly where a is 0; negated, 0xFFFF there (no mask register to convert).
     static V zeroWords(V a) { return _mm512_sub_epi16(zero(), _mm512_subs_epu16(_mm512_set1_epi16(1), a)); }
+    static V absdiff_u16(V a, V b) { return _mm512_or_si512(_mm512_subs_epu16(a, b), _mm512_subs_epu16(b, a)); }
+    // The mask of a 16-bit comparison holds one bit per word already.
+    static uint64_t toBits16(M m) { return m & 0xFFFFFFFFu; }
+    static V fromBits16(uint64_t bits) { return _mm512_movm_epi16(static_cast<__mmask32>(bits)); }
+    static V load16to32(const uint8_t* p) {
+        return _mm512_cvtepu16_epi32(_mm512_castsi512_si256(_mm512_maskz_loadu_epi8(0xFFFFFFFFull, p)));
+    }
+    static V packOrderedU16(V a, V b) {
+        return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), _mm512_packus_epi32(a, b));
+    }
     static V interleaveLo16(V a, V b) { return _mm512_unpacklo_epi16(a, b); }
     static V interleaveHi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
     static V srl_32(V a, int n) { return _mm512_srl_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -213,8 +223,9 @@ struct Avx512 {
     static V packus_32(V lo, V hi) { return _mm512_packus_epi32(lo, hi); }
 };
 
-// Eight doubles per vector as the real convolution takes them: 4 * kLanes bytes
-// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 truncated into bytes.
+// Eight doubles per vector as the real convolution takes them: 4 * kLanes bytes (or 16-bit
+// samples) widened to doubles, and 4 * kLanes doubles of 0 to 255.5 (65535.5) truncated into bytes
+// (words).
 struct Avx512Double {
     using D = __m512d;
     static constexpr int kLanes = 8;
@@ -229,10 +240,10 @@ struct Avx512Double {
     static D min(D a, D b) { return _mm512_min_pd(a, b); }
     static D toFloat(D a) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(a)); }
     static void bytes4(const uint8_t* p, double* out) {
-        for (int i = 0; i < 4; ++i) {
-            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i * kLanes));
-            store(out + i * kLanes, _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(b)));
-        }
+        doubles4(out, [p](int i) { return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i * kLanes))); });
+    }
+    static void words4(const uint16_t* p, double* out) {
+        doubles4(out, [p](int i) { return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * kLanes))); });
     }
     static void store4(uint8_t* p, D a, D b, D c, D d) {
         const __m256i ab = _mm256_packs_epi32(_mm512_cvttpd_epi32(a), _mm512_cvttpd_epi32(b));
@@ -241,6 +252,20 @@ struct Avx512Double {
         const __m256i bytes = _mm256_packus_epi16(ab, cd);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
                             _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    }
+    // The pack works within each 16-byte lane: groups of four a, b (c, d) of each half.
+    static void storeWords4(uint16_t* p, D a, D b, D c, D d) {
+        const __m256i ab = _mm256_packus_epi32(_mm512_cvttpd_epi32(a), _mm512_cvttpd_epi32(b));
+        const __m256i cd = _mm256_packus_epi32(_mm512_cvttpd_epi32(c), _mm512_cvttpd_epi32(d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(ab, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), _mm256_permute4x64_epi64(cd, 0xD8));
+    }
+
+private:
+    // Four vectors of doubles from widen(i), the 32-bit lanes of the i-th kLanes samples.
+    template <class Widen>
+    static void doubles4(double* out, Widen widen) {
+        for (int i = 0; i < 4; ++i) store(out + i * kLanes, _mm512_cvtepi32_pd(widen(i)));
     }
 };
 

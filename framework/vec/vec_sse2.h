@@ -140,6 +140,28 @@ struct Sse2 {
     static M gt_u16(V a, V b) { return _mm_xor_si128(le_u16(a, b), ones()); }
     static V select16(M m, V a, V b) { return select(m, a, b); }
     static V maskToWords(M m) { return m; }
+    static V absdiff_u16(V a, V b) { return _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a)); }
+    // One bit per word of a comparison of 16-bit lanes (eq_16), word 0 in bit 0; and back to
+    // 0xFFFF/0 words.
+    static uint64_t toBits16(M m) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(m, zero())) & 0xFF); }
+    static V fromBits16(uint64_t bits) {
+        const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+        return _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(bits & 0xFF)), bit), bit);
+    }
+    // In sample order across the whole vector: the next kBytes / 4 16-bit samples at p as 32-bit
+    // lanes, and two vectors of signed 32-bit lanes back to 16-bit samples, saturating to
+    // 0..65535 (SSE2 has no unsigned pack: each lane is clamped and sign-folded for the signed one).
+    static V load16to32(const uint8_t* p) {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero());
+    }
+    static V packOrderedU16(V a, V b) {
+        auto fold = [](__m128i x) {
+            x = _mm_andnot_si128(_mm_srai_epi32(x, 31), x);
+            x = _mm_or_si128(x, _mm_cmpgt_epi32(x, _mm_set1_epi32(65535)));
+            return _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+        };
+        return _mm_packs_epi32(fold(a), fold(b));
+    }
     // The words of a and b alternating (a first): a 16-bit product's low and high words as 32-bit
     // lanes, in the halves of widenLo_16/widenHi_16.
     static V interleaveLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
@@ -215,8 +237,8 @@ struct Sse2 {
     }
 };
 
-// Two doubles per vector as the real convolution takes them: 4 * kLanes bytes
-// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 truncated into bytes.
+// Two doubles per vector as the real convolution takes them: 4 * kLanes bytes (or 16-bit samples)
+// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 (65535.5) truncated into bytes (words).
 struct Sse2Double {
     using D = __m128d;
     static constexpr int kLanes = 2;
@@ -231,19 +253,35 @@ struct Sse2Double {
     static D min(D a, D b) { return _mm_min_pd(a, b); }
     static D toFloat(D a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); }
     static void bytes4(const uint8_t* p, double* out) {
-        const __m128i z = _mm_setzero_si128();
-        const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
-        const __m128i lo = _mm_unpacklo_epi16(words, z), hi = _mm_unpackhi_epi16(words, z);
-        store(out, _mm_cvtepi32_pd(lo));
-        store(out + 1 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(lo, 8)));
-        store(out + 2 * kLanes, _mm_cvtepi32_pd(hi));
-        store(out + 3 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(hi, 8)));
+        words8(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()), out);
+    }
+    static void words4(const uint16_t* p, double* out) {
+        words8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), out);
     }
     static void store4(uint8_t* p, D a, D b, D c, D d) {
         const __m128i ab = _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b));
         const __m128i cd = _mm_unpacklo_epi64(_mm_cvttpd_epi32(c), _mm_cvttpd_epi32(d));
         const __m128i words = _mm_packs_epi32(ab, cd);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+    }
+    // 0..65535 less 32768 fits the signed pack; the top bit of each word is then put back.
+    static void storeWords4(uint16_t* p, D a, D b, D c, D d) {
+        const __m128i bias = _mm_set1_epi32(32768);
+        const __m128i ab = _mm_sub_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b)), bias);
+        const __m128i cd = _mm_sub_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(c), _mm_cvttpd_epi32(d)), bias);
+        const __m128i words = _mm_xor_si128(_mm_packs_epi32(ab, cd), _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), words);
+    }
+
+private:
+    // Eight unsigned 16-bit samples as doubles.
+    static void words8(__m128i words, double* out) {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i lo = _mm_unpacklo_epi16(words, z), hi = _mm_unpackhi_epi16(words, z);
+        store(out, _mm_cvtepi32_pd(lo));
+        store(out + 1 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(lo, 8)));
+        store(out + 2 * kLanes, _mm_cvtepi32_pd(hi));
+        store(out + 3 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(hi, 8)));
     }
 };
 
