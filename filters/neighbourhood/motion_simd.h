@@ -64,21 +64,29 @@ struct MotionRow<Vec, uint8_t> {
     }
 };
 
-// 16-bit samples: the differences d of each vector, moved by 2^15 (as the thresholds compare them),
-// are summed in pairs into 32-bit lanes by a multiply-add with 1: each pair adds d0 + d1 - 2^16.
-// After a run of at most kRun vectors each lane gets back 2^16 per vector, which leaves it the
-// true sum of its pairs (below 2^31), and is moved into 64-bit lanes before it could wrap.
+// 16-bit samples: the differences d of each vector, moved by 2^15 (x ^ 0x8000 maps 0..65535 in
+// order onto -32768..32767), are summed in pairs into 32-bit lanes by a multiply-add with 1: each
+// pair adds d0 + d1 - 2^16. After a run of at most kRun vectors each lane gets back 2^16 per
+// vector, which leaves it the true sum of its pairs (below 2^31), and is moved into 64-bit lanes
+// before it could wrap.
 template <class Vec>
 struct MotionRow<Vec, uint16_t> {
     using V = typename Vec::V;
     static constexpr int32_t kLanes = Vec::kBytes / 2;
     static constexpr int32_t kRun = 1 << 14;
-    TwoThresholds16<Vec> mask;
+    V t1, t2, top;
     int32_t low, high, max;
 
     MotionRow(int32_t lowThreshold, int32_t highThreshold, int32_t bits)
-        : mask(lowThreshold, highThreshold, sampleMax(bits)), low(lowThreshold), high(highThreshold),
+        : t1(Vec::set1_16(static_cast<int16_t>(lowThreshold))), t2(Vec::set1_16(static_cast<int16_t>(highThreshold))),
+          top(Vec::set1_16(static_cast<int16_t>(sampleMax(bits)))), low(lowThreshold), high(highThreshold),
           max(sampleMax(bits)) {}
+
+    V mask(V d) const { return twoThresholds16<Vec>(d, t1, t2, top); }
+    // The sums of the pairs of d, each less 2^16.
+    static V pairs(V d) {
+        return Vec::madd_i16(Vec::xor_(d, Vec::set1_16(static_cast<int16_t>(0x8000))), Vec::set1_16(1));
+    }
 
     static V to64(V acc64, V acc32, int32_t vectors) {
         const V sums = Vec::add_32(acc32, Vec::set1_32(vectors << 16));
@@ -88,7 +96,6 @@ struct MotionRow<Vec, uint16_t> {
 
     template <bool kSum>
     uint64_t run(uint16_t* cur, const uint16_t* prev, int32_t width) const {
-        const V one = Vec::set1_16(1);
         V acc64 = Vec::zero();
         int32_t x = 0;
         const int32_t full = width / kLanes * kLanes;  // the samples of whole vectors
@@ -97,9 +104,8 @@ struct MotionRow<Vec, uint16_t> {
             V acc = Vec::zero();
             for (; x < end; x += kLanes) {
                 const V d = Vec::absdiff_u16(Vec::load(cur + x), Vec::load(prev + x));
-                const V moved = TwoThresholds16<Vec>::moved(d);
-                if (kSum) acc = Vec::add_32(acc, Vec::madd_i16(moved, one));
-                Vec::store(cur + x, mask(d, moved));
+                if (kSum) acc = Vec::add_32(acc, pairs(d));
+                Vec::store(cur + x, mask(d));
             }
             if (kSum) acc64 = to64(acc64, acc, (end - start) / kLanes);
         }
@@ -110,10 +116,9 @@ struct MotionRow<Vec, uint16_t> {
                 uint8_t* c = reinterpret_cast<uint8_t*>(cur + x);
                 const V d = Vec::absdiff_u16(Vec::loadPartial(c, bytes),
                                              Vec::loadPartial(reinterpret_cast<const uint8_t*>(prev + x), bytes));
-                const V moved = TwoThresholds16<Vec>::moved(d);
                 // The lanes past the row hold d = 0, which the run's 2^16 gives back as well.
-                if (kSum) acc64 = to64(acc64, Vec::madd_i16(moved, one), 1);
-                Vec::storePartial(c, mask(d, moved), bytes);
+                if (kSum) acc64 = to64(acc64, pairs(d), 1);
+                Vec::storePartial(c, mask(d), bytes);
             }
         } else {
             for (; x < width; ++x) {
