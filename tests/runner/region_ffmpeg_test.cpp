@@ -14,36 +14,23 @@
 namespace PellixTest {
 namespace {
 
-struct DeepFormat {
-    const char* pixFmt;
-    int max;
+struct Format {
+    DeepFormat deep;
     int chromaShiftX, chromaShiftY;
 };
-const DeepFormat kFormats[] = {{"yuv420p10le", 1023, 1, 1}, {"yuv444p16le", 65535, 0, 0}};
-constexpr int kWidth = 64, kHeight = 32;
-
-// A frame of noise over the whole range (threshold 0), or a mask that is max where the noise is
-// above `threshold` (0 to 1).
-std::string makeFrame(const std::string& path, const DeepFormat& f, int seed, double threshold) {
-    const std::string m = std::to_string(f.max);
-    auto plane = [&](int k) {
-        const std::string r = "random(" + std::to_string(3 * seed + k) + ")";
-        return threshold > 0 ? "gt(" + r + "," + std::to_string(threshold) + ")*" + m : r + "*" + m;
-    };
-    return "ffmpeg -v error -f lavfi -i \"color=black:s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-           ":r=25,format=" + f.pixFmt + ",geq=lum='" + plane(0) + "':cb='" + plane(1) + "':cr='" + plane(2) +
-           "'\" -frames:v 1 -strict -1 -f yuv4mpegpipe -y " + path;
-}
+const Format kFormats[] = {{{"yuv420p10le", 1023}, 1, 1}, {{"yuv444p16le", 65535}, 0, 0}};
+constexpr int kWidth = 64, kHeight = 32;  // ffmpegNoiseCommand's frame
 
 TEST(RegionFfmpeg, ConvolutionAndHysteresisEqualFfmpegsAtDepth) {
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     const std::string dir = scratchDir();
-    for (const DeepFormat& f : kFormats) {
-        SCOPED_TRACE(f.pixFmt);
+    for (const Format& f : kFormats) {
+        const char* pixFmt = f.deep.pixFmt;
+        SCOPED_TRACE(pixFmt);
         const std::string a = dir + "/a.y4m", seeds = dir + "/seeds.y4m", growth = dir + "/growth.y4m";
-        ASSERT_EQ(runShell(makeFrame(a, f, 1, 0)).status, 0);
-        ASSERT_EQ(runShell(makeFrame(seeds, f, 2, 0.97)).status, 0);
-        ASSERT_EQ(runShell(makeFrame(growth, f, 3, 0.45)).status, 0);
+        ASSERT_EQ(runShell(ffmpegNoiseCommand(a, f.deep, 1)).status, 0);
+        ASSERT_EQ(runShell(ffmpegNoiseCommand(seeds, f.deep, 2, 0.97)).status, 0);
+        ASSERT_EQ(runShell(ffmpegNoiseCommand(growth, f.deep, 3, 0.45)).status, 0);
 
         // Side by side: the box blur, the binomial blur, the grown regions.
         const std::string script = "a = Y4MSource(\"" + a + "\")\nStackHorizontal(a.px_convolution(U=3, V=3), "
@@ -62,10 +49,10 @@ TEST(RegionFfmpeg, ConvolutionAndHysteresisEqualFfmpegsAtDepth) {
         RunnerResult r = runPellix({"run", "-e", script, "-o", ours});
         ASSERT_EQ(r.status, 0) << r.err;
         const RunnerResult theirs = runShell("ffmpeg -v error -i " + a + " -i " + seeds + " -i " + growth +
-                                             " -filter_complex \"" + graph + "\" -f rawvideo -pix_fmt " + f.pixFmt +
+                                             " -filter_complex \"" + graph + "\" -f rawvideo -pix_fmt " + pixFmt +
                                              " -");
         ASSERT_EQ(theirs.status, 0) << theirs.err;
-        r = runShell("ffmpeg -v error -i " + ours + " -f rawvideo -pix_fmt " + f.pixFmt + " -");
+        r = runShell("ffmpeg -v error -i " + ours + " -f rawvideo -pix_fmt " + pixFmt + " -");
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(r.out.size(), theirs.out.size());
 

@@ -171,12 +171,15 @@ ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height) {
     return {width / 2, height / 2, 2, 1};
 }
 
-std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed) {
+std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed, double maskAbove) {
     const std::string m = std::to_string(f.max);
-    const std::string s = std::to_string(3 * seed);
+    auto plane = [&](int k) {
+        const std::string r = "random(" + std::to_string(3 * seed + k) + ")";
+        return maskAbove > 0 ? "'gt(" + r + "," + std::to_string(maskAbove) + ")*" + m + "'" : "'" + r + "*" + m + "'";
+    };
     return "ffmpeg -v error -f lavfi -i \"color=black:s=64x32:r=25,format=" + std::string(f.pixFmt) +
-           ",geq=lum='random(" + s + ")*" + m + "':cb='random(" + s + "+1)*" + m + "':cr='random(" + s + "+2)*" +
-           m + "'\" -frames:v 1 -strict -1 -f yuv4mpegpipe -y " + path;
+           ",geq=lum=" + plane(0) + ":cb=" + plane(1) + ":cr=" + plane(2) +
+           "\" -frames:v 1 -strict -1 -f yuv4mpegpipe -y " + path;
 }
 
 std::string makeY4M(int width, int height, int frames, const std::string& tags) {

@@ -74,8 +74,9 @@ struct DeepFormat {
     int max;
 };
 // The command that has FFmpeg write its own YUV4MPEG2 file of one 64x32 frame of noise over the
-// format's whole range, a different noise per seed.
-std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed);
+// format's whole range, a different noise per seed; with maskAbove (0 to 1) a mask of the same
+// noise instead: max where it is above maskAbove, else 0.
+std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed, double maskAbove = 0);
 
 // A decoded PNG: width, height, channels and the samples; empty when it cannot be read.
 struct Png {
