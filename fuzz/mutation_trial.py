@@ -123,7 +123,7 @@ def trial(runner, path):
             if 10 + i < len(whole) and whole[10 + i] != f:
                 broken.append("frame %d differs between the range and the whole" % (10 + i))
                 break
-        stopped = re.search(r"frame (\d+) ", message(part[2]))
+        stopped = re.search(r"': frame (\d+) ", message(part[2]))
         if part[0] == 1 and stopped and int(stopped.group(1)) < len(whole) and one[0] == 0:
             broken.append("the range stops at frame %s, which the whole gives: %s" % (stopped.group(1), message(part[2])))
     if all(h[0] in (0, 1) for h in hidden) and (hidden[0][1] != hidden[1][1]):

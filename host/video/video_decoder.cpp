@@ -382,9 +382,11 @@ bool VideoDecoder::receive(int n, const Sink& sink, bool& got) {
 
 std::optional<Damage> VideoDecoder::pictureDamage(int p, int f) const {
     if (!index_.orderedByTimestamps()) {
-        // Numbered as they come out: the keyframe before the packet leads to it.
+        // Numbered as they come out, so which pictures lead a keyframe is not known: the group
+        // before the packet's own may hold what it refers to.
         const int key = index_.keyBefore(p + 1);
-        return damage_.affecting(p, key < 0 ? 0 : key, 0);
+        const int before = key < 0 ? -1 : index_.keyBefore(key);
+        return damage_.affecting(p, before >= 0 ? before : std::max(key, 0), 0);
     }
     const int start = index_.startPacket(f, INT_MAX);
     return damage_.affecting(p, start, index_.packets()[static_cast<size_t>(start)].floor);

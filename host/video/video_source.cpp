@@ -274,8 +274,11 @@ private:
         PVideoFrame result;
         concealer_.decoder->decode(n, [&](int f, const AVFrame& picture) {
             if (f < n - window_) return;
+            // Only what the others cannot make: a whole frame comes from them, always.
+            const std::optional<Damage> damage = concealer_.decoder->damageOf(f);
+            if (!damage && f != n) return;
             PVideoFrame frame = concealer_.converter->convert(picture, env);
-            if (const std::optional<Damage> damage = concealer_.decoder->damageOf(f)) {
+            if (damage) {
                 std::lock_guard<std::mutex> noted(concealedLock_);
                 concealed_[f] = damage_->describe(f, *damage);
             }
