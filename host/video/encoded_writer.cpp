@@ -53,7 +53,7 @@ AVChromaLocation chromaLocationOf(ChromaSiting siting) {
 class EncodedWriter : public VideoWriter {
 public:
     EncodedWriter(OutputFile& out, const std::string& path, const VideoInfo& vi, const EncoderSettings& settings)
-        : out_(out), muxer_(out, path), name_(muxer_.name()), vi_(vi), picture_(Av::newFrame()),
+        : muxer_(out, path), name_(muxer_.name()), vi_(vi), picture_(Av::newFrame()),
           packet_(Av::newPacket()) {
         const AVCodec* encoder = chooseEncoder(outputExtension(path), muxer_.format(), settings);
         openEncoder(*encoder, settings);
@@ -337,7 +337,6 @@ private:
         }
     }
 
-    OutputFile& out_;
     MuxerOutput muxer_;
     std::string name_;
     VideoInfo vi_;
