@@ -120,7 +120,10 @@ public:
         // container leaves open. A damaged one is concealed as any other would be, or refused.
         Av::FramePtr first = Av::newFrame();
         const VideoDecoder::Sink keepFirst = [&](int f, const AVFrame& picture) {
-            if (f == 0) av_frame_ref(first.get(), &picture);
+            // A decoder that starts again (without frame threads, or further back) gives it again.
+            if (f != 0) return;
+            av_frame_unref(first.get());
+            av_frame_ref(first.get(), &picture);
         };
         try {
             decoder->decode(0, keepFirst);
