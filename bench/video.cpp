@@ -1,6 +1,9 @@
 // VideoSource: frames per second decoded by 1 to 8 workers that share one decoder, that have one
-// decoder each, and that share a VideoSource as it arranges its decoders; and the time to open a
-// long H.264 file and take its frame 5000.
+// decoder each, and that share a VideoSource as it arranges its decoders; the time to open a
+// long H.264 file and take its frame 5000; and the two command lines side by side on a 1080p
+// H.264 file with audio, each at its default threading: `ffmpeg -i FILE -f null -` and `pellix run`
+// of VideoSource(FILE) into /dev/null (video_rate/ffmpeg, video_rate/pellix; run them with
+// --benchmark_enable_random_interleaving so that the two take turns on a busy machine).
 // The files are made once with the ffmpeg tool under /tmp/pellix-bench-video.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 
 #include "host/environment.h"
 #include "host/video/video_source.h"
+#include "processes.h"
 
 namespace {
 
@@ -23,14 +27,19 @@ const std::string kDir = "/tmp/pellix-bench-video";
 
 struct BenchFile {
     const char* name;
-    const char* recipe;  // ffmpeg options between the input and the output name
+    const char* recipe;  // ffmpeg options between the inputs and the output name
     int frames;
+    const char* audio = "";  // an input of audio after the picture's
 };
 
 const BenchFile kH264{"h264-1080p.mp4", "-c:v libx264 -preset veryfast -bf 3 -g 50", 240};
 // Every picture a keyframe: the case most in favour of a decoder per worker.
 const BenchFile kFfv1{"ffv1-intra-1080p.mkv", "-c:v ffv1 -level 3 -slices 4 -g 1", 120};
 const BenchFile kLong{"h264-long.mp4", "-c:v libx264 -preset veryfast -bf 3 -g 250", 5200};
+// As a camera or a delivery makes them: grain, preset medium, about 25 Mbit/s, with AAC audio.
+const BenchFile kRate{"h264-rate-1080p.mp4",
+                      "-vf noise=alls=6:allf=t -c:v libx264 -preset medium -crf 21 -c:a aac -b:a 128k", 600,
+                      "-f lavfi -i sine=r=48000:d=24"};
 
 // The file's path, made now if it is not there; "" when ffmpeg cannot make it.
 std::string benchFile(const BenchFile& f) {
@@ -39,8 +48,9 @@ std::string benchFile(const BenchFile& f) {
     if (::stat(path.c_str(), &st) == 0) return path;
     ::mkdir(kDir.c_str(), 0777);
     const std::string part = kDir + "/part-" + f.name;
-    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
-                                std::to_string(f.frames) + " " + f.recipe + " " + part + " && mv " + part + " " + path;
+    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25 " +
+                                std::string(f.audio) + " -frames:v " + std::to_string(f.frames) + " " + f.recipe + " " +
+                                part + " && mv " + part + " " + path;
     return std::system(command.c_str()) == 0 ? path : "";
 }
 
@@ -123,6 +133,26 @@ void snapshot(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(open(path, 0, 4)->GetFrame(5000, &env));
 }
 
+// A command line over the file, once per iteration; frames per second of the file.
+void commandRate(benchmark::State& state, bool pellix) {
+    const std::string path = benchFile(kRate);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the file");
+        return;
+    }
+    const std::vector<std::string> command =
+        pellix ? std::vector<std::string>{PELLIX_RUNNER_PATH, "run", "--plugin", PELLIX_MODULE_PATH, "--quiet",
+                                          "--no-audio", "-e", "VideoSource(\"" + path + "\")", "-o", "/dev/null"}
+               : std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "null", "-"};
+    for (auto _ : state)
+        if (!PellixBench::runProgram(command)) {
+            state.SkipWithError("the command failed");
+            return;
+        }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(kRate.frames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void openOnly(benchmark::State& state) {
     const std::string path = benchFile(kLong);
     if (path.empty()) {
@@ -156,6 +186,10 @@ BENCHMARK(decoderThreads)->Name("video_decoder_threads/h264")->ArgName("threads"
     ->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(snapshot)->Name("video_snapshot/frame_5000")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openOnly)->Name("video_open/5200_frames")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(commandRate, ffmpeg, false)->Name("video_rate/ffmpeg")->UseRealTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(commandRate, pellix, true)->Name("video_rate/pellix")->UseRealTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -75,7 +75,7 @@ const CommandHelp kCommands[] = {
      "                range; with the files the script reads (\"inputs\")\n"},
     {"run",
      "pellix run (-e TEXT | SCRIPT) [-o FILE|-] [-n] [--start N] [--count N] [--threads N] [--memory SIZE]\n"
-     "           [--progress|--quiet] [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]...",
+     "           [--progress|--quiet] [--codec NAME] [--crf N] [--encoder-option KEY=VALUE]... [--no-audio]",
      "Writes the script's clip to FILE, or as YUV4MPEG2 to standard output (-, the default).\n"
      "  -o FILE       the output file; - for standard output. Its extension says what it is:\n"
      "                .y4m YUV4MPEG2; .mkv, .nut, .avi lossless FFV1; .mp4, .mov H.264\n"
@@ -86,6 +86,11 @@ const CommandHelp kCommands[] = {
      "  --crf N       the encoder's constant rate factor (quality: lower is better)\n"
      "  --encoder-option KEY=VALUE\n"
      "                an option of the encoder (preset=slow, g=50, ...); may be repeated\n"
+     "  --no-audio    leave the audio out without a word. Otherwise a video file's audio tracks are\n"
+     "                copied into an encoded output whose frames are that file's frames one for one\n"
+     "                (through filters, conversions and stacks; not Trim, selections, splices or\n"
+     "                --start; --count ends the audio with the frames), and where they cannot go\n"
+     "                the run says why\n"
      "  --start N     the first frame to write (default 0)\n"
      "  --count N     how many frames to write (default: to the end)\n"
      "  --threads N   workers making frames, each with its own filter graph (default: the\n"
@@ -102,7 +107,8 @@ const CommandHelp kCommands[] = {
      "  -n, --no-overwrite\n"
      "                refuse to replace a file that exists\n"
      "  --plane P     y (default), u or v in grey; all: luma above, U and V side by side below\n"
-     "  --rgb         the picture in colour (BT.601), instead of one plane\n"},
+     "  --rgb         the picture in colour (by the clip's matrix and range: BT.601 and limited\n"
+     "                when it has no tags), instead of one plane\n"},
     {"join", "pellix join SEGMENT... -o FILE [-n]",
      "Joins video files made by runs of one script over consecutive ranges of frames into\n"
      "FILE, in the order given, without encoding anything again: YUV4MPEG2 frame by frame,\n"
@@ -138,7 +144,8 @@ struct Options {
     bool haveOutput = false;
     int start = 0, count = -1, frame = -1, threads = 0;
     size_t memory = 0;  // 0: the default budget
-    bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false, json = false;
+    bool progress = false, quiet = false, rgb = false, help = false, version = false, trace = false, json = false,
+         noAudio = false;
     ExistingOutput existing = ExistingOutput::Replace;
     PngView plane = PngView::Y;
     bool havePlane = false;
@@ -223,6 +230,8 @@ const OptionSpec kOptions[] = {
          o.havePlane = true;
      }},
     {"--rgb", nullptr, "snapshot", false, [](Options& o, const std::string&, const std::string&) { o.rgb = true; }},
+    {"--no-audio", nullptr, "run", false,
+     [](Options& o, const std::string&, const std::string&) { o.noAudio = true; }},
     {"--codec", nullptr, "run", true,
      [](Options& o, const std::string&, const std::string& v) { o.encoder.codec = v; }},
     {"--crf", nullptr, "run", true,
@@ -459,14 +468,19 @@ std::string endEarly(VideoWriter& writer, OutputFile& out, int written) {
 // once the frames so far are closed into one). The writer, chosen by the output's name, refuses a
 // name or encoder settings it cannot take before any frame is made.
 PipelineResult writeVideo(Session& s, const PClip& clip, const std::string& path, const PipelineSettings& settings,
-                          ExistingOutput existing, const EncoderSettings& encoder = {}) {
+                          ExistingOutput existing, const EncoderSettings& encoder = {}, bool noAudio = false) {
     const VideoInfo& vi = clip->GetVideoInfo();
     checkRange(vi, settings.start, settings.count);
     if (path == "-" && ::isatty(STDOUT_FILENO))
         throw HostError("standard output is a terminal: write the video to a file with -o FILE or into a pipe");
     s.refuseOverwritingInput(path);
     OutputFile out(path, existing);
-    const std::unique_ptr<VideoWriter> writer = makeVideoWriter(out, path, vi, encoder);
+    AudioSettings audio;
+    audio.leaveOut = noAudio;
+    audio.start = settings.start;
+    audio.count = settings.count;
+    audio.scriptAudio = s.registry().firstAudioSource();
+    const std::unique_ptr<VideoWriter> writer = makeVideoWriter(out, path, vi, encoder, audio);
     const InterruptGuard interrupts;
     PipelineResult result;
     int written = 0;
@@ -506,7 +520,7 @@ int commandRun(Session& s, const Options& o, int threads) {
     settings.threads = threads;
     settings.memoryBudget = o.memory ? o.memory : defaultMemoryBudget();
     settings.progress = o.progress || (!o.quiet && ::isatty(STDERR_FILENO));
-    writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.existing, o.encoder);
+    writeVideo(s, clip, o.haveOutput ? o.output : "-", settings, o.existing, o.encoder, o.noAudio);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "host/host_error.h"
 #include "host/plane_ops.h"
 #include "host/sources.h"
+#include "host/stream_metadata.h"
 #include "host/tool_clip.h"
 
 namespace PellixHost {
@@ -126,8 +127,9 @@ PClip makeAddBorders(const PClip& clip, int left, int top, int right, int bottom
 }
 
 BorderColour borderColourOfRgb(unsigned rgb, const VideoInfo& vi) {
-    // The matrix of the clip will decide once clips carry it; BT.601 until then.
-    constexpr double kr = 0.299, kb = 0.114;
+    // The clip's matrix; BT.601 when it has none.
+    const MatrixWeights w = matrixWeights(colourOf(vi).matrix);
+    const double kr = w.kr, kb = w.kb;
     const double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
     const double luma = kr * r + (1 - kr - kb) * g + kb * b;
     const double pb = (b - luma) / (2 * (1 - kb)), pr = (r - luma) / (2 * (1 - kr));

@@ -79,6 +79,7 @@ HostFrame::PlaneSizes HostFrame::sizesOf(const VideoFrame& frame) {
     PlaneSizes sizes;
     if (auto* own = dynamic_cast<const HostFrame*>(&frame)) sizes.bits = own->bits_;
     if (auto* view = dynamic_cast<const PlaneViewFrame*>(&frame)) sizes.bits = view->bits();
+    if (auto* foreign = dynamic_cast<const ForeignFrame*>(&frame)) sizes.bits = foreign->bits();
     // Planes a frame has come first; a grey frame has only luma.
     while (sizes.count < 3 && frame.GetReadPtr(sizes.count)) {
         sizes.rowSize[sizes.count] = frame.GetRowSize(sizes.count);
@@ -127,6 +128,18 @@ PlaneViewFrame::PlaneViewFrame(int bits, const std::vector<Plane>& planes) : bit
         pitch_[p] = v.frame->GetPitch(v.plane);
         rowSize_[p] = v.width * bytes;
         height_[p] = v.height;
+    }
+    writable_ = false;
+}
+
+ForeignFrame::ForeignFrame(const VideoInfo& vi, const uint8_t* const planes[], const int pitches[],
+                           std::shared_ptr<void> owner)
+    : owner_(std::move(owner)), bits_(vi.BitsPerComponent()) {
+    for (int p = 0; p < vi.planeCount(); ++p) {
+        data_[p] = const_cast<uint8_t*>(planes[p]);
+        pitch_[p] = pitches[p];
+        rowSize_[p] = vi.rowSize(p);
+        height_[p] = vi.planeHeight(p);
     }
     writable_ = false;
 }

@@ -86,4 +86,18 @@ private:
     int bits_ = 8;
 };
 
+// A frame whose planes are memory another library keeps (a decoder's picture), read only, kept
+// alive by `owner` for as long as the frame lives: a source hands its pictures on without
+// copying them, and a reader that wants to write gets a copy (MakeWritable).
+class ForeignFrame : public VideoFrame {
+public:
+    // The planes of vi's format and size at `planes`, rows `pitches` bytes apart.
+    ForeignFrame(const VideoInfo& vi, const uint8_t* const planes[], const int pitches[], std::shared_ptr<void> owner);
+    int bits() const { return bits_; }
+
+private:
+    std::shared_ptr<void> owner_;
+    int bits_ = 8;
+};
+
 }  // namespace PellixHost

@@ -23,13 +23,26 @@ using OriginFunc = std::function<Origin(int)>;
 
 class SelectedFramesClip : public ToolClip {
 public:
-    SelectedFramesClip(const VideoInfo& vi, std::vector<PClip> clips, OriginFunc origin)
+    SelectedFramesClip(const char* name, const VideoInfo& vi, std::vector<PClip> clips, OriginFunc origin)
         : ToolClip(vi, std::move(clips), Reads::OneOfThem), origin_(std::move(origin)) {
         std::vector<std::shared_ptr<StreamMetadata>> sources;
-        for (const PClip& c : inputs_) sources.push_back(streamMetadata(c->GetVideoInfo().hostMetadata));
-        if (std::any_of(sources.begin(), sources.end(), [](const auto& m) { return m != nullptr; })) {
+        std::vector<VideoInfo> infos;
+        for (const PClip& c : inputs_) {
+            infos.push_back(c->GetVideoInfo());
+            sources.push_back(streamMetadata(infos.back().hostMetadata));
+        }
+        // Spliced clips tagged otherwise: the first's tags stand, and the user hears of it.
+        ColourTags colour = colourOf(infos[0]);
+        for (size_t i = 1; i < infos.size(); ++i)
+            mergeColour(std::string(name) + ": clip " + std::to_string(i + 1), vi_, colour, infos[i], colourOf(infos[i]));
+        // The audio goes with the frames only while they are the first clip's, at their rate.
+        AudioCarriage audio = firstAudio(infos);
+        if (audio.source && !keepsFrames(infos[0])) audio.lostBy = name;
+        const bool anything = colour.any() || audio.source ||
+                              std::any_of(sources.begin(), sources.end(), [](const auto& m) { return m != nullptr; });
+        if (anything) {
             metadata_ = std::make_shared<StreamMetadata>(
-                sources[0] ? sources[0]->headerTags() : std::vector<std::string>(),
+                sources[0] ? sources[0]->headerTags() : std::vector<std::string>(), colour, audio,
                 [sources, of = origin_](int n) {
                     const Origin o = of(n);
                     return FrameOrigin{sources[static_cast<size_t>(o.clip)], o.frame};
@@ -53,6 +66,18 @@ private:
     // Frame numbers outside the clip are its first and last frame, as for any clip.
     Origin at(int n) const { return origin_(std::clamp(n, 0, vi_.numFrames - 1)); }
 
+    // Whether frame n is the first clip's frame n, for every n of both, at one rate.
+    bool keepsFrames(const VideoInfo& first) const {
+        if (first.numFrames != vi_.numFrames || first.fpsNumerator != vi_.fpsNumerator ||
+            first.fpsDenominator != vi_.fpsDenominator)
+            return false;
+        for (int n = 0; n < vi_.numFrames; ++n) {
+            const Origin o = origin_(n);
+            if (o.clip != 0 || o.frame != n) return false;
+        }
+        return true;
+    }
+
     OriginFunc origin_;
     std::shared_ptr<StreamMetadata> metadata_;
 };
@@ -74,8 +99,8 @@ void refuseStream(const char* name, const VideoInfo& vi) {
                         "--count, or write it to a file first");
 }
 
-PClip selection(const VideoInfo& vi, std::vector<PClip> clips, OriginFunc origin) {
-    return PClip(new SelectedFramesClip(vi, std::move(clips), std::move(origin)));
+PClip selection(const char* name, const VideoInfo& vi, std::vector<PClip> clips, OriginFunc origin) {
+    return PClip(new SelectedFramesClip(name, vi, std::move(clips), std::move(origin)));
 }
 
 }  // namespace
@@ -100,7 +125,7 @@ PClip makeTrim(const PClip& clip, int first, int last) {
         end = last;
     }
     vi.numFrames = static_cast<int>(end - first + 1);
-    return selection(vi, {clip}, [first](int n) { return Origin{0, first + n}; });
+    return selection("Trim", vi, {clip}, [first](int n) { return Origin{0, first + n}; });
 }
 
 PClip makeSelectEvery(const PClip& clip, int cycle, const std::vector<int>& offsets) {
@@ -126,7 +151,7 @@ PClip makeSelectEvery(const PClip& clip, int cycle, const std::vector<int>& offs
         throw HostError("SelectEvery: the result would have " + std::to_string(length) + " frames, more than a clip can (" +
                         std::to_string(kStreamLength - 1) + ")");
     vi.numFrames = static_cast<int>(length);
-    return selection(vi, {clip}, [cycle, offsets](int n) {
+    return selection("SelectEvery", vi, {clip}, [cycle, offsets](int n) {
         const int k = static_cast<int>(offsets.size());
         return Origin{0, (n / k) * cycle + offsets[static_cast<size_t>(n % k)]};
     });
@@ -136,7 +161,7 @@ PClip makeReverse(const PClip& clip) {
     const VideoInfo& vi = clip->GetVideoInfo();
     refuseStream("Reverse", vi);
     const int last = vi.numFrames - 1;
-    return selection(vi, {clip}, [last](int n) { return Origin{0, last - n}; });
+    return selection("Reverse", vi, {clip}, [last](int n) { return Origin{0, last - n}; });
 }
 
 PClip makeSplice(const std::vector<PClip>& clips) {
@@ -163,7 +188,7 @@ PClip makeSplice(const std::vector<PClip>& clips) {
             throw HostError("Splice: the result would have more than " + std::to_string(kStreamLength - 1) + " frames");
     }
     vi.numFrames = static_cast<int>(total);
-    return selection(vi, clips, [starts](int n) {
+    return selection("Splice", vi, clips, [starts](int n) {
         const int i = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), n) - starts.begin()) - 1;
         return Origin{i, n - starts[static_cast<size_t>(i)]};
     });
@@ -176,7 +201,7 @@ PClip makeAssumeFps(const PClip& clip, int numerator, int denominator) {
     VideoInfo vi = clip->GetVideoInfo();
     vi.fpsNumerator = static_cast<unsigned>(numerator);
     vi.fpsDenominator = static_cast<unsigned>(denominator);
-    return selection(vi, {clip}, [](int n) { return Origin{0, n}; });
+    return selection("AssumeFPS", vi, {clip}, [](int n) { return Origin{0, n}; });
 }
 
 }  // namespace PellixHost

@@ -4,6 +4,7 @@
 #include "host/host_error.h"
 #include "host/sources.h"
 #include "host/stack.h"
+#include "host/stream_metadata.h"
 #include "host/test_clip.h"
 #ifdef PELLIX_HAVE_FFMPEG
 #include "host/video/video_source.h"
@@ -54,6 +55,7 @@ AVSValue videoSource(AVSValue args, void* userData, IScriptEnvironment* env) {
                             std::to_string(o.threads) + " " + std::to_string(o.bits) + " " + damaged;
     const PClip clip = registry.shared(key, [&] { return openVideoSource(path, o, env); });
     registry.addInputFile(path, "the input of VideoSource(\"" + path + "\")");
+    if (const auto audio = audioOf(clip->GetVideoInfo()).source) registry.addAudioSource(audio);
     return AVSValue(clip);
 }
 #endif

@@ -165,7 +165,14 @@ inline constexpr ColorFormat kPlanarFormats[] = {ColorFormat::YV12, ColorFormat:
 // Field order and chroma siting are carried through every filter unchanged so that a writer can
 // reproduce the input's stream header.
 enum class FieldOrder : int { Progressive = 0, TopFirst = 1, BottomFirst = 2, Mixed = 3, Unknown = 4 };
-enum class ChromaSiting : int { Unspecified = 0, C420 = 1, C420jpeg = 2, C420paldv = 3, C420mpeg2 = 4 };
+// Where the chroma samples of a subsampled format lie against the luma samples they cover. The
+// first four are YUV4MPEG2's 4:2:0 tags, C420 being its plain "C420", which places them as
+// C420jpeg does; Left, Center and TopLeft are their names for any subsampling (4:2:2 and 4:1:1
+// use the horizontal half). Unspecified for 4:4:4 and grey.
+enum class ChromaSiting : int {
+    Unspecified = 0, C420 = 1, C420jpeg = 2, C420paldv = 3, C420mpeg2 = 4, Top = 5, BottomLeft = 6, Bottom = 7,
+    Left = C420mpeg2, Center = C420jpeg, TopLeft = C420paldv,
+};
 // Whether samples use the limited (16-235 luma) or the full 0-255 range, when the source says.
 enum class ColorRange : int { Unknown = 0, Limited = 1, Full = 2 };
 
@@ -182,7 +189,10 @@ struct VideoInfo {
     ChromaSiting siting = ChromaSiting::Unspecified;
     ColorRange range = ColorRange::Unknown;
     // The host's handle on what a source carries beyond these fields (a stream's other header
-    // tags, each frame's own parameters); 0 for nothing. Filters copy it with the rest.
+    // tags, each frame's own parameters, the colour matrix, primaries and transfer, the audio
+    // that goes with the frames); 0 for nothing. Filters copy it with the rest, so that all of it
+    // reaches the output through any filter, however old; a filter whose frames are not its first
+    // clip's frames at the same numbers (a host's Trim) gives its own.
     uint32_t hostMetadata = 0;
 
     bool isYV12() const { return format == ColorFormat::YV12; }

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "host/host_error.h"
 #include "host/output_file.h"
+#include "host/stream_metadata.h"
 
 namespace PellixHost {
 
@@ -78,8 +80,18 @@ Picture makePicture(const VideoInfo& vi, const VideoFrame& f, PngView view) {
             pic.height = vi.height;
             pic.rgb = true;
             pic.samples.resize(static_cast<size_t>(pic.width) * pic.height * 3);
-            // BT.601 studio range in 16-bit fixed point, at the clip's depth; each chroma sample
-            // covers the luma samples it was taken from, and grey has no colour.
+            // The clip's matrix (BT.601 when it has none) and range (limited when unknown) in
+            // 16-bit fixed point, at the clip's depth; each chroma sample covers the luma samples
+            // it was taken from, and grey has no colour.
+            const MatrixWeights w = matrixWeights(colourOf(vi).matrix);
+            const double kg = 1 - w.kr - w.kb;
+            const bool full = vi.range == ColorRange::Full;
+            const double luma = full ? 1.0 : 255.0 / 219, chroma = full ? 1.0 : 255.0 / 224;
+            const auto fixed = [](double v) { return static_cast<int64_t>(std::llround(v * 65536)); };
+            const int64_t ky = fixed(luma), krv = fixed(chroma * 2 * (1 - w.kr)),
+                          kgu = fixed(chroma * 2 * w.kb * (1 - w.kb) / kg),
+                          kgv = fixed(chroma * 2 * w.kr * (1 - w.kr) / kg), kbu = fixed(chroma * 2 * (1 - w.kb));
+            const int black = full ? 0 : 16 << shift;
             const bool colour = vi.planeCount() == 3, deep = shift > 0;
             for (int y = 0; y < vi.height; ++y) {
                 const uint8_t* ly = f.GetReadPtr(PLANAR_Y) + static_cast<ptrdiff_t>(y) * f.GetPitch(PLANAR_Y);
@@ -92,12 +104,12 @@ Picture makePicture(const VideoInfo& vi, const VideoFrame& f, PngView view) {
                 uint16_t* out = pic.row(y);
                 for (int x = 0; x < vi.width; ++x) {
                     const int cx = colour ? std::min(x >> vi.widthShift(PLANAR_U), vi.planeWidth(PLANAR_U) - 1) : 0;
-                    const int64_t c = 76309 * int64_t(sampleAt(ly, x, deep) - (16 << shift));
+                    const int64_t c = ky * int64_t(sampleAt(ly, x, deep) - black);
                     const int64_t d = colour ? sampleAt(lu, cx, deep) - (128 << shift) : 0;
                     const int64_t e = colour ? sampleAt(lv, cx, deep) - (128 << shift) : 0;
-                    out[3 * x + 0] = clampSample((c + 104597 * e + 32768) >> 16);
-                    out[3 * x + 1] = clampSample((c - 25675 * d - 53279 * e + 32768) >> 16);
-                    out[3 * x + 2] = clampSample((c + 132201 * d + 32768) >> 16);
+                    out[3 * x + 0] = clampSample((c + krv * e + 32768) >> 16);
+                    out[3 * x + 1] = clampSample((c - kgu * d - kgv * e + 32768) >> 16);
+                    out[3 * x + 2] = clampSample((c + kbu * d + 32768) >> 16);
                 }
             }
             break;

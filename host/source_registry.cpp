@@ -62,6 +62,16 @@ void SourceRegistry::addInputFile(const std::string& path, const std::string& na
     inputFiles_.push_back({*identity, name});
 }
 
+void SourceRegistry::addAudioSource(const std::shared_ptr<const AudioSource>& source) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!firstAudio_) firstAudio_ = source;
+}
+
+std::shared_ptr<const AudioSource> SourceRegistry::firstAudioSource() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return firstAudio_;
+}
+
 std::vector<std::pair<FileIdentity, std::string>> SourceRegistry::inputFiles() {
     std::lock_guard<std::mutex> guard(lock_);
     return inputFiles_;

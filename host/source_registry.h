@@ -12,6 +12,7 @@
 #include "host/file_identity.h"
 #include "host/frame_store.h"
 #include "host/plugin_interface.h"
+#include "host/stream_metadata.h"
 #include "host/y4m.h"
 
 namespace PellixHost {
@@ -56,11 +57,17 @@ public:
     // Adds one (once) for a source opened through shared().
     void addInputFile(const std::string& path, const std::string& name);
 
+    // The clip's source has audio (a video file): the first such is named when an output's
+    // frames do not come from any of them.
+    void addAudioSource(const std::shared_ptr<const AudioSource>& source);
+    std::shared_ptr<const AudioSource> firstAudioSource();
+
 private:
     std::mutex lock_;
     size_t cacheFrames_;
     std::string stdinUser_;
     std::vector<std::pair<FileIdentity, std::string>> inputFiles_;
+    std::shared_ptr<const AudioSource> firstAudio_;
     std::map<std::string, PClip> clips_;
     std::map<const IClip*, std::shared_ptr<FrameStore>> sourceStores_;
     std::map<const void*, std::shared_ptr<FrameStore>> siteStores_;

@@ -7,6 +7,7 @@
 #include "host/environment.h"
 #include "host/plane_ops.h"
 #include "host/sources.h"
+#include "host/stream_metadata.h"
 #include "host/tool_clip.h"
 #include "host/video_summary.h"
 
@@ -16,8 +17,18 @@ namespace {
 
 class StackClip : public ToolClip {
 public:
-    StackClip(const VideoInfo& vi, bool horizontal, std::vector<PClip> clips)
-        : ToolClip(vi, std::move(clips)), horizontal_(horizontal) {}
+    StackClip(const char* name, const VideoInfo& vi, bool horizontal, std::vector<PClip> clips)
+        : ToolClip(vi, std::move(clips)), horizontal_(horizontal) {
+        // Frame n holds every clip's frame n: the first clip's tags stand, filled in by the
+        // others', and the audio of the first with any goes along.
+        std::vector<VideoInfo> infos;
+        for (const PClip& clip : inputs_) infos.push_back(clip->GetVideoInfo());
+        ColourTags colour = colourOf(infos[0]);
+        for (size_t i = 1; i < infos.size(); ++i)
+            mergeColour(std::string(name) + ": clip " + std::to_string(i + 1), vi_, colour, infos[i], colourOf(infos[i]));
+        metadata_ = derivedMetadata(infos[0], colour, firstAudio(infos));
+        if (metadata_) vi_.hostMetadata = registerStreamMetadata(metadata_);
+    }
 
     PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
         PVideoFrame out = newFrameToFill(env, vi_);
@@ -41,6 +52,7 @@ public:
 
 private:
     bool horizontal_;
+    std::shared_ptr<StreamMetadata> metadata_;
 };
 
 }  // namespace
@@ -65,7 +77,7 @@ PClip makeStack(const char* name, bool horizontal, const std::vector<PClip>& cli
     }
     (horizontal ? vi.width : vi.height) = static_cast<int>(std::min(total, 1L << 20));
     checkFrameSize(name, vi.width, vi.height, vi.format);
-    return PClip(new StackClip(vi, horizontal, clips));
+    return PClip(new StackClip(name, vi, horizontal, clips));
 }
 
 }  // namespace PellixHost

@@ -54,4 +54,33 @@ std::shared_ptr<StreamMetadata> streamMetadata(uint32_t id) {
     return it == r.entries.end() ? nullptr : it->second.lock();
 }
 
+ColourTags colourOf(const VideoInfo& vi) {
+    const std::shared_ptr<StreamMetadata> m = streamMetadata(vi.hostMetadata);
+    return m ? m->colour() : ColourTags{};
+}
+
+AudioCarriage audioOf(const VideoInfo& vi) {
+    const std::shared_ptr<StreamMetadata> m = streamMetadata(vi.hostMetadata);
+    return m ? m->audio() : AudioCarriage{};
+}
+
+std::shared_ptr<StreamMetadata> derivedMetadata(const VideoInfo& first, const ColourTags& colour,
+                                                const AudioCarriage& audio) {
+    const std::shared_ptr<StreamMetadata> base = streamMetadata(first.hostMetadata);
+    const AudioCarriage& had = base ? base->audio() : AudioCarriage{};
+    const bool sameAudio = had.source == audio.source && had.lostBy == audio.lostBy;
+    if (sameAudio && (base ? base->colour() == colour : !colour.any())) return nullptr;
+    if (!base) return std::make_shared<StreamMetadata>(std::vector<std::string>(), colour, audio);
+    return std::make_shared<StreamMetadata>(base->headerTags(), colour, audio,
+                                            [base](int n) { return FrameOrigin{base, n}; });
+}
+
+AudioCarriage firstAudio(const std::vector<VideoInfo>& clips) {
+    for (const VideoInfo& vi : clips) {
+        AudioCarriage a = audioOf(vi);
+        if (a.source) return a;
+    }
+    return {};
+}
+
 }  // namespace PellixHost

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/stream_metadata.h"
 #include "host/video_summary.h"
 
 namespace PellixHost {
@@ -49,6 +50,19 @@ std::string clipJson(const VideoInfo& vi) {
                     ", \"aspect\": " + ratio(vi.aspectNumerator, vi.aspectDenominator) +
                     ", \"fieldOrder\": " + jsonString(fieldOrderName(vi.fieldOrder)) +
                     ", \"range\": " + rangeName(vi.range);
+    // The colour tags by FFmpeg's names, null where unspecified.
+    const ColourTags colour = colourOf(vi);
+    for (ColourList list : kColourLists) {
+        const int code = colour.code(list);
+        const char* name = colourName(list, code);
+        s += ", \"" + std::string(colourListName(list)) + "\": " +
+             (code == kUnspecifiedColour ? std::string("null") : name ? jsonString(name) : std::to_string(code));
+    }
+    s += ", \"chromaSiting\": " +
+         (vi.siting == ChromaSiting::Unspecified ? std::string("null") : jsonString(sitingName(vi.siting)));
+    // The file whose audio goes with the frames into an encoded output of the whole clip.
+    const AudioCarriage audio = audioOf(vi);
+    s += ", \"audio\": " + (audio.carried() ? jsonString(audio.source->path) : std::string("null"));
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "host/video_summary.h"
 
+#include "host/stream_metadata.h"
+
 namespace PellixHost {
 
 const char* fieldOrderName(FieldOrder order) {
@@ -34,6 +36,8 @@ std::string summarizeClip(const VideoInfo& vi) {
     if (vi.aspectNumerator && vi.aspectDenominator)
         s += ", pixel aspect " + std::to_string(vi.aspectNumerator) + ":" + std::to_string(vi.aspectDenominator);
     if (vi.range != ColorRange::Unknown) s += vi.range == ColorRange::Full ? ", full range" : ", limited range";
+    const std::string colour = describeColour(colourOf(vi));
+    if (!colour.empty()) s += ", " + colour;
     return s;
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/output_file.h"
 #include "host/plugin_interface.h"
+#include "host/stream_metadata.h"
 
 namespace PellixHost {
 
@@ -34,6 +35,23 @@ struct EncoderSettings {
     bool given() const { return !codec.empty() || crf >= 0 || !options.empty(); }
 };
 
+// What a run does with the audio of the file its frames are.
+struct AudioSettings {
+    bool leaveOut = false;  // --no-audio: left out without a word
+    int start = 0;          // the run's first frame and its count (-1: to the end)
+    int count = -1;
+    // The first VideoSource with audio that the script opened, for the note when the output's
+    // frames do not come from any (a clip's audio goes with its first clip through filters).
+    std::shared_ptr<const AudioSource> scriptAudio;
+};
+
+// The audio an encoded output copies: the source's tracks, up to the end of its `frames`
+// frames or, for 0, all of it.
+struct AudioCopy {
+    std::shared_ptr<const AudioSource> source;
+    int frames = 0;
+};
+
 // The extension of a path's last component in lower case ("mkv"); "" when it has none.
 std::string outputExtension(const std::string& path);
 
@@ -41,8 +59,10 @@ std::string outputExtension(const std::string& path);
 bool writesYuv4mpeg(const std::string& path);
 
 // Picks the writer for `path`. Throws HostError, before anything is written, for a name no
-// container is known by, or settings the writer cannot take (any of them, for YUV4MPEG2).
+// container is known by, or settings the writer cannot take (any of them, for YUV4MPEG2). The
+// clip's audio goes into an encoded output when the run writes the frames of its source one for
+// one from the first; where it cannot go, the user hears why it is left out.
 std::unique_ptr<VideoWriter> makeVideoWriter(OutputFile& out, const std::string& path, const VideoInfo& vi,
-                                             const EncoderSettings& settings);
+                                             const EncoderSettings& settings, const AudioSettings& audio = {});
 
 }  // namespace PellixHost

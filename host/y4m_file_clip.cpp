@@ -34,8 +34,9 @@ public:
             throw HostError(what_ + ": not a YUV4MPEG2 stream (it does not start with \"YUV4MPEG2 \")");
         if (headerState <= 0) throw HostError(what_ + ": the stream header does not end (no newline)");
         std::vector<std::string> otherTags;
-        vi_ = parseY4MHeader(line, what_, &otherTags);
-        metadata_ = std::make_shared<StreamMetadata>(std::move(otherTags));
+        ColourTags colour;
+        vi_ = parseY4MHeader(line, what_, &otherTags, &colour);
+        metadata_ = std::make_shared<StreamMetadata>(std::move(otherTags), colour);
         vi_.hostMetadata = registerStreamMetadata(metadata_);
         offset += line.size() + 1;
         frameBytes_ = y4mFrameBytes(vi_);

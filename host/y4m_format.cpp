@@ -1,10 +1,12 @@
 #include "host/y4m_format.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "host/host_error.h"
+#include "host/notices.h"
 #include "host/sources.h"
 
 namespace PellixHost {
@@ -101,6 +103,56 @@ bool isSubsamplingTag(const std::string& field) {
     return field.compare(0, std::strlen(kSubsamplingTag), kSubsamplingTag) == 0;
 }
 
+// The colour tags beside XCOLORRANGE, short for the header's sake (FFmpeg's reader takes 95
+// characters): XCOLOR=BT709 when matrix, primaries and transfer share FFmpeg's name, else their
+// code points (XCOLOR=9,9,16, 2 for unspecified); XCHROMALOC=TOPLEFT for a siting the C tag
+// cannot name (deep 4:2:0, 4:2:2, 4:1:1, and top or bottom sitings).
+constexpr const char* kColourTag = "XCOLOR=";
+constexpr const char* kSitingTag = "XCHROMALOC=";
+constexpr size_t kFfmpegHeaderLine = 95;
+
+bool startsWith(const std::string& field, const char* prefix) {
+    return field.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// A code point of the list by its number or its name, unspecified for nothing; -1 when the list
+// has no such.
+int colourPart(ColourList list, const std::string& part) {
+    if (part.empty()) return kUnspecifiedColour;
+    if (part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos)
+        return colourCode(list, part);
+    const int code = std::atoi(part.c_str());
+    return colourName(list, code) ? code : -1;
+}
+
+// Reads an XCOLOR value into tags; false when it names something that is not a code point.
+bool parseColourValue(const std::string& value, ColourTags& tags) {
+    ColourTags read;
+    const bool one = value.find(',') == std::string::npos;
+    size_t from = 0;
+    for (ColourList list : kColourLists) {
+        const size_t comma = one ? std::string::npos : value.find(',', from);
+        const bool last = list == ColourList::Transfer;
+        if (!one && last != (comma == std::string::npos)) return false;
+        const std::string part = one ? value : value.substr(from, last ? std::string::npos : comma - from);
+        read.code(list) = colourPart(list, part);
+        if (read.code(list) < 0) return false;
+        from = comma + 1;
+    }
+    tags = read;
+    return true;
+}
+
+// The XCOLOR value of tags, "" when none is specified.
+std::string colourValue(const ColourTags& tags) {
+    if (!tags.any()) return "";
+    const char* name = colourName(ColourList::Matrix, tags.matrix);
+    if (name && tags.matrix == tags.primaries && tags.primaries == tags.transfer &&
+        std::strcmp(name, colourName(ColourList::Transfer, tags.transfer)) == 0)
+        return name;
+    return std::to_string(tags.matrix) + "," + std::to_string(tags.primaries) + "," + std::to_string(tags.transfer);
+}
+
 std::string upperCase(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -150,7 +202,8 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::vector<std::string>* otherTags) {
+VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::vector<std::string>* otherTags,
+                         ColourTags* colourTags) {
     if (line.compare(0, 9, "YUV4MPEG2") != 0 || (line.size() > 9 && line[9] != ' '))
         throw HostError(what + ": not a YUV4MPEG2 stream (it does not start with \"YUV4MPEG2 \")");
     VideoInfo vi;
@@ -159,7 +212,8 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
     const std::string termRange = "1 to " + std::to_string(kMaxRatioTerm);
     // The C tag says the format; without one, XYSCSS does (as FFmpeg reads it), else 4:2:0.
     ColourSpace colour, subsampling;
-    std::string colourField, subsamplingField;
+    std::string colourField, subsamplingField, sitingField;
+    ChromaSiting siting = ChromaSiting::Unspecified;
     size_t i = 9;
     while (i < line.size()) {
         if (line[i] == ' ') { ++i; continue; }
@@ -234,7 +288,24 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
                     subsampling = parseColourSpace(lowerCase(field.substr(std::strlen(kSubsamplingTag))));
                     subsamplingField = field;
                 }
-                if (!range && otherTags) otherTags->push_back(field);
+                // The colour tags have fields of their own too; a name we do not know rides along.
+                bool known = range;
+                if (startsWith(field, kColourTag)) {
+                    ColourTags read;
+                    known = parseColourValue(lowerCase(field.substr(std::strlen(kColourTag))), read);
+                    if (known && colourTags) *colourTags = read;
+                    if (!known)
+                        notice(what + ": " + quoted(field) + " is not matrix, primaries and transfer known here "
+                               "(XCOLOR=BT709, or their code points: XCOLOR=9,9,16); the tag is passed on as it is");
+                }
+                if (startsWith(field, kSitingTag)) {
+                    known = sitingByName(field.substr(std::strlen(kSitingTag)), siting);
+                    if (known) sitingField = field;
+                    else
+                        notice(what + ": " + quoted(field) + " names no chroma siting known here (left, center, "
+                               "topleft, top, bottomleft, bottom); the tag is passed on as it is");
+                }
+                if (!known && otherTags) otherTags->push_back(field);
                 break;
             }
             default:
@@ -256,6 +327,15 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
         vi.format = colour.format;
         vi.siting = colour.siting;
     }
+    // XCHROMALOC says what the C tag cannot; the two naming different sitings leave it unknown
+    // which one the stream has. Formats without subsampled chroma have no siting.
+    if (!sitingField.empty() && vi.siting != ChromaSiting::Unspecified &&
+        canonicalSiting(vi.siting) != canonicalSiting(siting))
+        throw HostError(what + ": the stream header's " + colourField + " and " + sitingField +
+                        " name different chroma sitings");
+    if (!sitingField.empty()) vi.siting = siting;
+    if (planarLayout(vi.format).planes == 1 || baseFormat(vi.format) == ColorFormat::YV24)
+        vi.siting = ChromaSiting::Unspecified;
     if (vi.BitsPerComponent() > 8 && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
         throw HostError(what + ": deep samples are little-endian in YUV4MPEG2, and this host holds them in its own "
                         "big-endian order, which it does not convert");
@@ -267,7 +347,8 @@ VideoInfo parseY4MHeader(const std::string& line, const std::string& what, std::
     return vi;
 }
 
-std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>& otherTags) {
+std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>& otherTags, const ColourTags& colour,
+                            std::string* omitted) {
     static const char kOrderTags[] = {'p', 't', 'b', 'm', '?'};
     const int order = static_cast<int>(vi.fieldOrder);
     std::string h = "YUV4MPEG2 W" + std::to_string(vi.width) + " H" + std::to_string(vi.height) + " F" +
@@ -287,10 +368,37 @@ std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>&
             subsampling = same ? other : kSubsamplingTag + upperCase(tag);
         }
     if (!tag.empty()) h += " C" + tag;
-    if (!tag.empty() && !subsampling.empty()) h += " " + subsampling;
-    if (vi.range != ColorRange::Unknown) h += vi.range == ColorRange::Full ? " XCOLORRANGE=FULL" : " XCOLORRANGE=LIMITED";
-    for (const std::string& other : otherTags)
-        if (!isSubsamplingTag(other)) h += " " + other;
+    const std::string range = vi.range == ColorRange::Unknown ? ""
+                              : vi.range == ColorRange::Full  ? " XCOLORRANGE=FULL"
+                                                              : " XCOLORRANGE=LIMITED";
+    // The siting goes in the C tag where one names it (8-bit 4:2:0: left, center, top-left).
+    const bool subsampled = planarLayout(vi.format).planes == 3 && baseFormat(vi.format) != ColorFormat::YV24;
+    const bool sitingTag = subsampled && vi.siting != ChromaSiting::Unspecified &&
+                           !(vi.format == ColorFormat::YV12 && !tag.empty());
+    const std::string colourText = colourValue(colour);
+    std::string siting = sitingTag ? std::string(" ") + kSitingTag + upperCase(sitingName(vi.siting)) : "";
+    std::string colours = colourText.empty() ? "" : std::string(" ") + kColourTag + upperCase(colourText);
+    // A source's tag of ours that we could not read is passed on, unless the clip has its own now.
+    std::string others;
+    for (const std::string& other : otherTags) {
+        const bool replaced = isSubsamplingTag(other) || (sitingTag && startsWith(other, kSitingTag)) ||
+                              (!colourText.empty() && startsWith(other, kColourTag));
+        if (!replaced) others += " " + other;
+    }
+    std::string xyscss = tag.empty() || subsampling.empty() ? "" : " " + subsampling;
+    // FFmpeg's reader takes a header of 95 characters at most, and reads neither of our tags.
+    // Where they would make it longer, an XYSCSS beside the C tag goes first (it says what the C
+    // tag says), then the siting, then the colour tags, and the user hears of those two.
+    auto length = [&] { return h.size() + xyscss.size() + range.size() + siting.size() + colours.size() + others.size(); };
+    if (h.size() + range.size() + others.size() <= kFfmpegHeaderLine) {
+        if (length() > kFfmpegHeaderLine && (!siting.empty() || !colours.empty())) xyscss.clear();
+        for (std::string* ours : {&siting, &colours}) {
+            if (length() <= kFfmpegHeaderLine || ours->empty()) continue;
+            if (omitted) *omitted += (omitted->empty() ? "" : " and ") + ours->substr(1);
+            ours->clear();
+        }
+    }
+    h += xyscss + range + siting + colours + others;
     return h + "\n";
 }
 

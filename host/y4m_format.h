@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/colour_tags.h"
 #include "host/plugin_interface.h"
 
 namespace PellixHost {
@@ -19,15 +20,23 @@ inline constexpr size_t kMaxFrameHeader = 4096;   // "FRAME" and its optional ta
 // XYSCSS names (as FFmpeg reads it), else 4:2:0. Refuses other colour spaces and depths naming
 // those, a C tag and an XYSCSS that disagree, sizes outside 1..16384 or that the format cannot
 // hold, and malformed tags. F0:0 (rate unknown) is kept as 0:0. XCOLORRANGE=FULL or LIMITED sets
-// the range; the other X tags (XYSCSS included), in order, go to `otherTags` when given.
+// the range, XCHROMALOC the siting the C tag cannot name (a C tag that names another is an
+// error), and XCOLOR the colour tags given `colour`: XCOLOR=BT709 for matrix, primaries and
+// transfer of one of FFmpeg's names (any case), else their code points (XCOLOR=9,9,16; names are
+// read in their places too). A value that is not such is said once and the tag kept as it is. The other X tags (XYSCSS included), in order, go to `otherTags` when given.
 // numFrames is left at 0.
 VideoInfo parseY4MHeader(const std::string& line, const std::string& what,
-                         std::vector<std::string>* otherTags = nullptr);
+                         std::vector<std::string>* otherTags = nullptr, ColourTags* colour = nullptr);
 // The header line for vi, with its newline; rate, aspect, interlacing, the colour-space tag and
 // the 8-bit 4:2:0 chroma siting kept. XYSCSS beside the C tag when `otherTags` has one (rewritten
 // if it no longer names vi's format) and for every deep format but grey, as FFmpeg writes it.
-// The range as XCOLORRANGE when it is known, then the rest of `otherTags`.
-std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>& otherTags = {});
+// The range as XCOLORRANGE when it is known, then the siting as XCHROMALOC where the C tag cannot
+// name it and the colour tags that are specified, then the rest of `otherTags`. FFmpeg's reader
+// takes a header line of 95 characters at most and ignores those two tags: where they would make
+// the line longer, XYSCSS goes first when a C tag says the same, then those two, which are named
+// in `omitted`.
+std::string formatY4MHeader(const VideoInfo& vi, const std::vector<std::string>& otherTags = {},
+                            const ColourTags& colour = {}, std::string* omitted = nullptr);
 // Bytes of one frame's picture data.
 size_t y4mFrameBytes(const VideoInfo& vi);
 // Whether FFmpeg's reader takes the tag formatY4MHeader writes for vi's format: every 8-bit one,

@@ -9,7 +9,12 @@ namespace PellixHost {
 
 Y4MWriter::Y4MWriter(OutputFile& out, const VideoInfo& vi)
     : out_(out), vi_(vi), metadata_(streamMetadata(vi.hostMetadata)) {
-    header_ = formatY4MHeader(vi_, metadata_ ? metadata_->headerTags() : std::vector<std::string>());
+    std::string omitted;
+    header_ = formatY4MHeader(vi_, metadata_ ? metadata_->headerTags() : std::vector<std::string>(),
+                              metadata_ ? metadata_->colour() : ColourTags{}, &omitted);
+    if (!omitted.empty())
+        notice(out_.name() + ": the YUV4MPEG2 stream header leaves out " + omitted +
+               ": with it the header would be longer than the 95 characters FFmpeg's reader takes");
     if (!ffmpegReadsY4MFormat(vi_.format))
         notice(out_.name() + ": FFmpeg's YUV4MPEG2 reader has no " + formatDescription(vi_.format) +
                " and takes such a stream for 8-bit pictures; pellix reads it back as it is");

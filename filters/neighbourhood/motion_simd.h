@@ -1,5 +1,5 @@
 // px_motion for one register width, written against the vector structs of framework/vec (Sse2,
-// Avx2, Avx512) and instantiated once per instruction-set file.
+// Avx2, Avx512) and instantiated once per instruction-set file, on bytes and on 16-bit samples.
 //
 // The luma call does the scene test and the thresholded difference in one pass over the two
 // planes: the difference is written while the absolute differences are summed, and a plane that
@@ -17,13 +17,16 @@
 namespace Pellix {
 namespace {
 
+template <class Vec, class T>
+struct MotionRow;
+
 template <class Vec>
-struct MotionRow {
+struct MotionRow<Vec, uint8_t> {
     using V = typename Vec::V;
     V t1, t2;
     int32_t low, high;
 
-    MotionRow(int32_t lowThreshold, int32_t highThreshold)
+    MotionRow(int32_t lowThreshold, int32_t highThreshold, int32_t)
         : t1(Vec::set1(static_cast<uint8_t>(lowThreshold))), t2(Vec::set1(static_cast<uint8_t>(highThreshold))),
           low(lowThreshold), high(highThreshold) {}
 
@@ -61,32 +64,96 @@ struct MotionRow {
     }
 };
 
-// The kernel of every SIMD level from SSE2 up (MotionKernel's contract).
+// 16-bit samples: the differences of each vector are summed into 32-bit lanes (two samples of at
+// most 65535 per lane and vector), which are moved into 64-bit lanes every kRun vectors, before
+// they could wrap.
 template <class Vec>
-bool motionKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* prev, int32_t prevPitch, int32_t low, int32_t high,
-                  int32_t thT, int32_t decision, int32_t fill, int32_t width, int32_t height) {
-    const MotionRow<Vec> row(low, high);
+struct MotionRow<Vec, uint16_t> {
+    using V = typename Vec::V;
+    static constexpr int32_t kLanes = Vec::kBytes / 2;
+    static constexpr int32_t kRun = 1 << 14;
+    V t1, t2, top;
+    int32_t low, high, max;
+
+    MotionRow(int32_t lowThreshold, int32_t highThreshold, int32_t bits)
+        : t1(Vec::set1_16(static_cast<int16_t>(lowThreshold))), t2(Vec::set1_16(static_cast<int16_t>(highThreshold))),
+          top(Vec::set1_16(static_cast<int16_t>(sampleMax(bits)))), low(lowThreshold), high(highThreshold),
+          max(sampleMax(bits)) {}
+
+    V mask(V d) const { return twoThresholds16<Vec>(d, t1, t2, top); }
+    static V load(const uint16_t* p) { return Vec::load(reinterpret_cast<const uint8_t*>(p)); }
+    static V sum32(V acc, V d) { return Vec::add_32(acc, Vec::add_32(Vec::widenLo_16(d), Vec::widenHi_16(d))); }
+    static V to64(V acc64, V acc32) {
+        const V low32 = Vec::template srli_64<32>(Vec::ones());
+        return Vec::add_64(Vec::add_64(acc64, Vec::and_(acc32, low32)), Vec::template srli_64<32>(acc32));
+    }
+
+    template <bool kSum>
+    uint64_t run(uint16_t* cur, const uint16_t* prev, int32_t width) const {
+        V acc64 = Vec::zero();
+        int32_t x = 0;
+        while (x + kLanes <= width) {
+            V acc = Vec::zero();
+            for (int32_t n = 0; n < kRun && x + kLanes <= width; ++n, x += kLanes) {
+                const V d = Vec::absdiff_u16(load(cur + x), load(prev + x));
+                if (kSum) acc = sum32(acc, d);
+                Vec::store(reinterpret_cast<uint8_t*>(cur + x), mask(d));
+            }
+            if (kSum) acc64 = to64(acc64, acc);
+        }
+        uint64_t sum = 0;
+        if constexpr (Vec::kMasked) {
+            if (x < width) {
+                const int32_t bytes = 2 * (width - x);
+                uint8_t* c = reinterpret_cast<uint8_t*>(cur + x);
+                const V d = Vec::absdiff_u16(Vec::loadPartial(c, bytes),
+                                             Vec::loadPartial(reinterpret_cast<const uint8_t*>(prev + x), bytes));
+                if (kSum) acc64 = to64(acc64, sum32(Vec::zero(), d));  // lanes past the row are 0
+                Vec::storePartial(c, mask(d), bytes);
+            }
+        } else {
+            for (; x < width; ++x) {
+                const int32_t d = cur[x] > prev[x] ? cur[x] - prev[x] : prev[x] - cur[x];
+                if (kSum) sum += static_cast<uint32_t>(d);
+                cur[x] = static_cast<uint16_t>(twoThresholds(d, low, high, max));
+            }
+        }
+        if (kSum) sum += Vec::sumLanes64(acc64);
+        return sum;
+    }
+};
+
+// The kernel of every SIMD level from SSE2 up (MotionKernel's contract).
+template <class Vec, class T>
+bool motionKernel(T* dst, int32_t dstPitch, const T* prev, int32_t prevPitch, int32_t low, int32_t high, int32_t thT,
+                  int32_t decision, int32_t fill, int32_t width, int32_t height, int32_t bits) {
+    const MotionRow<Vec, T> row(low, high, bits);
     if (decision >= 2) {
         if (decision == 3) {
             fillSimd<Vec>(dst, dstPitch, width, height, fill);
             return true;
         }
         for (int32_t y = 0; y < height; ++y)
-            row.template run<false>(dst + static_cast<intptr_t>(y) * dstPitch,
-                                    prev + static_cast<intptr_t>(y) * prevPitch, width);
+            row.template run<false>(advance(dst, static_cast<intptr_t>(y) * dstPitch),
+                                    advance(prev, static_cast<intptr_t>(y) * prevPitch), width);
         return false;
     }
     const uint64_t limit = static_cast<uint64_t>(thT) * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     uint64_t total = 0;
     for (int32_t y = 0; y < height; ++y) {
-        total += row.template run<true>(dst + static_cast<intptr_t>(y) * dstPitch,
-                                        prev + static_cast<intptr_t>(y) * prevPitch, width);
+        total += row.template run<true>(advance(dst, static_cast<intptr_t>(y) * dstPitch),
+                                        advance(prev, static_cast<intptr_t>(y) * prevPitch), width);
         if (total > limit) {
             fillSimd<Vec>(dst, dstPitch, width, height, fill);
             return true;
         }
     }
     return false;
+}
+
+template <class Vec>
+constexpr MotionVariantSet motionSet(CpuFlag flag) {
+    return vectorSet<MotionKernels>(flag, {&motionKernel<Vec, uint8_t>}, {&motionKernel<Vec, uint16_t>});
 }
 
 }  // namespace

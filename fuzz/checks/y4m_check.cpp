@@ -2,7 +2,8 @@
 // at any frame) and a pipe (read once, front to back). Both must accept and refuse the same
 // streams, and every frame they hand out must hold exactly the bytes the stream gives for it,
 // as a plain reading of the format finds them, at the layout and depth its C (or XYSCSS) tag
-// names: one byte a sample at 8 bits, two deeper.
+// names: one byte a sample at 8 bits, two deeper. The header written for what was read reads
+// back as the same clip, its colour tags included.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "fuzz/checks/checks.h"
 #include "host/frame.h"
 #include "host/host_error.h"
+#include "host/stream_metadata.h"
 #include "host/y4m.h"
 
 namespace PellixFuzz {
@@ -143,6 +145,31 @@ void checkFrame(const PVideoFrame& frame, const VideoInfo& vi, const std::string
     }
 }
 
+// The writer's header for the clip, read again, is the clip: its size, rate, aspect, interlacing,
+// format and range, and its siting and colour tags unless the writer left them out for length.
+void checkHeaderAgain(const VideoInfo& vi) {
+    const auto metadata = PellixHost::streamMetadata(vi.hostMetadata);
+    const PellixHost::ColourTags colour = metadata ? metadata->colour() : PellixHost::ColourTags{};
+    std::string omitted;
+    const std::string header = PellixHost::formatY4MHeader(
+        vi, metadata ? metadata->headerTags() : std::vector<std::string>(), colour, &omitted);
+    PellixHost::ColourTags colourAgain;
+    VideoInfo again;
+    try {
+        again = PellixHost::parseY4MHeader(header.substr(0, header.size() - 1), "again", nullptr, &colourAgain);
+    } catch (const HostError& e) {
+        finding("the header written for the stream is refused: %s", e.what());
+    }
+    if (again.width != vi.width || again.height != vi.height || again.fpsNumerator != vi.fpsNumerator ||
+        again.fpsDenominator != vi.fpsDenominator || again.aspectNumerator != vi.aspectNumerator ||
+        again.aspectDenominator != vi.aspectDenominator || again.fieldOrder != vi.fieldOrder ||
+        again.format != vi.format || again.range != vi.range)
+        finding("the header written for the stream reads back as another clip: %s", header.c_str());
+    if (omitted.empty() && (PellixHost::canonicalSiting(again.siting) != PellixHost::canonicalSiting(vi.siting) ||
+                            colourAgain != colour))
+        finding("the header written for the stream reads back with other siting or colour tags: %s", header.c_str());
+}
+
 }  // namespace
 
 void checkY4m(const uint8_t* data, size_t size) {
@@ -185,6 +212,7 @@ void checkY4m(const uint8_t* data, size_t size) {
         vi.fpsDenominator != pvi.fpsDenominator || vi.fieldOrder != pvi.fieldOrder || vi.siting != pvi.siting ||
         vi.format != pvi.format)
         finding("the two readers read the header differently");
+    checkHeaderAgain(vi);
     const ColorFormat expected = referenceFormat(input.substr(0, input.find('\n')));
     if (vi.format != expected)
         finding("the header's tags name the format %s, the reader took %s", pixelTypeName(expected),

@@ -9,6 +9,8 @@
 
 #include "host/host_error.h"
 #include "host/notices.h"
+#include "host/stream_metadata.h"
+#include "host/video/audio_copier.h"
 #include "host/video/av_support.h"
 #include "host/video/muxer_output.h"
 #include "host/video/picture_format.h"
@@ -42,18 +44,33 @@ AVFieldOrder fieldOrderOf(FieldOrder order) {
 }
 
 AVChromaLocation chromaLocationOf(ChromaSiting siting) {
-    switch (siting) {
-        case ChromaSiting::C420mpeg2: return AVCHROMA_LOC_LEFT;
-        case ChromaSiting::C420jpeg: return AVCHROMA_LOC_CENTER;
-        case ChromaSiting::C420paldv: return AVCHROMA_LOC_TOPLEFT;
+    switch (canonicalSiting(siting)) {
+        case ChromaSiting::Left: return AVCHROMA_LOC_LEFT;
+        case ChromaSiting::Center: return AVCHROMA_LOC_CENTER;
+        case ChromaSiting::TopLeft: return AVCHROMA_LOC_TOPLEFT;
+        case ChromaSiting::Top: return AVCHROMA_LOC_TOP;
+        case ChromaSiting::BottomLeft: return AVCHROMA_LOC_BOTTOMLEFT;
+        case ChromaSiting::Bottom: return AVCHROMA_LOC_BOTTOM;
         default: return AVCHROMA_LOC_UNSPECIFIED;
     }
 }
 
+// Whether the colour tags reach the file: in the container's own header (Matroska, QuickTime and
+// MP4 have one for them), or in the encoder's bitstream.
+bool keepsColourTags(const AVOutputFormat& muxer, AVCodecID codec) {
+    const std::string names = std::string(",") + muxer.name + ",";
+    for (const char* container : {"matroska", "webm", "mov", "mp4", "ipod", "ismv", "3gp", "3g2", "psp"})
+        if (names.find(std::string(",") + container + ",") != std::string::npos) return true;
+    for (AVCodecID carries : {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_AV1, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_VVC})
+        if (codec == carries) return true;
+    return false;
+}
+
 class EncodedWriter : public VideoWriter {
 public:
-    EncodedWriter(OutputFile& out, const std::string& path, const VideoInfo& vi, const EncoderSettings& settings)
-        : muxer_(out, path), name_(muxer_.name()), vi_(vi), picture_(Av::newFrame()),
+    EncodedWriter(OutputFile& out, const std::string& path, const VideoInfo& vi, const EncoderSettings& settings,
+                  const AudioCopy& audio)
+        : muxer_(out, path), name_(muxer_.name()), vi_(vi), colour_(colourOf(vi)), picture_(Av::newFrame()),
           packet_(Av::newPacket()) {
         const AVCodec* encoder = chooseEncoder(outputExtension(path), muxer_.format(), settings);
         openEncoder(*encoder, settings);
@@ -63,6 +80,14 @@ public:
         stream_->sample_aspect_ratio = codec_->sample_aspect_ratio;
         const int r = avcodec_parameters_from_context(stream_->codecpar, codec_.get());
         if (r < 0) throw HostError(name_ + ": cannot set up the track: " + Av::errorText(r));
+        const bool tagged = colour_.any() || vi_.range != ColorRange::Unknown || vi_.siting != ChromaSiting::Unspecified;
+        if (tagged && !keepsColourTags(muxer_.format(), encoder->id))
+            notice(name_ + ": " + muxer_.containerName() + " and " + encoder->name + " keep no colour tags; the clip's (" +
+                   colourSummary() + ") are left out of it (.mkv keeps them)");
+        if (audio.source) {
+            audio_ = std::make_unique<AudioCopier>(muxer_, audio);
+            audioFrames_ = audio.frames;
+        }
     }
 
     void writeFrame(int, const VideoFrame& frame) override {
@@ -77,6 +102,8 @@ public:
                                 Av::errorText(r));
             ++frames_;
             drain();
+            // The audio in step with the frames, so that the muxer interleaves the two.
+            if (audio_) audio_->copyUntil(audio_->endOfFrames(frames_));
         });
     }
 
@@ -85,6 +112,8 @@ public:
             if (!started_) start();
             avcodec_send_frame(codec_.get(), nullptr);
             drain();
+            // All of the audio when the whole clip was written; that of the frames written else.
+            if (audio_) audio_->copyUntil(audioFrames_ == 0 && !stopped_ ? INT64_MAX : audio_->endOfFrames(frames_));
             muxer_.finish();
             finished_ = true;
         });
@@ -93,6 +122,7 @@ public:
     bool closeEarly() override {
         if (finished_) return true;
         if (failed_) return false;
+        stopped_ = true;
         try {
             finish();
             return true;
@@ -146,6 +176,9 @@ private:
                               : vi_.range == ColorRange::Limited ? AVCOL_RANGE_MPEG
                                                                  : AVCOL_RANGE_UNSPECIFIED;
         codec_->chroma_sample_location = chromaLocationOf(vi_.siting);
+        codec_->colorspace = static_cast<AVColorSpace>(colour_.matrix);
+        codec_->color_primaries = static_cast<AVColorPrimaries>(colour_.primaries);
+        codec_->color_trc = static_cast<AVColorTransferCharacteristic>(colour_.transfer);
         codec_->thread_count = 0;
         if (muxer_.format().flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
@@ -265,6 +298,15 @@ private:
         started_ = true;
     }
 
+    // "bt709, limited range, chroma siting left"
+    std::string colourSummary() const {
+        std::string text = describeColour(colour_);
+        auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+        if (vi_.range != ColorRange::Unknown) add(vi_.range == ColorRange::Full ? "full range" : "limited range");
+        if (vi_.siting != ChromaSiting::Unspecified) add(std::string("chroma siting ") + sitingName(vi_.siting));
+        return text;
+    }
+
     void fillPicture(const VideoFrame& frame) {
         const uint8_t* planes[4] = {};
         int pitches[4] = {};
@@ -340,6 +382,10 @@ private:
     MuxerOutput muxer_;
     std::string name_;
     VideoInfo vi_;
+    ColourTags colour_;
+    std::unique_ptr<AudioCopier> audio_;
+    int audioFrames_ = 0;  // the audio of this many frames; 0: all of it
+    bool stopped_ = false;
     Av::CodecPtr codec_;
     AVStream* stream_ = nullptr;
     std::unique_ptr<Scaler> converter_;  // when the encoder does not take the clip's format
@@ -356,8 +402,8 @@ private:
 }  // namespace
 
 std::unique_ptr<VideoWriter> makeEncodedWriter(OutputFile& out, const std::string& path, const VideoInfo& vi,
-                                               const EncoderSettings& settings) {
-    return std::make_unique<EncodedWriter>(out, path, vi, settings);
+                                               const EncoderSettings& settings, const AudioCopy& audio) {
+    return std::make_unique<EncodedWriter>(out, path, vi, settings, audio);
 }
 
 }  // namespace PellixHost

@@ -12,8 +12,9 @@
 namespace PellixHost {
 
 // Opens the encoder at once, so that a bad name, codec or option fails before any frame is
-// made; the file is written from the first frame on, through `out`. Throws HostError.
+// made; the file is written from the first frame on, through `out`, with the clip's colour tags
+// and the audio `audio` names (none without a source). Throws HostError.
 std::unique_ptr<VideoWriter> makeEncodedWriter(OutputFile& out, const std::string& path, const VideoInfo& vi,
-                                               const EncoderSettings& settings);
+                                               const EncoderSettings& settings, const AudioCopy& audio);
 
 }  // namespace PellixHost

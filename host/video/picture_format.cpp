@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/frame.h"
 #include "host/host_error.h"
 #include "host/sources.h"
 
@@ -125,8 +126,16 @@ std::string describeFormat(ColorFormat format) {
     return std::to_string(bitsPerSample(format)) + "-bit " + (l.planes == 1 ? "grey" : l.sampling);
 }
 
+bool PictureConverter::handsOn(const AVFrame& picture) const {
+    if (!picture.buf[0]) return false;  // not counted: only the decoder knows how long it lasts
+    for (int p = 0; p < vi_.planeCount(); ++p)
+        if (reinterpret_cast<uintptr_t>(picture.data[p]) % kFrameAlign || picture.linesize[p] <= 0 ||
+            picture.linesize[p] % kFrameAlign)
+            return false;
+    return true;
+}
+
 PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment* env) {
-    PVideoFrame frame = env->NewVideoFrame(vi_, 16);
     const AVPixelFormat source = static_cast<AVPixelFormat>(picture.format);
     // Cropping an odd size to the format's keeps the pictures' samples; any other difference
     // in size is a change of size within the stream, scaled to the first picture's.
@@ -134,6 +143,14 @@ PVideoFrame PictureConverter::convert(const AVFrame& picture, IScriptEnvironment
     const bool sameSize = picture.width >= vi_.width && picture.height >= vi_.height &&
                           picture.width - vi_.width < (1 << layout.chromaShiftX) &&
                           picture.height - vi_.height < (1 << layout.chromaShiftY);
+    // The decoder's picture itself, where the frame is its samples as they are, at the places
+    // and pitches a host's frames have.
+    if (sameSize && keepsPictures(source, target_) && handsOn(picture)) {
+        std::shared_ptr<AVFrame> held(av_frame_clone(&picture), [](AVFrame* f) { av_frame_free(&f); });
+        if (!held) throw std::bad_alloc();
+        return PVideoFrame(new ForeignFrame(vi_, held->data, held->linesize, held));
+    }
+    PVideoFrame frame = env->NewVideoFrame(vi_, 16);
     const uint8_t* const* planes = picture.data;
     const int* pitches = picture.linesize;
     if (!sameSize || !keepsPictures(source, target_)) {

@@ -40,7 +40,8 @@ std::string describeFormat(ColorFormat format);
 
 // Makes frames of vi (of the format `target`) from decoded pictures. A picture of another size
 // is scaled to vi's; one that is larger by less than a chroma sample (an odd size cropped to the
-// format) is cropped. One caller at a time.
+// format) is cropped. A picture whose samples the frame is, as they are, becomes the frame without
+// a copy (read only; it holds the picture). One caller at a time.
 class PictureConverter {
 public:
     PictureConverter(const VideoInfo& vi, const ClipPictureFormat& target) : vi_(vi), target_(target) {}
@@ -49,6 +50,11 @@ public:
     bool scaledSizes() const { return scaledSizes_; }
 
 private:
+    // The alignment of the planes and pitches of the host's frames (NewVideoFrame's default).
+    static constexpr int kFrameAlign = 16;
+    // Whether the picture's planes can be the frame's: counted buffers, at the host's alignment.
+    bool handsOn(const AVFrame& picture) const;
+
     VideoInfo vi_;
     const ClipPictureFormat& target_;
     Scaler scaler_;

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include <regex>
-#include <thread>
 
 #include "host/host_error.h"
 #include "host/notices.h"
@@ -80,12 +79,10 @@ void VideoDecoder::openCodec() {
     int r = avcodec_parameters_to_context(codec_.get(), st.codecpar);
     if (r < 0) throw HostError(what_ + ": cannot set up the " + codec->name + " decoder: " + Av::errorText(r));
     codec_->pkt_timebase = st.time_base;
-    // The library would take a thread per processor (16 here); measured on a busy machine, 4 to
-    // 8 decode H.264 fastest, and the workers need the rest for the filters.
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    codec_->thread_count = settings_.conceal       ? 1
-                           : settings_.threads > 0 ? settings_.threads
-                                                   : static_cast<int>(std::min(8u, processors));
+    // 0 leaves the count to the library: one more than the processors this process may run on, at
+    // most 16. Measured here, that decodes H.264 fastest, alone and with filters after it (their
+    // workers take the processors the decoder leaves idle): docs/performance.md, "Video files".
+    codec_->thread_count = settings_.conceal ? 1 : settings_.threads > 0 ? settings_.threads : 0;
     // Frame threads would hold pictures back that a decoder which starts afresh at every picture
     // of a track of keyframes alone gives out at once.
     codec_->thread_type = FF_THREAD_SLICE | (frameThreadsAllowed_ && !index_.intraOnly() ? FF_THREAD_FRAME : 0);

@@ -52,7 +52,7 @@ public:
     using Sink = std::function<void(int frame, const AVFrame& picture)>;
 
     struct Settings {
-        int threads = 0;  // decoding threads; 0 for one per processor, at most 8
+        int threads = 0;  // decoding threads; 0 for the library's choice (processors + 1, at most 16)
         // Hands out damaged pictures as the codec conceals them, the same ones whatever the order
         // of reading: one thread, a fresh decoder at every keyframe it starts from, and pictures
         // that start blank, so that nothing of an earlier decode shows through.

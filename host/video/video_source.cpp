@@ -11,6 +11,7 @@
 #include "host/host_error.h"
 #include "host/notices.h"
 #include "host/sources.h"
+#include "host/stream_metadata.h"
 #include "host/video/decoded_frames.h"
 #include "host/video/damage_map.h"
 #include "host/video/decoder_pool.h"
@@ -27,9 +28,6 @@ namespace PellixHost {
 
 namespace {
 
-// Decoders for a track of keyframes alone: past a handful they only add open files.
-constexpr unsigned kMostDecoders = 8;
-
 FieldOrder fieldOrderOf(const AVCodecParameters& p, const AVFrame& first) {
     switch (p.field_order) {
         case AV_FIELD_PROGRESSIVE: return FieldOrder::Progressive;
@@ -45,11 +43,49 @@ FieldOrder fieldOrderOf(const AVCodecParameters& p, const AVFrame& first) {
 
 ChromaSiting sitingOf(AVChromaLocation location) {
     switch (location) {
-        case AVCHROMA_LOC_LEFT: return ChromaSiting::C420mpeg2;
-        case AVCHROMA_LOC_CENTER: return ChromaSiting::C420jpeg;
-        case AVCHROMA_LOC_TOPLEFT: return ChromaSiting::C420paldv;
+        case AVCHROMA_LOC_LEFT: return ChromaSiting::Left;
+        case AVCHROMA_LOC_CENTER: return ChromaSiting::Center;
+        case AVCHROMA_LOC_TOPLEFT: return ChromaSiting::TopLeft;
+        case AVCHROMA_LOC_TOP: return ChromaSiting::Top;
+        case AVCHROMA_LOC_BOTTOMLEFT: return ChromaSiting::BottomLeft;
+        case AVCHROMA_LOC_BOTTOM: return ChromaSiting::Bottom;
         default: return ChromaSiting::Unspecified;
     }
+}
+
+// The picture's colour tags, or the track's where the picture leaves them open. RGB pictures
+// become YUV through libswscale's BT.601 matrix.
+ColourTags colourTagsOf(const AVFrame& first, const AVCodecParameters& par, bool fromRgb) {
+    ColourTags tags;
+    tags.matrix = first.colorspace != AVCOL_SPC_UNSPECIFIED ? first.colorspace : par.color_space;
+    tags.primaries = first.color_primaries != AVCOL_PRI_UNSPECIFIED ? first.color_primaries : par.color_primaries;
+    tags.transfer = first.color_trc != AVCOL_TRC_UNSPECIFIED ? first.color_trc : par.color_trc;
+    if (fromRgb) tags.matrix = AVCOL_SPC_SMPTE170M;
+    return tags;
+}
+
+std::vector<int> audioTracksOf(const AVFormatContext& input) {
+    std::vector<int> tracks;
+    for (unsigned i = 0; i < input.nb_streams; ++i)
+        if (input.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) tracks.push_back(static_cast<int>(i));
+    return tracks;
+}
+
+// The file's audio tracks, for an output whose frames are the clip's one for one; null without any.
+std::shared_ptr<const AudioSource> audioSourceOf(std::vector<int> tracks, const std::string& path,
+                                                 const VideoIndex& index, AVRational timeBase, int64_t startTime,
+                                                 const VideoInfo& vi) {
+    if (tracks.empty()) return nullptr;
+    auto audio = std::make_shared<AudioSource>();
+    audio->tracks = std::move(tracks);
+    audio->path = path;
+    int64_t start = index.frames() > 0 ? index.packets()[static_cast<size_t>(index.packetOf(0))].pts : AV_NOPTS_VALUE;
+    if (start == AV_NOPTS_VALUE) start = startTime;
+    audio->videoStart = start == AV_NOPTS_VALUE ? 0 : av_rescale_q(start, timeBase, AV_TIME_BASE_Q);
+    audio->frames = vi.numFrames;
+    audio->fpsNumerator = vi.fpsNumerator;
+    audio->fpsDenominator = vi.fpsDenominator;
+    return audio;
 }
 
 std::string rateText(AVRational r) {
@@ -84,8 +120,13 @@ VideoInfo describeClip(const AVFrame& first, const ClipPictureFormat& target, co
     if (desc && (desc->flags & AV_PIX_FMT_FLAG_RGB)) vi.range = ColorRange::Limited;
     else if (isFullRange(first)) vi.range = ColorRange::Full;
     else if (first.color_range == AVCOL_RANGE_MPEG) vi.range = ColorRange::Limited;
-    if (keepsPictures(source, target) && baseFormat(vi.format) == ColorFormat::YV12)
-        vi.siting = sitingOf(first.chroma_location);
+    // The siting of subsampled chroma, while the pictures' own samples are kept.
+    const bool subsampled = layout.planes == 3 && (layout.chromaShiftX || layout.chromaShiftY);
+    if (keepsPictures(source, target) && subsampled) {
+        const AVChromaLocation location =
+            first.chroma_location != AVCHROMA_LOC_UNSPECIFIED ? first.chroma_location : par.chroma_location;
+        vi.siting = sitingOf(location);
+    }
     return vi;
 }
 
@@ -99,13 +140,16 @@ public:
         const ColorFormat forcedLayout =
             options.format.empty() ? ColorFormat::Unknown : parseFormatName(what_.c_str(), options.format);
         if (options.threads < 0)
-            throw HostError(what_ + ": threads must be 0 (one per processor, at most 8) or more, not " +
+            throw HostError(what_ + ": threads must be 0 (the library's choice) or more, not " +
                             std::to_string(options.threads));
         index_ = std::make_unique<VideoIndex>(*input, stream, what_);
         damage_ = std::make_unique<DamageMap>(*index_);
         conceal_ = options.conceal;
-        AVStream& st = *input->streams[stream];
+        const AVStream& st = *input->streams[stream];
+        const AVRational timeBase = st.time_base;
+        const int64_t startTime = st.start_time;
         const AVCodecParameters par = *st.codecpar;
+        std::vector<int> audioTracks = audioTracksOf(*input);
         const AVRational aspect = st.sample_aspect_ratio.num > 0 ? st.sample_aspect_ratio : par.sample_aspect_ratio;
         // Keyframes alone: every decoder single-threaded unless told otherwise, since each picture
         // starts a fresh one and the workers get decoders of their own.
@@ -136,11 +180,19 @@ public:
         const ClipPictureFormat& target = clipFormatFor(source, forcedLayout, options.bits, what_);
         vi_ = describeClip(*first, target, par, aspect, *index_, what_);
         const bool kept = keepsPictures(source, target);
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
+        const ColourTags colour = colourTagsOf(*first, par, desc && (desc->flags & AV_PIX_FMT_FLAG_RGB));
+        const std::shared_ptr<const AudioSource> audio = audioSourceOf(std::move(audioTracks), path, *index_, timeBase, startTime, vi_);
+        if (colour.any() || audio) {
+            metadata_ = std::make_shared<StreamMetadata>(std::vector<std::string>(), colour, AudioCarriage{audio, ""});
+            vi_.hostMetadata = registerStreamMetadata(metadata_);
+        }
         Decoding decoding{std::move(decoder), std::make_unique<PictureConverter>(vi_, target)};
         window_ = static_cast<int>(options.cacheFrames);
         cache_ = std::make_unique<DecodedFrames>(options.cacheFrames, packedFrameBytes(vi_));
         cache_->insert(0, decoding.converter->convert(*first, env));
-        // Keyframes only: more decoders for the workers.
+        // Keyframes only: more decoders for the workers, as many as ask at once, up to one per
+        // processor (measured faster than eight on 15).
         const bool parallel = index_->intraOnly() && index_->orderedByTimestamps();
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const int threads = options.threads > 0 ? options.threads : 1;
@@ -151,7 +203,7 @@ public:
                 return Decoding{makeDecoder_(VideoDecoder::Settings{threads, false}),
                                 std::make_unique<PictureConverter>(vi_, *format_)};
             },
-            options.maxDecoders ? options.maxDecoders : parallel ? std::min(cores, kMostDecoders) : 1);
+            options.maxDecoders ? options.maxDecoders : parallel ? cores : 1);
 
         if (!kept)
             notice(what_ + ": " + Av::pixelFormatName(source) + " pictures are converted to " +
@@ -307,6 +359,7 @@ private:
 
     std::string what_;
     VideoInfo vi_;
+    std::shared_ptr<StreamMetadata> metadata_;
     std::unique_ptr<VideoIndex> index_;
     std::unique_ptr<DamageMap> damage_;
     bool conceal_ = false;

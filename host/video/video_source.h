@@ -14,9 +14,9 @@ struct VideoSourceOptions {
     int track = -1;          // the stream index; -1 for the best video track
     std::string format;      // "" for the nearest layout the module takes, else its name ("420")
     int bits = 0;            // 0 for the least depth of at least the pictures', else 8 to 16
-    int threads = 0;         // decoding threads; 0 for one per processor, at most 8
+    int threads = 0;         // decoding threads; 0 for the library's choice (processors + 1, at most 16)
     size_t cacheFrames = 4;  // frames kept for the workers that ask for them next
-    unsigned maxDecoders = 0;  // 0: by the track (one, or more for keyframes alone); else at most this
+    unsigned maxDecoders = 0;  // 0: by the track (one, or one per processor for keyframes alone); else at most this
     // A damaged frame (or one decoded from a damaged picture) is an error naming it; with
     // conceal, it is what the decoder makes of it, the same whatever the order of reading,
     // with a warning naming it.

@@ -37,14 +37,18 @@ std::string zimgError() {
     return message;
 }
 
+// Unspecified is MPEG-2's siting, left, as FFmpeg takes it; 4:2:2 and 4:1:1 use the horizontal
+// half of the siting.
 zimg_chroma_location_e chromaLocation(const VideoInfo& vi) {
-    if (baseFormat(vi.format) != ColorFormat::YV12) return ZIMG_CHROMA_LEFT;
     switch (vi.siting) {
         case ChromaSiting::C420:
-        case ChromaSiting::C420jpeg: return ZIMG_CHROMA_CENTER;
-        case ChromaSiting::C420paldv: return ZIMG_CHROMA_TOP_LEFT;
-        case ChromaSiting::C420mpeg2:
-        case ChromaSiting::Unspecified: break;  // unspecified 4:2:0 is MPEG-2's, as FFmpeg takes it
+        case ChromaSiting::Center: return ZIMG_CHROMA_CENTER;
+        case ChromaSiting::TopLeft: return ZIMG_CHROMA_TOP_LEFT;
+        case ChromaSiting::Top: return ZIMG_CHROMA_TOP;
+        case ChromaSiting::BottomLeft: return ZIMG_CHROMA_BOTTOM_LEFT;
+        case ChromaSiting::Bottom: return ZIMG_CHROMA_BOTTOM;
+        case ChromaSiting::Left:
+        case ChromaSiting::Unspecified: break;
     }
     return ZIMG_CHROMA_LEFT;
 }
@@ -69,12 +73,15 @@ zimg_image_format zimgFormat(const VideoInfo& vi) {
 }
 
 // The tags of what a conversion makes of `source`: a change of format or depth says the range it
-// took (limited for unknown), and a 4:2:0 result made from another layout has MPEG-2's siting, the
-// one zimg placed its chroma at; a resize keeps the clip's tags.
+// took (limited for unknown), and a subsampled result made from another layout has MPEG-2's
+// siting, left, the one zimg placed its chroma at; 4:4:4 and grey have none. A resize or a change
+// of depth keeps the clip's tags. (Matrix, primaries and transfer ride along in hostMetadata: no
+// conversion here changes them.)
 void setTags(const VideoInfo& source, VideoInfo& target) {
     if (target.format != source.format && source.range == ColorRange::Unknown) target.range = ColorRange::Limited;
-    if (baseFormat(target.format) != ColorFormat::YV12) target.siting = ChromaSiting::Unspecified;
-    else if (baseFormat(source.format) != ColorFormat::YV12) target.siting = ChromaSiting::C420mpeg2;
+    const PlanarLayout l = planarLayout(target.format);
+    if (l.planes == 1 || (l.chromaShiftX == 0 && l.chromaShiftY == 0)) target.siting = ChromaSiting::Unspecified;
+    else if (baseFormat(source.format) != baseFormat(target.format)) target.siting = ChromaSiting::Left;
 }
 
 zimg_resample_filter_e zimgFilter(ZimgSettings::Filter f) {

@@ -101,7 +101,7 @@ TEST(RunnerEval, ReadsAScriptFile) {
 TEST(RunnerEval, JsonDescribesTheValueForPrograms) {
     const std::string dir = scratchDir();
     const std::string y4m = dir + "/in.y4m";
-    writeFile(y4m, makeY4M(32, 16, 5, "F30000:1001 It A16:15 C422 XCOLORRANGE=FULL"));
+    writeFile(y4m, makeY4M(32, 16, 5, "F30000:1001 It A16:15 C422 XCOLORRANGE=FULL XCHROMALOC=CENTER XCOLOR=BT709,,SMPTE170M"));
     struct stat st {};
     ASSERT_EQ(::stat(y4m.c_str(), &st), 0);
     const std::string input = "\"inputs\": [{\"name\": \"the input of Y4MSource(\\\"" + y4m + "\\\")\", \"device\": " +
@@ -113,13 +113,15 @@ TEST(RunnerEval, JsonDescribesTheValueForPrograms) {
         {"Y4MSource(\"" + y4m + "\").px_invert()", "",
          "{\"type\": \"clip\", \"width\": 32, \"height\": 16, \"format\": \"YV16\", \"sampling\": \"4:2:2\", "
          "\"bits\": 8, \"frames\": 5, \"fps\": [30000, 1001], \"aspect\": [16, 15], \"fieldOrder\": "
-         "\"interlaced, top field first\", \"range\": \"full\", " + input},
+         "\"interlaced, top field first\", \"range\": \"full\", \"matrix\": \"bt709\", \"primaries\": null, "
+         "\"transfer\": \"smpte170m\", \"chromaSiting\": \"center\", \"audio\": null, " + input},
         // A stream's length is not known before its end; an unknown rate or aspect is null. (The
         // test's standard input is a file, which is listed.)
         {"Y4MSource(\"-\")", "YUV4MPEG2 W8 H2 F0:0 Cmono\nFRAME\n0123456789abcdef",
          "{\"type\": \"clip\", \"width\": 8, \"height\": 2, \"format\": \"Y8\", \"sampling\": \"grey\", "
          "\"bits\": 8, \"frames\": null, \"fps\": null, \"aspect\": null, \"fieldOrder\": \"progressive\", "
-         "\"range\": null, \"inputs\": [{\"name\": \"the input of Y4MSource(\\\"-\\\")\""},
+         "\"range\": null, \"matrix\": null, \"primaries\": null, \"transfer\": null, \"chromaSiting\": null, "
+         "\"audio\": null, \"inputs\": [{\"name\": \"the input of Y4MSource(\\\"-\\\")\""},
         // Escapes where JSON needs them, UTF-8 kept, bytes that are not UTF-8 replaced.
         {"\"tab\t back\\slash \xC3\xA9 \xFF\"", "",
          "{\"type\": \"string\", \"value\": \"tab\\t back\\\\slash \xC3\xA9 \\ufffd\", \"inputs\": []}\n"},

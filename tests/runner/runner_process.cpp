@@ -171,6 +171,14 @@ ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height) {
     return {width / 2, height / 2, 2, 1};
 }
 
+std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed) {
+    const std::string m = std::to_string(f.max);
+    const std::string s = std::to_string(3 * seed);
+    return "ffmpeg -v error -f lavfi -i \"color=black:s=64x32:r=25,format=" + std::string(f.pixFmt) +
+           ",geq=lum='random(" + s + ")*" + m + "':cb='random(" + s + "+1)*" + m + "':cr='random(" + s + "+2)*" +
+           m + "'\" -frames:v 1 -strict -1 -f yuv4mpegpipe -y " + path;
+}
+
 std::string makeY4M(int width, int height, int frames, const std::string& tags) {
     std::string s = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " " + tags + "\n";
     const ChromaPlanes chroma = chromaPlanesOf(tags, width, height);

@@ -53,7 +53,7 @@ TEST(VideoSourceErrors, EveryBadFileGetsItsMessage) {
         {"VideoSource(\"" + audioFirst + "\", track=0)", "audio-first.mkv': track 0 is not video " + tracks},
         {"VideoSource(\"" + audioFirst + "\", track=2)", "audio-first.mkv': there is no track 2 " + tracks},
         {"VideoSource(\"" + ffv1 + "\", format=\"yuv\")", "ffv1.mkv': unknown format \"yuv\" (use \"420\", \"422\""},
-        {"VideoSource(\"" + ffv1 + "\", threads=-1)", "ffv1.mkv': threads must be 0 (one per processor, at most 8) or more, not -1"},
+        {"VideoSource(\"" + ffv1 + "\", threads=-1)", "ffv1.mkv': threads must be 0 (the library's choice) or more, not -1"},
         {"VideoSource(\"-\")", "VideoSource: '-': VideoSource reads files, which it can seek in; a YUV4MPEG2 stream on "
                                 "standard input is read by Y4MSource(\"-\")"},
         {"VideoSource(\"" + dir + "/list.ffconcat\")", "list.ffconcat': this is read by the libraries' concat demuxer "

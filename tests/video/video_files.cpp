@@ -43,6 +43,14 @@ const std::vector<Recipe>& recipes() {
         {"audio-first.mkv", "-f lavfi -i sine=d=1 -f lavfi -i testsrc2=size=64x48:rate=25:d=0.8 -map 0:a -map 1:v "
                             "-c:a pcm_s16le -c:v ffv1"},
         {"audio.wav", "-f lavfi -i sine=d=0.2"},
+        // Colour tags and audio to carry: BT.709 H.264 with AAC; 10-bit BT.2020 PQ, full range,
+        // top-left siting, with FLAC; PCM audio, which MP4 does not take.
+        {"tagged.mp4", std::string(kPattern) + " -f lavfi -i sine=d=1.6 -frames:v 40 -c:v libx264 -bf 2 -g 12 "
+                       "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv -c:a aac"},
+        {"hdr.mkv", std::string(kPattern) + " -f lavfi -i sine=d=0.8 -frames:v 20 -pix_fmt yuv420p10le -c:v ffv1 "
+                    "-colorspace bt2020nc -color_primaries bt2020 -color_trc smpte2084 -color_range pc "
+                    "-chroma_sample_location topleft -c:a flac"},
+        {"pcm.mov", std::string(kPattern) + " -f lavfi -i sine=d=0.8 -frames:v 20 -c:v ffv1 -c:a pcm_s16le"},
         {"long.mkv", std::string(kPattern) + " -frames:v 60 -c:v ffv1"},
         // FFV1 with a CRC in every slice, and groups of 6 whose later pictures carry on the
         // coder's state; MJPEG, every picture on its own.
