@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "framework/samples.h"
@@ -43,6 +44,14 @@ inline __attribute__((always_inline)) void unrolledCalls(F& f, std::integer_sequ
 template <int N, class F>
 inline __attribute__((always_inline)) void unrolled(F&& f) {
     unrolledCalls(f, std::make_integer_sequence<int, N>{});
+}
+
+// f(std::true_type{}) or f(std::false_type{}) as `value` says: a choice made per call that picks
+// one of an operation's compiled forms (template <bool> parameters: decltype(flag)::value).
+template <class F>
+inline __attribute__((always_inline)) void withBool(bool value, F&& f) {
+    if (value) f(std::true_type{});
+    else f(std::false_type{});
 }
 
 namespace window3x3_detail {

@@ -321,16 +321,17 @@ const std::vector<FunctionHelp> kFunctions = {
      {clipIn("clip", "the picture"),
       named("mode", 's', "\"sobel\"", "\"sobel\", \"roberts\", \"laplace\", or nine numbers and an optional divisor",
             "the detector"),
-      named("thY1", 'i', "10", kSampleRange, kLowLuma),
-      named("thY2", 'i', "10", kSampleRange, kHighLuma),
-      named("thC1", 'i', "10", kSampleRange, kLowChroma),
-      named("thC2", 'i', "10", kSampleRange, kHighChroma)},
+      named("thY1", 'i', "10", kScaledRange, kLowLuma),
+      named("thY2", 'i', "10", kScaledRange, kHighLuma),
+      named("thC1", 'i', "10", kScaledRange, kLowChroma),
+      named("thC2", 'i', "10", kScaledRange, kHighChroma)},
      CommonParams::Standard,
      "For every processed sample the detector gives a magnitude v, which becomes 0 where v <= the low "
-     "threshold, 255 where v > the high one, and v otherwise (the thresholds are clamped to 0..255). The low "
-     "test comes first, so with `thY1` > `thY2` every v up to `thY1` is 0 and every v above it 255, on every "
-     "processor level; the defaults give a 0/255 mask. With p the sample and l, r, u, d its left, right, upper "
-     "and lower neighbours:\n\n"
+     "threshold, max where v > the high one, and v otherwise; max is the largest sample of the clip's depth "
+     "(255 at 8 bits, 2^bits - 1 deeper), and the thresholds are read in the clip's range and clamped to "
+     "0..max. The low test comes first, so with `thY1` > `thY2` every v up to `thY1` is 0 and every v above "
+     "it max, on every processor level; the defaults give a 0/max mask. With p the sample and l, r, u, d its "
+     "left, right, upper and lower neighbours:\n\n"
      "| `mode` | magnitude v |\n"
      "|---|---|\n"
      "| \"sobel\" | \\|r - l + d - u\\| / 2 (the four direct neighbours only) |\n"
@@ -347,13 +348,27 @@ const std::vector<FunctionHelp> kFunctions = {
      "included, fails the call with \"Edge : unvalid custom detector\". The trace (`--trace`) names the "
      "detector (\"Edge : using sobel detector\", \"Edge : using custom detector\") and prints a custom block "
      "and its n.\n\n"
+     "At 9 to 16 bits the detectors are the same: their divisions (by 2, by 8, by n) belong to the detector, "
+     "not to the samples, so a step of 400 at 10 bits gives the sobel magnitude 200 as a step of 100 gives 50 "
+     "at 8 bits. The thresholds' default 10 scales to 10 × 2^(bits-8) (40 at 10 bits, 2560 at 16), and a "
+     "custom kernel's sum is exact at every depth (in 64 bits where 32 could overflow). FFmpeg's `sobel` "
+     "weighs the full 3x3 operator and takes a square root, but where a picture varies along one direction "
+     "only, and its first two rows and columns are equal (FFmpeg mirrors the first row and column where this "
+     "rule repeats them), `px_edge` with `thY1=0` and `thY2` at max gives FFmpeg's `sobel=scale=0.125` (and "
+     "`prewitt=scale=0.16666667`) sample for sample, at every depth; and \"roberts\" on a picture that "
+     "varies across columns, its last two columns equal, gives FFmpeg's `roberts` of the picture turned half a turn (`hflip,vflip` before "
+     "and after) with `scale=0.35355374`, 1 / (2√2) raised by a millionth against single precision's rounding.\n\n"
      "The output is a new frame; the rectangle acts as the whole picture: a neighbour outside it is its nearest "
      "border sample. Every detector has an MMX form (8 samples per step, widths that are multiples of 8) and "
      "SSE2, AVX2 and AVX-512 forms (any width). A custom kernel has them only where they are exact for every "
      "picture: the wider forms when the magnitudes sum to at most 128, so that no 16-bit sum can wrap (they "
      "divide by any n with a multiply-shift), the MMX form when moreover n is a power of two up to 64; "
      "otherwise the plain kernel runs on every processor. A custom kernel with a low threshold of 255 runs plain "
-     "too: magnitudes saturated to bytes cannot tell 255 from more.",
+     "too: magnitudes saturated to bytes cannot tell 255 from more. At 9 to 16 bits the SSE2, AVX2 and "
+     "AVX-512 forms (no MMX one) sum in the samples' 16-bit lanes where no sum can leave -32767..32767 at the "
+     "clip's depth (sobel and roberts up to 14 bits, laplace up to 12, a custom block whose positive and whose "
+     "negative coefficients each sum to at most 32767 / max), else in 32-bit lanes up to 2^31 - 1; a custom "
+     "block whose sums could go further, or one in 32-bit lanes with a low threshold of 65535, runs plain.",
      "TestClip().px_edge(\"laplace\", thY1=4, thY2=40)\n"
      "TestClip().px_edge(\"1 2 1 0 0 0 -1 -2 -1 4\")  # a vertical gradient", nullptr},
     {"px_mappedblur", HelpGroup::Masks, HelpOrigin::Module,
@@ -365,17 +380,25 @@ const std::vector<FunctionHelp> kFunctions = {
       named("mode", 's', "\"replace\"", "\"replace\", \"dump\"", "what happens to a neighbour that is not close")},
      CommonParams::Standard,
      "A neighbour q of the sample p is close when \\|q - p\\| < m, m being the `map` sample at that pixel (so "
-     "a map of 0 keeps the picture, 255 lets in every neighbour but one differing by exactly 255). `kernel` is "
+     "a map of 0 keeps the picture, max lets in every neighbour but one differing by exactly max; max is the "
+     "largest sample of the clip's depth, 255 at 8 bits, 2^bits - 1 deeper). `kernel` is "
      "read like a custom edge kernel, but without a tenth number n is the sum of the magnitudes itself. In "
      "\"replace\" mode a neighbour that is not close counts as p, and the result is (sum + n/2) / n; in "
      "\"dump\" mode it drops out with its weight, and the result is (sum + u/2) / u over the weights u that "
-     "remain (p itself when they sum to 0; n is not used). Results are clamped to 0..255. A kernel of fewer "
+     "remain (p itself when they sum to 0; n is not used). Results are clamped to 0..max. At 9 to 16 bits the "
+     "rule is the same (the map is read in the clip's range, and the two clips must have one depth): the "
+     "weights and their halves belong to the kernel, not to the samples, and every sum is exact (in 64 bits "
+     "where 32 could overflow). A kernel of fewer "
      "than nine words fails with \"px_mappedblur : unvalid kernel\", any other mode with e.g. `px_mappedblur : "
      "unvalid mode \"Replace\" (use \"replace\" or \"dump\")`.\n\n"
      "The output is a new frame; a neighbour outside the rectangle is its nearest border sample. SSE2, SSSE3, "
      "AVX2 and AVX-512 forms take the kernels whose magnitudes sum to at most 128, with no single weight of 128 "
      "and, in replace mode, \\|n\\| at most 128: every sum then fits 16-bit lanes. Other kernels run the plain "
-     "routine.",
+     "routine. At 9 to 16 bits the SSE2, AVX2 and AVX-512 forms take every kernel whose positive and whose "
+     "negative weights each sum to at most (2^31 - 1) / 2^bits (32767 at 16 bits), in the samples' 16-bit "
+     "lanes where the sums stay "
+     "within 32767 (the default kernel up to 11 bits), else in 32-bit lanes (dump then divides in double "
+     "precision); heavier kernels run plain.",
      "src = TestClip()\nsrc.px_mappedblur(BlankClip(y=12), U=2, V=2)  # smooths only what differs by less than 12",
      nullptr},
 
@@ -802,8 +825,9 @@ const std::vector<HelpTopic> kTopics = {
      "2^(b-1), any other v becomes v × 2^(b-8). Each filter's rule is its 8-bit rule with its constants scaled "
      "the same way, so that at 8 bits it is the 8-bit rule exactly; the rule at depth is in each filter's "
      "entry. `px_invert`, `px_binarize`, `px_merge`, `px_logic`, `px_expand`, `px_inpand`, `px_inflate`, "
-     "`px_deflate`, `px_convolution`, `px_hysteresis` and `px_motion` take 9 to 16 bits; the other filters "
-     "take 8-bit clips and refuse a deeper one, saying so. The clips of one call must have one depth. A deep clip "
+     "`px_deflate`, `px_convolution`, `px_hysteresis`, `px_motion`, `px_edge` and `px_mappedblur` take 9 to "
+     "16 bits; the other filters take 8-bit clips and refuse a deeper one, saying so. The clips of one call "
+     "must have one depth. A deep clip "
      "given by a host that does not announce deep samples (`HOST_DEEP_SAMPLES`) is refused, never misread.\n\n"
      "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
      "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "

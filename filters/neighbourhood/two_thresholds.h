@@ -1,6 +1,7 @@
 // The two-threshold rule that turns a magnitude into a mask sample: 0 up to the low threshold,
-// max (255 at 8 bits) above the high one, the magnitude itself in between. The low test comes first, so with
-// t1 > t2 everything up to t1 is 0 and everything above it 255, on every processor level.
+// the largest sample (255 at 8 bits) above the high one, the magnitude itself in between. The low
+// test comes first, so with t1 > t2 everything up to t1 is 0 and everything above it the largest
+// sample, on every processor level.
 // Internal linkage throughout: the instruction-set files use these too, and must not share a
 // copy compiled for their instruction set with baseline callers.
 #pragma once
@@ -32,13 +33,17 @@ inline __attribute__((always_inline)) typename V::V twoThresholds(typename V::V 
     }
 }
 
-// The same rule on 16-bit magnitudes of 0..max, with t1, t2 and max in every word. max is
-// 2^bits - 1 and v is at most max, so v | max is max: the OR caps, as the byte form's does.
+// The same on unsigned 16-bit magnitudes (any, above max too), with t1, t2 and max (the largest
+// sample, 2^bits - 1) in every lane. A magnitude is kept only when it is at most t2, hence at most
+// max, and so equal to itself ANDed with max.
 template <class V>
 inline __attribute__((always_inline)) typename V::V twoThresholds16(typename V::V v, typename V::V t1,
                                                                      typename V::V t2, typename V::V max) {
-    const typename V::V above = V::andnot(max, V::zeroWords(V::subs_u16(v, t2)));  // max where v > t2
-    return V::andnot(V::or_(v, above), V::zeroWords(V::subs_u16(v, t1)));
+    if constexpr (sizeof(typename V::M) == sizeof(typename V::V)) {
+        return V::andnot(V::and_(V::or_(v, V::gt_u16(v, t2)), max), V::le_u16(v, t1));
+    } else {
+        return V::select16(V::le_u16(v, t1), V::zero(), V::select16(V::gt_u16(v, t2), max, v));
+    }
 }
 
 }  // namespace

@@ -127,6 +127,10 @@ struct Avx2 {
     static V min_u16(V a, V b) { return _mm256_min_epu16(a, b); }
     static V max_u16(V a, V b) { return _mm256_max_epu16(a, b); }
     static V zeroWords(V a) { return _mm256_cmpeq_epi16(a, zero()); }
+    static M le_u16(V a, V b) { return _mm256_cmpeq_epi16(_mm256_subs_epu16(a, b), zero()); }
+    static M gt_u16(V a, V b) { return _mm256_xor_si256(le_u16(a, b), ones()); }
+    static V select16(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    static V maskToWords(M m) { return m; }
     static V absdiff_u16(V a, V b) { return _mm256_or_si256(_mm256_subs_epu16(a, b), _mm256_subs_epu16(b, a)); }
     // As Sse2's: the pack works within each 16-byte lane, so the lanes' bits are put together.
     static uint64_t toBits16(M m) {
@@ -156,6 +160,18 @@ struct Avx2 {
 
     static V add_32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V zeroDwords(V a) { return _mm256_cmpeq_epi32(a, zero()); }
+    static V max_i32(V a, V b) { return _mm256_max_epi32(a, b); }
+    static V min_i32(V a, V b) { return _mm256_min_epi32(a, b); }
+    static V abs_i32(V a) { return _mm256_abs_epi32(a); }
+    static V packus_i32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }  // as Sse2's
+    static V divTrunc_i32(V a, V b) {  // as Sse2's
+        const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)),
+                                                             _mm256_cvtepi32_pd(_mm256_castsi256_si128(b))));
+        const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
+                                                             _mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1))));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
     static V widenLo_16(V a) { return _mm256_unpacklo_epi16(a, zero()); }
     static V widenHi_16(V a) { return _mm256_unpackhi_epi16(a, zero()); }
     static V mullo_32(V a, V b) { return _mm256_mullo_epi32(a, b); }

@@ -133,12 +133,17 @@ struct Avx512 {
     static V min_i16(V a, V b) { return _mm512_min_epi16(a, b); }
     static V abs_i16(V a) { return _mm512_abs_epi16(a); }
     static M gt_i16(V a, V b) { return _mm512_cmpgt_epi16_mask(a, b); }
-    static M eq_16(V a, V b) { return _mm512_cmpeq_epi16_mask(a, b); }
+    static M eq_16(V a, V b) { return _mm512_cmpeq_epi16_mask(a, b); }  // one bit per lane
     // As Sse2's, within each 16-byte lane.
     static V subs_u16(V a, V b) { return _mm512_subs_epu16(a, b); }
     static V adds_u16(V a, V b) { return _mm512_adds_epu16(a, b); }
     static V min_u16(V a, V b) { return _mm512_min_epu16(a, b); }
     static V max_u16(V a, V b) { return _mm512_max_epu16(a, b); }
+    // Comparisons of 16-bit lanes give one mask bit per lane (bit i for lane i).
+    static M le_u16(V a, V b) { return _mm512_cmple_epu16_mask(a, b); }
+    static M gt_u16(V a, V b) { return static_cast<__mmask32>(~_mm512_cmple_epu16_mask(a, b)); }
+    static V select16(M m, V a, V b) { return _mm512_mask_blend_epi16(static_cast<__mmask32>(m), b, a); }
+    static V maskToWords(M m) { return _mm512_movm_epi16(static_cast<__mmask32>(m)); }
     // (1 - a)+ is 1 exactly where a is 0; negated, 0xFFFF there (no mask register to convert).
     static V zeroWords(V a) { return _mm512_sub_epi16(zero(), _mm512_subs_epu16(_mm512_set1_epi16(1), a)); }
     static V absdiff_u16(V a, V b) { return _mm512_or_si512(_mm512_subs_epu16(a, b), _mm512_subs_epu16(b, a)); }
@@ -165,6 +170,20 @@ struct Avx512 {
 
     static V add_32(V a, V b) { return _mm512_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm512_sub_epi32(a, b); }
+    static V zeroDwords(V a) { return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, zero()), ones()); }
+    static V max_i32(V a, V b) { return _mm512_max_epi32(a, b); }
+    static V min_i32(V a, V b) { return _mm512_min_epi32(a, b); }
+    static V abs_i32(V a) { return _mm512_abs_epi32(a); }
+    static V packus_i32(V lo, V hi) { return _mm512_packus_epi32(lo, hi); }  // as Sse2's
+    // As Sse2's, eight lanes at a time (the zero-masking extraction, as in andnot).
+    static V divTrunc_i32(V a, V b) {
+        auto part = [](__m256i x, __m256i y) {
+            return _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(x), _mm512_cvtepi32_pd(y)));
+        };
+        const __m256i lo = part(_mm512_castsi512_si256(a), _mm512_castsi512_si256(b));
+        const __m256i hi = part(_mm512_maskz_extracti64x4_epi64(0xF, a, 1), _mm512_maskz_extracti64x4_epi64(0xF, b, 1));
+        return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+    }
     static V widenLo_16(V a) { return _mm512_unpacklo_epi16(a, zero()); }
     static V widenHi_16(V a) { return _mm512_unpackhi_epi16(a, zero()); }
     static V mullo_32(V a, V b) { return _mm512_mullo_epi32(a, b); }

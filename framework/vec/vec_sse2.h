@@ -134,6 +134,12 @@ struct Sse2 {
     static V min_u16(V a, V b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
     static V max_u16(V a, V b) { return _mm_add_epi16(b, _mm_subs_epu16(a, b)); }
     static V zeroWords(V a) { return _mm_cmpeq_epi16(a, zero()); }  // 0xFFFF where a's word is 0
+    // Unsigned comparisons of 16-bit lanes (a <= b exactly where the saturating a - b is 0), the
+    // 16-bit lanes of a where m is set and of b elsewhere, and a lane mask as 0xFFFF/0 words.
+    static M le_u16(V a, V b) { return _mm_cmpeq_epi16(_mm_subs_epu16(a, b), zero()); }
+    static M gt_u16(V a, V b) { return _mm_xor_si128(le_u16(a, b), ones()); }
+    static V select16(M m, V a, V b) { return select(m, a, b); }
+    static V maskToWords(M m) { return m; }
     static V absdiff_u16(V a, V b) { return _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a)); }
     // One bit per word of a comparison of 16-bit lanes (eq_16), word 0 in bit 0; and back to
     // 0xFFFF/0 words.
@@ -173,6 +179,29 @@ struct Sse2 {
     // 32-bit lanes.
     static V add_32(V a, V b) { return _mm_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V zeroDwords(V a) { return _mm_cmpeq_epi32(a, zero()); }  // 0xFFFFFFFF where a's lane is 0
+    // SSE2 has no signed 32-bit minimum, maximum or absolute value: a comparison and a selection,
+    // and (a ^ s) - s with s the sign.
+    static V max_i32(V a, V b) { return select(_mm_cmpgt_epi32(a, b), a, b); }
+    static V min_i32(V a, V b) { return select(_mm_cmpgt_epi32(a, b), b, a); }
+    static V abs_i32(V a) {
+        const __m128i s = _mm_srai_epi32(a, 31);
+        return _mm_sub_epi32(_mm_xor_si128(a, s), s);
+    }
+    // Signed 32-bit lanes to unsigned 16-bit ones, saturating to 0..65535, in the halves of
+    // widenLo_16/widenHi_16 (SSE2 has only the signed pack: moved down by 2^15 and back).
+    static V packus_i32(V lo, V hi) {
+        const __m128i bias = _mm_set1_epi32(32768);
+        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)), _mm_set1_epi16(-32768));
+    }
+    // a / b of 32-bit lanes, truncated toward zero (b not 0), through double precision, which
+    // holds every 32-bit integer and rounds no quotient of them across an integer.
+    static V divTrunc_i32(V a, V b) {
+        const __m128i lo = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(a), _mm_cvtepi32_pd(b)));
+        const __m128i hi = _mm_cvttpd_epi32(
+            _mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(a, 8)), _mm_cvtepi32_pd(_mm_srli_si128(b, 8))));
+        return _mm_unpacklo_epi64(lo, hi);
+    }
     // Low and high halves of the 16-bit lanes (within each 16-byte lane), zero-extended to 32 bits.
     static V widenLo_16(V a) { return _mm_unpacklo_epi16(a, zero()); }
     static V widenHi_16(V a) { return _mm_unpackhi_epi16(a, zero()); }

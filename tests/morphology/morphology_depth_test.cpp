@@ -117,17 +117,27 @@ TEST(MorphologyDepth, ThresholdsAreInTheClipsRange) {
     EXPECT_EQ(host.run("px_expand", {host.clip(in)}, {{"thY", -30}}).sample(0, 0, 0), 1024 - 30);
 }
 
-// Each filter and mode under every processor level, at every proven depth, in every format.
-TEST(MorphologyDepth, EveryLevelMatchesPlainAtDepth) {
+// Each filter and mode under every processor level, in every format, at 10 bits, at 13 (the
+// deepest whose means sum in words) and at 16; the kernel harness has every kernel at 9 to 16.
+CompareOptions deepLevels() {
     CompareOptions options;
-    options.depths = {9, 10, 12, 13, 14, 16};
-    options.sizes = {{20, 4}, {72, 10}, {144, 12}};
+    options.depths = {10, 13, 16};
+    options.sizes = {{20, 4}, {72, 10}};
+    return options;
+}
+
+// The three forms of the extremes: the separable square, the windows of the other fixed modes
+// ("both" for all of them) and the rows of a coordinate text.
+TEST(MorphologyDepth, EveryLevelOfTheExtremesMatchesPlainAtDepth) {
     for (const char* f : {"px_expand", "px_inpand"})
-        for (const char* mode : {"square", "horizontal", "vertical", "both", "-2 0 0 0 1 -1 3 2"})
-            compareLevels(f, {}, {{"thY", 300}, {"thC", -3}, {"U", 3}, {"V", 3}, {"mode", mode}}, options);
+        for (const char* mode : {"square", "both", "-2 0 0 0 1 -1 3 2"})
+            compareLevels(f, {}, {{"thY", 300}, {"thC", -3}, {"U", 3}, {"V", 3}, {"mode", mode}}, deepLevels());
+}
+
+TEST(MorphologyDepth, EveryLevelOfTheMeansMatchesPlainAtDepth) {
     for (const char* f : {"px_inflate", "px_deflate"}) {
-        compareLevels(f, {}, {{"thY", 300}, {"thC", -3}, {"U", 3}, {"V", 3}}, options);
-        compareLevels(f, {}, {{"U", 3}, {"V", 3}}, options);
+        compareLevels(f, {}, {{"thY", 300}, {"thC", -3}, {"U", 3}, {"V", 3}}, deepLevels());
+        compareLevels(f, {}, {{"U", 3}, {"V", 3}}, deepLevels());
     }
 }
 
