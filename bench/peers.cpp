@@ -5,7 +5,8 @@
 // file alone, so that the filters' cost can be told from the I/O. Reported in frames per second.
 //
 // Benchmarks: peer_<filter>/pellix and peer_<filter>/ffmpeg. The ffmpeg side is skipped, with the
-// reason, when ffmpeg is not installed.
+// reason, when ffmpeg is not installed. A filter's row at 10 bits is peer_<filter>_10bit, on a
+// 10-bit file of the same clip (and "source_only_10bit" its I/O alone).
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -29,33 +30,58 @@ struct Peer {
     const char* name;
     const char* pellix;  // the script's last line; `src` is the file
     const char* ffmpeg;  // a filter chain (on [0:v] when it has labels), or "" for none
+    int bits = 8;        // of the file's samples (8 or 10); the name then ends in "_10bit"
 };
 
 const Peer kPeers[] = {
     {"source_only", "src", ""},
+    // A row at 10 bits beside the 8-bit one where both sides take deep samples; the default
+    // thresholds impose no limit on either side at any depth.
+    {"source_only_10bit", "src", "", 10},
     {"inflate", "src.px_inflate(U=3, V=3)", "inflate"},
+    {"inflate_10bit", "src.px_inflate(U=3, V=3)", "inflate", 10},
     {"deflate", "src.px_deflate(U=3, V=3)", "deflate"},
+    {"deflate_10bit", "src.px_deflate(U=3, V=3)", "deflate", 10},
     {"convolution", "src.px_convolution(U=3, V=3)",
      "convolution=0m='1 1 1 1 1 1 1 1 1':1m='1 1 1 1 1 1 1 1 1':2m='1 1 1 1 1 1 1 1 1'"
      ":0rdiv=1/9:1rdiv=1/9:2rdiv=1/9"},
+    {"convolution_10bit", "src.px_convolution(U=3, V=3)",
+     "convolution=0m='1 1 1 1 1 1 1 1 1':1m='1 1 1 1 1 1 1 1 1':2m='1 1 1 1 1 1 1 1 1'"
+     ":0rdiv=1/9:1rdiv=1/9:2rdiv=1/9", 10},
     // Three inputs from one file: the clip merged with itself through itself.
     {"merge", "px_merge(src, src, src, U=3, V=3)", "[0:v]split=3[a][b][c];[a][b][c]maskedmerge"},
     {"lut", "src.px_lut(expr=\"255 x -\", U=3, V=3)", "lut=y=255-val:u=255-val:v=255-val"},
+    {"lut_10bit", "src.px_lut(expr=\"1023 x -\", U=3, V=3)", "lut=y=1023-val:u=1023-val:v=1023-val", 10},
     // FFmpeg has no motion mask; the nearest is the absolute difference to the previous frame,
     // then the two-threshold rule of px_motion's defaults (d > 10 gives 255, else 0) as a table.
     // px_motion also sums the luma differences for its scene test, which has no counterpart.
     {"motion", "src.px_motion(U=3, V=3)",
      "tblend=all_mode=difference,lut=y='if(gt(val,10),255,0)':u='if(gt(val,10),255,0)':v='if(gt(val,10),255,0)'"},
+    // At 10 bits px_motion's default thresholds are 40, and its mask 0 or 1023.
+    {"motion_10bit", "src.px_motion(U=3, V=3)",
+     "tblend=all_mode=difference,lut=y='if(gt(val,40),1023,0)':u='if(gt(val,40),1023,0)':v='if(gt(val,40),1023,0)'",
+     10},
     // FFmpeg's sobel is the full 3x3 operator with a square root; px_edge's sobel uses the four
     // direct neighbours and thresholds.
     {"edge", "src.px_edge(U=3, V=3)", "sobel"},
     {"expand", "src.px_expand(U=3, V=3)", "dilation"},
+    {"expand_10bit", "src.px_expand(U=3, V=3)", "dilation", 10},
     {"inpand", "src.px_inpand(U=3, V=3)", "erosion"},
+    {"inpand_10bit", "src.px_inpand(U=3, V=3)", "erosion", 10},
     {"invert", "src.px_invert(U=3, V=3)", "negate"},
     {"logic", "px_logic(src, src, mode=\"and\", U=3, V=3)", "[0:v]split[a][b];[a][b]blend=all_mode=and"},
     {"lutxy", "px_lutxy(src, src, expr=\"x y + 2 /\", U=3, V=3)",
      "[0:v]split[a][b];[a][b]lut2=c0='(x+y)/2':c1='(x+y)/2':c2='(x+y)/2'"},
-    // px_hysteresis and px_mappedblur have no peer among FFmpeg's filters.
+    {"lutxy_10bit", "px_lutxy(src, src, expr=\"x y + 2 /\", U=3, V=3)",
+     "[0:v]split[a][b];[a][b]lut2=c0='(x+y)/2':c1='(x+y)/2':c2='(x+y)/2'", 10},
+    // A horizontal [1 2 1] / 4 through px_expr's relative reads and geq's p(X, Y), both repeating
+    // the edges; geq's chroma expressions default to the luma's.
+    {"expr", "px_expr(src, \"x[-1,0] x[1,0] + x 2 * + 4 /\")", "geq=lum='(p(X-1,Y)+p(X+1,Y)+2*p(X,Y))/4'"},
+    // The clip as its own seeds and growth mask: every non-zero sample is a seed, on both sides
+    // (FFmpeg's threshold 0), and the same regions are grown; FFmpeg writes the growth mask's
+    // samples where px_hysteresis writes max. px_mappedblur has no peer among FFmpeg's filters.
+    {"hysteresis", "px_hysteresis(src, src, U=3, V=3)", "[0:v]split[a][b];[a][b]hysteresis"},
+    {"hysteresis_10bit", "px_hysteresis(src, src, U=3, V=3)", "[0:v]split[a][b];[a][b]hysteresis", 10},
     // The runner's clip tools: Crop against crop, the resizers and conversions against zscale, which
     // runs the same library (zimg) with the same settings.
     {"crop", "src.Crop(240, 0, -240, 0)", "crop=1440:1080:240:0"},
@@ -74,13 +100,17 @@ std::string firstLine(const std::string& file) {
     return line;
 }
 
-// The 1920x1080 clip both sides read, made once per run from TestClip by the runner, and the
-// folder it lives in, removed when the program ends.
+// The 1920x1080 clip both sides read at `bits` bits, made once per run from TestClip by the
+// runner, and the folder it lives in, removed when the program ends.
 class PeerInput {
 public:
-    static PeerInput& get() {
-        static PeerInput input;
-        return input;
+    static PeerInput& get(int bits) {
+        if (bits == 8) {
+            static PeerInput input(8);
+            return input;
+        }
+        static PeerInput deep(bits);
+        return deep;
     }
     const std::string& path() const { return path_; }
     const std::string& problem() const { return problem_; }
@@ -92,16 +122,16 @@ public:
     }
 
 private:
-    PeerInput() {
+    explicit PeerInput(int bits) {
         std::string pattern = (std::filesystem::temp_directory_path() / "pellix-peers-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             problem_ = "cannot make a temporary folder";
             return;
         }
         dir_ = pattern;
-        path_ = dir_ + "/input-1920x1080.y4m";
-        const std::string clip =
-            "TestClip(width=1920, height=1080, length=" + std::to_string(kFrames) + ")";
+        path_ = dir_ + "/input-1920x1080-" + std::to_string(bits) + "bit.y4m";
+        const std::string clip = "TestClip(width=1920, height=1080, length=" + std::to_string(kFrames) +
+                                 ", bits=" + std::to_string(bits) + ")";
         if (!PellixBench::runProgram({PELLIX_RUNNER_PATH, "run", "--plugin", PELLIX_MODULE_PATH, "-e", clip, "-o",
                                       path_, "--quiet"},
                                      errorFile("input")))
@@ -129,7 +159,7 @@ void runSide(benchmark::State& state, const std::vector<std::string>& argv, cons
 }
 
 void pellixSide(benchmark::State& state, const Peer& peer) {
-    const PeerInput& input = PeerInput::get();
+    const PeerInput& input = PeerInput::get(peer.bits);
     if (!input.problem().empty()) {
         state.SkipWithError(input.problem().c_str());
         return;
@@ -147,7 +177,7 @@ void ffmpegSide(benchmark::State& state, const Peer& peer) {
         state.SkipWithError("ffmpeg is not installed (PELLIX_WITH_FFMPEG=1 scripts/setup.sh installs it)");
         return;
     }
-    const PeerInput& input = PeerInput::get();
+    const PeerInput& input = PeerInput::get(peer.bits);
     if (!input.problem().empty()) {
         state.SkipWithError(input.problem().c_str());
         return;

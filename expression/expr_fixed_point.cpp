@@ -219,6 +219,21 @@ private:
                 v.hi = r[0].hi >> r[0].s;
                 return push(v);
             }
+            case ExprOp::Trunc:
+            case ExprOp::Round: {
+                // On the magnitude, then the sign back: |v| >> s, or (|v| + 2^(s-1)) >> s for
+                // halves away from zero.
+                const int32_t s = r[0].s;
+                st.rightShift = static_cast<int8_t>(s);
+                const int64_t half = in.op == ExprOp::Round && s > 0 ? int64_t(1) << (s - 1) : 0;
+                st.constant = static_cast<int32_t>(half);
+                if (!note(std::max(std::llabs(r[0].lo), std::llabs(r[0].hi)) + half)) return false;
+                auto rounded = [&](int64_t n) { return n < 0 ? -((-n + half) >> s) : (n + half) >> s; };
+                Range v;
+                v.lo = rounded(r[0].lo);
+                v.hi = rounded(r[0].hi);
+                return push(v);
+            }
             default: return false;
         }
     }

@@ -6,7 +6,8 @@
 //
 // The words that keep a program exact: numbers that are such fractions, the samples, + - *,
 // division by a number that is a power of two, abs, min, max, clamp, the comparisons, the logic
-// words (no NaN can arise, so they depend on signs alone), ?, floor, dup and swap. Anything else
+// words (no NaN can arise, so they depend on signs alone), ?, floor, trunc, round, dup and swap.
+// Anything else
 // (other divisions, sqrt, the C library's words, N, X, Y, width, height) leaves it to doubles.
 #pragma once
 
@@ -22,7 +23,7 @@ struct FixedStep {
     // deepest), and for floor the right shift that ends the fraction.
     int8_t shift[3] = {0, 0, 0};
     int8_t rightShift = 0;
-    int32_t constant = 0;  // Value: the numerator
+    int32_t constant = 0;  // Value: the numerator; Round: the half of its unit
 };
 
 struct ExprFixedPlan {

@@ -295,8 +295,9 @@ void exprRowPlain(const ExprRowArgs* args) {
     double* const stack = reinterpret_cast<double*>(args->scratch);
     const bool wide = p.bits > 8;
     const int32_t max = p.maxValue();
-    auto sampleAt = [wide](const uint8_t* row, intptr_t i) -> double {
-        return wide ? reinterpret_cast<const uint16_t*>(row)[i] : row[i];
+    const uint16_t most = static_cast<uint16_t>(max);
+    auto sampleAt = [wide, most](const uint8_t* row, intptr_t i) -> double {
+        return wide ? std::min(reinterpret_cast<const uint16_t*>(row)[i], most) : row[i];
     };
     for (intptr_t i = 0; i < args->count; ++i) {
         double* top = stack - 1;
@@ -317,7 +318,7 @@ void exprRowPlain(const ExprRowArgs* args) {
                     break;
             }
         }
-        const uint16_t v = exprSample(*top, max);
+        const uint16_t v = sampleOf(*top, max);
         if (wide) reinterpret_cast<uint16_t*>(args->dst)[i] = v;
         else args->dst[i] = static_cast<uint8_t>(v);
     }

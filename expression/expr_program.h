@@ -62,6 +62,10 @@ struct ExprProgram {
     int32_t minDx = 0, maxDx = 0;  // the column offsets read, with 0 among them
     int32_t maxValue() const { return (1 << bits) - 1; }
     int32_t bytesPerSample() const { return bits > 8 ? 2 : 1; }
+    // Whether a 16-bit word can hold more than a sample: from 9 to 15 bits a read sample is taken
+    // as at most maxValue (a damaged or foreign file may hold larger words), so that no word
+    // falls outside the range every form of the evaluation counts on.
+    bool clampsReads() const { return bits > 8 && bits < 16; }
     bool has(ExprOp op) const;
     // A text that equals another program's exactly when the two compute the same: the key of
     // compiled code.
@@ -90,14 +94,6 @@ ExprParse parseExpr(const std::string& text, int clipCount, int bits);
 // The letter of clip i as px_expr names it.
 char exprClipLetter(int clip);
 
-// The sample at depth `max` of a value: negative values and NaN give 0, values above max give
-// max, the rest round halves up. At 8 bits this is tableByte.
-inline uint16_t exprSample(double v, int32_t max) {
-    if (v < 0) return 0;
-    if (v > max) return static_cast<uint16_t>(max);
-    if (v != v) return 0;
-    return static_cast<uint16_t>(v + 0.5);
-}
 
 // One call of a row kernel: `count` samples from the call's first column on. The driver
 // (filters/expr) fills it for every piece of every row.

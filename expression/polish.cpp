@@ -129,18 +129,20 @@ bool PolishExpression::reads(SymbolKind variable) const {
     return false;
 }
 
-uint8_t tableByte(double v) {
-    if (v < 0) return 0;
-    if (v > 255) return 255;
-    if (v != v) return 0;
-    return static_cast<uint8_t>(v + 0.5);
-}
+uint8_t tableByte(double v) { return static_cast<uint8_t>(sampleOf(v, 255)); }
 
 uint8_t PolishExpression::tableValue(double xValue, double yValue) {
     x = xValue;
     y = yValue;
     cursor = static_cast<int32_t>(tokens.size());
     return tableByte(evaluate());
+}
+
+uint16_t PolishExpression::sampleValue(double xValue, double yValue, int32_t max) {
+    x = xValue;
+    y = yValue;
+    cursor = static_cast<int32_t>(tokens.size());
+    return sampleOf(evaluate(), max);
 }
 
 }  // namespace Pellix

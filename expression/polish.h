@@ -47,6 +47,8 @@ public:
     double evaluate();
     // Evaluates the whole expression at (x, y), rounded and clamped to a byte; NaN gives 0.
     uint8_t tableValue(double x, double y);
+    // The same for samples of 0..max (sampleOf).
+    uint16_t sampleValue(double x, double y, int32_t max);
     // Whether the last word has all its operands, so that evaluation yields a value.
     bool complete() const { return wholeStart >= 0; }
     // The first word of the last complete expression, the one evaluation starts from; -1 when
@@ -69,8 +71,16 @@ private:
     std::vector<double> stack;          // one place per word, kept between evaluations
 };
 
-// The table byte of a value: negative values and NaN give 0, values above 255 give 255, the
-// rest round halves up.
+// The sample of 0..max of a value: negative values and NaN give 0, values above max give max,
+// the rest round halves up.
+inline uint16_t sampleOf(double v, int32_t max) {
+    if (v < 0) return 0;
+    if (v > max) return static_cast<uint16_t>(max);
+    if (v != v) return 0;
+    return static_cast<uint16_t>(v + 0.5);
+}
+
+// The table byte of a value: sampleOf(v, 255).
 uint8_t tableByte(double v);
 
 }  // namespace Pellix

@@ -12,6 +12,10 @@ void copyPlane_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t src
 void fillPlane16_c(uint16_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value);
 void copyPlane16_c(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, int32_t width,
                    int32_t height);
+// The plain fill by sample type, for kernels written once for both.
+inline void fillPlane_c(uint16_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value) {
+    fillPlane16_c(dst, pitch, width, height, value);
+}
 
 #if PELLIX_X86
 // Widths a multiple of 8; only the rectangle's samples are written.

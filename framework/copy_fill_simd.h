@@ -30,6 +30,12 @@ inline void fillSimd16(uint16_t* dst, int32_t pitch, int32_t width, int32_t heig
         fillPlane16_c(dst, pitch, width, height, value);
 }
 
+// The fill by sample type, for kernels written once for both.
+template <class V>
+inline void fillSimd(uint16_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t value) {
+    fillSimd16<V>(dst, pitch, width, height, value);
+}
+
 // A copy of samples is a copy of their bytes.
 template <class V>
 inline void copySimd16(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, int32_t width,

@@ -4,9 +4,9 @@ the ffmpeg tool, are damaged in many ways (flipped bits, overwritten and deleted
 duplicated runs, cut ends), and the runner reads each damaged file three ways: in order on one
 worker, in order on four, and a range from the middle. Every run must end with status 0, or with
 status 1 and one message; no crash, no sanitizer report, no hang. The three readings must agree:
-the same bytes and the same message on one worker and on four, and the frames of the range the
-same as those frames read in order. With damaged="conceal" the two in-order readings must give
-the same bytes too.
+the same bytes and the same message on one worker and on four (but for the decoder's own words),
+and the frames of the range the same as those frames read in order. With damaged="conceal" the two
+in-order readings must give the same bytes too.
 
 Usage: fuzz/mutation_trial.py [--runner PATH] [--files N] [--jobs N] [--seed N] [--out DIR]
 The runner defaults to build-asan/pellix (the sanitizer build of scripts/test.sh), else
@@ -97,6 +97,12 @@ def message(err):
     return lines[-1] if lines else ""
 
 
+def told(err):
+    """The message without the decoder's own words: for codecs whose keyframes need not reset the
+    decoder (MPEG-4, H.264, MPEG-2), those may carry numbers of its state ("score= -23")."""
+    return re.sub(r"damaged \(.*?\); VideoSource", "damaged; VideoSource", message(err))
+
+
 def trial(runner, path):
     """The runs of one damaged file and the rules they break."""
     broken = []
@@ -115,7 +121,7 @@ def trial(runner, path):
         elif status == 1 and not message(err):
             broken.append("status 1 without a message")
     if one[0] in (0, 1) and four[0] in (0, 1):
-        if one[1] != four[1] or message(one[2]) != message(four[2]):
+        if one[1] != four[1] or told(one[2]) != told(four[2]):
             broken.append("one worker and four differ: %s / %s" % (message(one[2]), message(four[2])))
     if one[0] in (0, 1) and part[0] in (0, 1):
         whole, some = frames(one[1]), frames(part[1])
@@ -123,7 +129,7 @@ def trial(runner, path):
             if 10 + i < len(whole) and whole[10 + i] != f:
                 broken.append("frame %d differs between the range and the whole" % (10 + i))
                 break
-        stopped = re.search(r"frame (\d+) ", message(part[2]))
+        stopped = re.search(r"': frame (\d+) ", message(part[2]))
         if part[0] == 1 and stopped and int(stopped.group(1)) < len(whole) and one[0] == 0:
             broken.append("the range stops at frame %s, which the whole gives: %s" % (stopped.group(1), message(part[2])))
     if all(h[0] in (0, 1) for h in hidden) and (hidden[0][1] != hidden[1][1]):

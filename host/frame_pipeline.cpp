@@ -132,11 +132,13 @@ private:
             if (!outcome.error.empty()) throw HostError(outcome.error);
             sink(nextWrite_, *outcome.frame);
             outcome.frame = PVideoFrame();
+            // The streams may let the frame go before a worker, woken by the count, reads the next
+            // one into memory of its own.
+            registry_.setLowWater(nextWrite_ + 1);
             {
                 std::lock_guard<std::mutex> lock(lock_);
                 ++nextWrite_;
             }
-            registry_.setLowWater(nextWrite_);
             work_.notify_all();
             progress.update(nextWrite_ - settings_.start);
         }

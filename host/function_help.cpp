@@ -21,11 +21,14 @@ constexpr const char* kDeepSampleRange = "0 to 2^bits - 1";
 
 // The words of a threshold pair's meaning, shared by px_edge and px_motion.
 constexpr const char* kLowLuma = "the low threshold of luma (a value up to it becomes 0)";
-constexpr const char* kHighLuma = "the high threshold of luma (a value above it becomes 255)";
+constexpr const char* kHighLuma = "the high threshold of luma (a value above it becomes max)";
 constexpr const char* kLowChroma = "the low threshold of chroma";
 constexpr const char* kHighChroma = "the high threshold of chroma";
 
 constexpr const char* kZimg = "zimg (libzimg-dev)";
+
+// A sample value read in the clip's range, whose 8-bit default scales with the depth.
+constexpr const char* kScaledRange = "0 to max (clamped)";
 
 // The resizers' parameters: the target size, `extra` after it, the source rectangle, `last`.
 std::vector<ParamHelp> kResizeParams(std::vector<ParamHelp> extra, ParamHelp last = {}) {
@@ -71,10 +74,13 @@ const std::vector<FunctionHelp> kFunctions = {
       named("uExpr", 's', "", "", "the expression of the U plane"),
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::Standard,
-     "Every processed sample x becomes the table entry for x: 256 bytes per plane, computed once, when the "
-     "filter is created. A plane takes its own `yExpr`, `uExpr` or `vExpr` when the script gives it, otherwise "
-     "`expr`; with no expression at all the planes keep the clip's samples. A table entry is the value rounded "
-     "half up and clamped to 0..255; NaN gives 0.\n\n"
+     "Every processed sample x becomes the table entry for x: 2^b entries per plane at b bits (256 at 8 bits, "
+     "65,536 at 16), computed once, when the filter is created. A plane takes its own `yExpr`, `uExpr` or "
+     "`vExpr` when the script gives it, otherwise `expr`; with no expression at all the planes keep the clip's "
+     "samples. A table entry is the value rounded half up and clamped to 0..max (255 at 8 bits, 2^b - 1 "
+     "deeper); NaN gives 0, plus infinity max. From 9 to 15 bits a word above max (which only a damaged or "
+     "foreign file holds) is looked up as max. Where the expression's values can be computed exactly on "
+     "integers (`pellix help expr`), its compiled code takes the table's place: the same samples, faster.\n\n"
      "An expression whose operators lack operands, the empty one included, has no value: the filter refuses it "
      "when created, e.g. `px_lut : yExpr \"x +\" runs out of operands, so it has no value`. So does an "
      "expression that is exactly `\"unvalid expression\"`, what `px_polish` gives for infix text it cannot read "
@@ -91,9 +97,15 @@ const std::vector<FunctionHelp> kFunctions = {
       named("uExpr", 's', "", "", "the expression of the U plane"),
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::Standard,
-     "The two-clip form of `px_lut`: the output sample is the table entry for `x` from `clip1` and `y` from "
-     "`clip2` at the same place, 65,536 entries per plane. The expressions are chosen and refused as for "
-     "`px_lut`; both clips must have the same size and format.",
+     "The two-clip form of `px_lut`: the output sample is the value of the expression at `x` from `clip1` "
+     "and `y` from `clip2` at the same place, rounded and clamped as `px_lut`'s, each sample above max read "
+     "as max. At 8, 9 and 10 bits the values can come from a table of 2^(2b) entries (65,536 at 8 bits, 2^20 "
+     "at 10); deeper, such a table would have 2^22 entries and more, and the expression is evaluated for every "
+     "sample by its compiled code. Each plane takes the fastest way, as measured, and every way gives the "
+     "same samples: compiled code where its values are exact on integers, a table of one sample where the "
+     "expression reads only `x` or only `y`, compiled code on doubles where it beats the table of both "
+     "(docs/performance.md, Compiled expressions). The expressions are chosen and refused as for `px_lut`; "
+     "both clips must have the same size, format and depth.",
      "a = TestClip()\nb = a.px_edge()\npx_lutxy(a, b, expr=\"x y + 2 /\")  # the mean of the two", nullptr},
     {"px_expr", HelpGroup::Masks, HelpOrigin::Module,
      "Computes each sample from up to 26 clips by an expression.",
@@ -104,7 +116,8 @@ const std::vector<FunctionHelp> kFunctions = {
       named("vExpr", 's', "", "", "the expression of the V plane")},
      CommonParams::AllPlanes,
      "Every processed sample is the value of its plane's expression, evaluated in double precision and "
-     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..255, NaN 0. The words are "
+     "rounded and clamped as `px_lut`'s tables are: rounded half up, clamped to 0..max (255 at 8 bits, "
+     "2^b - 1 at b bits), NaN 0. The words are "
      "those of `px_lutxy` with the same meaning, and more: `sqrt`, `min`, `max`, `clamp`, `round`, `floor`, "
      "`trunc`, `dup`, `swap`, the frame number `N`, the sample's place `X` and `Y`, the plane's `width` and "
      "`height`, `maxvalue`, and relative reads such as `x[-1,0]`, the sample to the left (`pellix help expr`). "
@@ -114,7 +127,7 @@ const std::vector<FunctionHelp> kFunctions = {
      "Unlike `px_lut`, a word px_expr does not know is an error that names it and its place, and so is an "
      "expression that lacks operands or leaves more than one value: `px_expr(a, b, \"x y +\\n2 **\")` fails "
      "with `px_expr : expr (for plane Y) \"x y +\\n2 **\": word 5 \"**\" (at character 9) is not a word of "
-     "px_expr`. The clips must share format and size; the message names both.",
+     "px_expr`. The clips must share format, size and depth; the message names both.",
      "a = TestClip()\nb = a.px_edge()\npx_expr(a, b, expr=\"x y max\", U=2, V=2)  # the brighter of the two", nullptr},
     {"px_invert", HelpGroup::Masks, HelpOrigin::Module,
      "Inverts: every sample x becomes max - x (255 - x).",
@@ -160,8 +173,8 @@ const std::vector<FunctionHelp> kFunctions = {
     {"px_expand", HelpGroup::Masks, HelpOrigin::Module,
      "Grows bright areas: the neighbourhood's maximum.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "255", "255 or more: no limit; negative: see below", "how far a luma sample may rise"),
-      named("thC", 'i', "255", "", "how far a chroma sample may rise"),
+      named("thY", 'i', "255", "max (255) or more: no limit; negative: see below", "how far a luma sample may rise; max deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may rise; max deeper"),
       named("mode", 's', "\"square\"", "\"square\", \"horizontal\", \"vertical\", \"both\", or a coordinate text of numbers (`pellix help coordinates`)",
             "the neighbourhood")},
      CommonParams::Standard,
@@ -175,41 +188,55 @@ const std::vector<FunctionHelp> kFunctions = {
      "skipped, never read. A threshold of 0 leaves the fixed modes' planes unchanged.\n\n"
      "Thresholds are not clamped. A negative threshold always applies the limit, so every sample becomes the "
      "low 8 bits of c + t; for the fixed modes that is the whole effect, and every processor level gives it.\n\n"
-     "Every mode has SSE2, AVX2 and AVX-512 forms for any width (areas narrower than a vector run the plain "
-     "rule; so do, for a coordinate text, negative thresholds and the columns where some offset falls outside "
-     "the rectangle); \"square\" also keeps its integer-SSE form (widths that are multiples of 8).",
+     "At 9 to 16 bits the rule is the same on samples of 0 to max = 2^bits - 1: the thresholds are read in the "
+     "clip's range (`thY=256` on a 10-bit clip lets a sample rise by 256 of 1023), their defaults are max, a "
+     "threshold of max or more imposes no limit, and a negative one gives c + t modulo 2^bits. The fixed modes "
+     "give FFmpeg's `dilation` at every depth, threshold for threshold, \"square\" with its default "
+     "`coordinates` (255), \"horizontal\", \"vertical\" and \"both\" with 24, 66 and 90.\n\n"
+     "Every mode has SSE2, AVX2 and AVX-512 forms for any width, at every depth (areas narrower than a vector "
+     "run the plain rule; so do, for a coordinate text, negative thresholds and the columns where some offset "
+     "falls outside the rectangle); \"square\" also keeps its integer-SSE form for 8-bit clips (widths that "
+     "are multiples of 8).",
      "TestClip().px_edge().px_expand(mode=px_circle(2))", nullptr},
     {"px_inpand", HelpGroup::Masks, HelpOrigin::Module,
      "Shrinks bright areas: the neighbourhood's minimum.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "255", "255 or more: no limit", "how far a luma sample may fall"),
-      named("thC", 'i', "255", "", "how far a chroma sample may fall"),
+      named("thY", 'i', "255", "max (255) or more: no limit", "how far a luma sample may fall; max deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may fall; max deeper"),
       named("mode", 's', "\"square\"", "as for `px_expand`", "the neighbourhood")},
      CommonParams::Standard,
      "The twin of `px_expand`: every processed sample c becomes the minimum m of its neighbourhood, c - t "
-     "where c - m > t; a negative threshold gives the low 8 bits of c - t everywhere. Neighbourhoods, "
-     "rectangles and processor forms are those of `px_expand`.",
+     "where c - m > t; a negative threshold gives the low 8 bits of c - t everywhere (c - t modulo 2^bits "
+     "deeper). Neighbourhoods, rectangles, depths and processor forms are those of `px_expand`; the fixed modes "
+     "give FFmpeg's `erosion` as `px_expand` gives `dilation`.",
      "TestClip().px_edge().px_expand().px_inpand()  # a closing: gaps in the edges filled", nullptr},
     {"px_inflate", HelpGroup::Masks, HelpOrigin::Module,
      "Softens upwards: the mean of the brighter neighbours.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "256", "", "how far a luma sample may rise"),
-      named("thC", 'i', "255", "", "how far a chroma sample may rise")},
+      named("thY", 'i', "256", "", "how far a luma sample may rise; 2^bits deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may rise; max deeper")},
      CommonParams::Standard,
      "Every processed sample c moves to the mean (remainder dropped) of those of its eight neighbours that are "
      "brighter than c, by at most the threshold, with the rule of `px_expand`; a sample with no such neighbour "
      "keeps its value. Neighbours outside the rectangle are taken from its nearest sample, so at an edge a "
      "sample may count twice or three times. A negative threshold gives the low 8 bits of c + t everywhere.\n\n"
+     "At 9 to 16 bits the rule is the same on samples of 0 to max = 2^bits - 1, the mean as exact as at 8 bits: "
+     "the thresholds are read in the clip's range, `thY`'s default 256 becomes 2^bits and `thC`'s 255 max "
+     "(neither limits anything), and a negative threshold gives c + t modulo 2^bits. FFmpeg's `inflate` "
+     "follows another rule, the mean of all eight neighbours and never below c, so the two differ.\n\n"
      "SSE2, SSSE3, AVX2 and AVX-512 forms; the means divide exactly by the count, through a table of "
-     "reciprocals (a byte shuffle) or, on SSE2 alone, in single precision.",
+     "reciprocals (a byte shuffle) or, on SSE2 alone, in single precision. Deeper clips have SSE2, AVX2 and "
+     "AVX-512 forms, which divide in single precision too (AVX2 and AVX-512 by a multiplication with a "
+     "reciprocal looked up by the count, proven exact for every sum).",
      "TestClip().px_edge().px_inflate()", nullptr},
     {"px_deflate", HelpGroup::Masks, HelpOrigin::Module,
      "Softens downwards: the mean of the darker neighbours.",
      {clipIn("clip", "the mask or picture"),
-      named("thY", 'i', "256", "", "how far a luma sample may fall"),
-      named("thC", 'i', "255", "", "how far a chroma sample may fall")},
+      named("thY", 'i', "256", "", "how far a luma sample may fall; 2^bits deeper"),
+      named("thC", 'i', "255", "", "how far a chroma sample may fall; max deeper")},
      CommonParams::Standard,
-     "The twin of `px_inflate`, with the darker neighbours and c - t.",
+     "The twin of `px_inflate`, with the darker neighbours and c - t, at every depth (c - t modulo 2^bits for "
+     "a negative threshold). FFmpeg's `deflate` differs as `inflate` does.",
      "TestClip().px_edge().px_deflate()", nullptr},
     {"px_hysteresis", HelpGroup::Masks, HelpOrigin::Module,
      "Grows seeds into the regions of a mask they touch.",
@@ -217,16 +244,18 @@ const std::vector<FunctionHelp> kFunctions = {
       clipIn("growth", "the regions that may grow: non-zero samples; the same size and format")},
      CommonParams::Standard,
      "Every 8-connected region of non-zero samples of `growth` that holds at least one sample that is non-zero "
-     "in `seeds` too becomes 255; everything else becomes 0. Only zero or non-zero matters in either mask (1 "
+     "in `seeds` too becomes max (255 at 8 bits, 2^bits - 1 deeper); everything else becomes 0. Only zero or non-zero matters in either mask (1 "
      "grows like 255), and a seed where `growth` is 0 grows nothing. The rectangle acts as the whole picture: a "
      "region is grown only inside it, so two parts of a blob that meet only outside it stay apart. Regions grow "
      "through an explicit list, not recursion, so one as large as the plane (a 4096x4096 spiral one pixel wide, "
      "or a full plane) costs memory, not stack. The output is a new frame, so planes left alone keep the host's "
-     "blank values.\n\n"
+     "blank values. The rule is the same at every depth: a sample of 1 or 256 grows like max. FFmpeg's "
+     "hysteresis (threshold 0) writes the growth mask's own sample where this writes max, so on masks of 0 and "
+     "max the two agree sample for sample.\n\n"
      "From SSE2 on (SSE2, AVX2, AVX-512, any rectangle) the masks become bit rows in the filter's visited map "
      "and regions grow a whole row at a time, by carries and shifts across the row's 64-bit words, in sweeps "
      "down and up the stale rows; what still winds after 64 sweeps (a line that turns back more often) grows "
-     "span by span. The result is the plain kernel's, sample for sample.",
+     "span by span, on bytes and on 16-bit samples alike. The result is the plain kernel's, sample for sample.",
      "src = TestClip()\npx_hysteresis(src.px_edge(thY1=40, thY2=40), src.px_edge(thY1=8, thY2=8))", nullptr},
     {"px_convolution", HelpGroup::Masks, HelpOrigin::Module,
      "A separable convolution, integer or real.",
@@ -237,11 +266,16 @@ const std::vector<FunctionHelp> kFunctions = {
      "Each row is filtered with `horizontal`, then the filtered rows with `vertical`; tap k of a kernel of n "
      "numbers sits at offset k - n/2, so an even kernel reaches one sample further left (or up) than right (or "
      "down). The sum is divided by the product of the two kernel sums (a product of 0 counts as 1) and clamped "
-     "to 0..255. The default is a 3x3 box blur.\n\n"
+     "to 0..max (255 at 8 bits, 2^bits - 1 deeper). The default is a 3x3 box blur.\n\n"
      "When either text holds a full stop both kernels are real: float coefficients, each row filtered in double "
      "and kept as float, the quotient rounded half up (NaN gives 0). Otherwise they are integers: every number "
      "rounded to the nearest, halves away from zero (`25e-1` is 3, `-25e-1` is -3), sums in wrapping 32-bit "
-     "arithmetic, and the output (s + d/2) / d truncated toward zero. Samples beyond the rectangle are its "
+     "arithmetic at 8 bits and 64-bit at 9 to 16 (so a kernel exact at 8 bits is exact at every depth: sums "
+     "wrap only once max times the product of the coefficients' magnitude sums passes 2^63), and the output "
+     "(s + d/2) / d truncated toward zero. At every depth the rule is the same and a real row is still kept as "
+     "float. FFmpeg's convolution with the 3x3 matrix of the same weights and rdiv 1/d rounds s × rdiv + 0.5 "
+     "the same way (`1 1 1` both ways is its box with rdiv 1/9), and equals this at 8, 10 and 16 bits but "
+     "for its first row and first column, which it treats its own way. Samples beyond the rectangle are its "
      "nearest border sample, so every rectangle of at least one sample works, narrower or lower than the kernel "
      "too. A text with no number at all fails the call, e.g. `px_convolution : horizontal must hold at least "
      "one number`.\n\n"
@@ -250,48 +284,54 @@ const std::vector<FunctionHelp> kFunctions = {
      "pass into a row of sums, then a horizontal one, in 16-bit lanes where no sum can leave -32767..32767 (255 "
      "times the product of the coefficients' magnitude sums, with d/2), else in 32-bit lanes; wrapping sums do "
      "not depend on the order of the taps, and the division is a multiply and a shift that is exact for every "
-     "sum, so the bytes are the plain kernel's. The real kernels are the plain rows compiled for each "
+     "sum, so the bytes are the plain kernel's. At 9 to 16 bits they take 32-bit lanes where no sum can leave "
+     "the 32-bit range (max times the product of the magnitude sums, with d/2: every box and 7-tap binomial at "
+     "16 bits), else doubles, which hold every sum exactly up to 2^52 and whose quotient never rounds across an "
+     "integer, else (magnitude sums beyond 2^36 at 16 bits) the plain kernel. The real kernels are the plain rows compiled for each "
      "instruction set with the loops vectorised, in the plain order of the taps. Working rows are kept per "
      "thread, so no frame allocates once the first has run.",
      "TestClip().px_convolution(\"1 2 1\", \"1 2 1\")  # a 3x3 binomial blur", nullptr},
     {"px_motion", HelpGroup::Masks, HelpOrigin::Module,
      "A motion mask against the previous frame, with scene cuts.",
      {clipIn("clip", "the picture"),
-      named("thY1", 'i', "10", kSampleRange, kLowLuma),
-      named("thY2", 'i', "10", kSampleRange, kHighLuma),
-      named("thC1", 'i', "10", kSampleRange, kLowChroma),
-      named("thC2", 'i', "10", kSampleRange, kHighChroma),
-      named("thT", 'i', "10", kSampleRange, "the scene test (a mean luma difference above it is a cut)"),
-      named("sc_value", 'i', "0", kSampleRange, "what a cut's planes are filled with")},
+      named("thY1", 'i', "10", kScaledRange, kLowLuma),
+      named("thY2", 'i', "10", kScaledRange, kHighLuma),
+      named("thC1", 'i', "10", kScaledRange, kLowChroma),
+      named("thC2", 'i', "10", kScaledRange, kHighChroma),
+      named("thT", 'i', "10", kScaledRange, "the scene test (a mean luma difference above it is a cut)"),
+      named("sc_value", 'i', "0", kScaledRange, "what a cut's planes are filled with")},
      CommonParams::Standard,
      "Works in place. Per sample, the absolute difference d to the previous frame becomes 0 where d <= the low "
-     "threshold, 255 where d > the high one, and d otherwise. First comes the scene test: when the sum of the "
-     "luma differences over the rectangle is above `thT` times its area, the frame is a cut and every processed "
-     "plane is filled with `sc_value` instead; the chroma planes follow the luma's decision. When luma is not "
-     "processed (`Y` other than 3) each chroma plane makes the test on its own differences. `thT=255` never "
-     "sees a cut, `thT=0` sees one at the first differing sample. All six values are clamped to 0..255. Frame 0 "
+     "threshold, max (255 at 8 bits, 2^bits - 1 deeper) where d > the high one, and d otherwise. First comes "
+     "the scene test: when the sum of the luma differences over the rectangle is above `thT` times its area, "
+     "the frame is a cut and every processed plane is filled with `sc_value` instead; the chroma planes follow "
+     "the luma's decision. When luma is not processed (`Y` other than 3) each chroma plane makes the test on its "
+     "own differences. `thT=max` never sees a cut, `thT=0` sees one at the first differing sample. All six "
+     "values are samples: read in the clip's range and clamped to 0..max, their defaults scaled with the depth "
+     "(10 is 40 at 10 bits, 2560 at 16), so that the same script marks the same motion at every depth. Frame 0 "
      "is compared with the frame the host gives for frame -1; ours gives frame 0, so the mask is 0.\n\n"
      "MMX (level 1) computes the differences 8 samples per step, integer SSE (levels 2 and 3, the 3DNow! level "
-     "needing integer SSE too) also the scene test's sum; widths that are multiples of 8. SSE2, AVX2 and "
-     "AVX-512 take any width and make the luma call one pass: the mask is written while the differences are "
-     "summed, and a plane found to be a cut, which it is as soon as the running sum passes the limit, is "
-     "filled afterwards.",
+     "needing integer SSE too) also the scene test's sum; widths that are multiples of 8, 8-bit clips. SSE2, "
+     "AVX2 and AVX-512 take any width and every depth, and make the luma call one pass: the mask is written "
+     "while the differences are summed, and a plane found to be a cut, which it is as soon as the running sum "
+     "passes the limit, is filled afterwards.",
      "TestClip().px_motion(thY1=6, thY2=24, thT=40)", nullptr},
     {"px_edge", HelpGroup::Masks, HelpOrigin::Module,
      "An edge mask: sobel, roberts, laplace or a custom 3x3.",
      {clipIn("clip", "the picture"),
       named("mode", 's', "\"sobel\"", "\"sobel\", \"roberts\", \"laplace\", or nine numbers and an optional divisor",
             "the detector"),
-      named("thY1", 'i', "10", kSampleRange, kLowLuma),
-      named("thY2", 'i', "10", kSampleRange, kHighLuma),
-      named("thC1", 'i', "10", kSampleRange, kLowChroma),
-      named("thC2", 'i', "10", kSampleRange, kHighChroma)},
+      named("thY1", 'i', "10", kScaledRange, kLowLuma),
+      named("thY2", 'i', "10", kScaledRange, kHighLuma),
+      named("thC1", 'i', "10", kScaledRange, kLowChroma),
+      named("thC2", 'i', "10", kScaledRange, kHighChroma)},
      CommonParams::Standard,
      "For every processed sample the detector gives a magnitude v, which becomes 0 where v <= the low "
-     "threshold, 255 where v > the high one, and v otherwise (the thresholds are clamped to 0..255). The low "
-     "test comes first, so with `thY1` > `thY2` every v up to `thY1` is 0 and every v above it 255, on every "
-     "processor level; the defaults give a 0/255 mask. With p the sample and l, r, u, d its left, right, upper "
-     "and lower neighbours:\n\n"
+     "threshold, max where v > the high one, and v otherwise; max is the largest sample of the clip's depth "
+     "(255 at 8 bits, 2^bits - 1 deeper), and the thresholds are read in the clip's range and clamped to "
+     "0..max. The low test comes first, so with `thY1` > `thY2` every v up to `thY1` is 0 and every v above "
+     "it max, on every processor level; the defaults give a 0/max mask. With p the sample and l, r, u, d its "
+     "left, right, upper and lower neighbours:\n\n"
      "| `mode` | magnitude v |\n"
      "|---|---|\n"
      "| \"sobel\" | \\|r - l + d - u\\| / 2 (the four direct neighbours only) |\n"
@@ -308,13 +348,27 @@ const std::vector<FunctionHelp> kFunctions = {
      "included, fails the call with \"Edge : unvalid custom detector\". The trace (`--trace`) names the "
      "detector (\"Edge : using sobel detector\", \"Edge : using custom detector\") and prints a custom block "
      "and its n.\n\n"
+     "At 9 to 16 bits the detectors are the same: their divisions (by 2, by 8, by n) belong to the detector, "
+     "not to the samples, so a step of 400 at 10 bits gives the sobel magnitude 200 as a step of 100 gives 50 "
+     "at 8 bits. The thresholds' default 10 scales to 10 × 2^(bits-8) (40 at 10 bits, 2560 at 16), and a "
+     "custom kernel's sum is exact at every depth (in 64 bits where 32 could overflow). FFmpeg's `sobel` "
+     "weighs the full 3x3 operator and takes a square root, but where a picture varies along one direction "
+     "only, and its first two rows and columns are equal (FFmpeg mirrors the first row and column where this "
+     "rule repeats them), `px_edge` with `thY1=0` and `thY2` at max gives FFmpeg's `sobel=scale=0.125` (and "
+     "`prewitt=scale=0.16666667`) sample for sample, at every depth; and \"roberts\" on a picture that "
+     "varies across columns, its last two columns equal, gives FFmpeg's `roberts` of the picture turned half a turn (`hflip,vflip` before "
+     "and after) with `scale=0.35355374`, 1 / (2√2) raised by a millionth against single precision's rounding.\n\n"
      "The output is a new frame; the rectangle acts as the whole picture: a neighbour outside it is its nearest "
      "border sample. Every detector has an MMX form (8 samples per step, widths that are multiples of 8) and "
      "SSE2, AVX2 and AVX-512 forms (any width). A custom kernel has them only where they are exact for every "
      "picture: the wider forms when the magnitudes sum to at most 128, so that no 16-bit sum can wrap (they "
      "divide by any n with a multiply-shift), the MMX form when moreover n is a power of two up to 64; "
      "otherwise the plain kernel runs on every processor. A custom kernel with a low threshold of 255 runs plain "
-     "too: magnitudes saturated to bytes cannot tell 255 from more.",
+     "too: magnitudes saturated to bytes cannot tell 255 from more. At 9 to 16 bits the SSE2, AVX2 and "
+     "AVX-512 forms (no MMX one) sum in the samples' 16-bit lanes where no sum can leave -32767..32767 at the "
+     "clip's depth (sobel and roberts up to 14 bits, laplace up to 12, a custom block whose positive and whose "
+     "negative coefficients each sum to at most 32767 / max), else in 32-bit lanes up to 2^31 - 1; a custom "
+     "block whose sums could go further, or one in 32-bit lanes with a low threshold of 65535, runs plain.",
      "TestClip().px_edge(\"laplace\", thY1=4, thY2=40)\n"
      "TestClip().px_edge(\"1 2 1 0 0 0 -1 -2 -1 4\")  # a vertical gradient", nullptr},
     {"px_mappedblur", HelpGroup::Masks, HelpOrigin::Module,
@@ -326,17 +380,25 @@ const std::vector<FunctionHelp> kFunctions = {
       named("mode", 's', "\"replace\"", "\"replace\", \"dump\"", "what happens to a neighbour that is not close")},
      CommonParams::Standard,
      "A neighbour q of the sample p is close when \\|q - p\\| < m, m being the `map` sample at that pixel (so "
-     "a map of 0 keeps the picture, 255 lets in every neighbour but one differing by exactly 255). `kernel` is "
+     "a map of 0 keeps the picture, max lets in every neighbour but one differing by exactly max; max is the "
+     "largest sample of the clip's depth, 255 at 8 bits, 2^bits - 1 deeper). `kernel` is "
      "read like a custom edge kernel, but without a tenth number n is the sum of the magnitudes itself. In "
      "\"replace\" mode a neighbour that is not close counts as p, and the result is (sum + n/2) / n; in "
      "\"dump\" mode it drops out with its weight, and the result is (sum + u/2) / u over the weights u that "
-     "remain (p itself when they sum to 0; n is not used). Results are clamped to 0..255. A kernel of fewer "
+     "remain (p itself when they sum to 0; n is not used). Results are clamped to 0..max. At 9 to 16 bits the "
+     "rule is the same (the map is read in the clip's range, and the two clips must have one depth): the "
+     "weights and their halves belong to the kernel, not to the samples, and every sum is exact (in 64 bits "
+     "where 32 could overflow). A kernel of fewer "
      "than nine words fails with \"px_mappedblur : unvalid kernel\", any other mode with e.g. `px_mappedblur : "
      "unvalid mode \"Replace\" (use \"replace\" or \"dump\")`.\n\n"
      "The output is a new frame; a neighbour outside the rectangle is its nearest border sample. SSE2, SSSE3, "
      "AVX2 and AVX-512 forms take the kernels whose magnitudes sum to at most 128, with no single weight of 128 "
      "and, in replace mode, \\|n\\| at most 128: every sum then fits 16-bit lanes. Other kernels run the plain "
-     "routine.",
+     "routine. At 9 to 16 bits the SSE2, AVX2 and AVX-512 forms take every kernel whose positive and whose "
+     "negative weights each sum to at most (2^31 - 1) / 2^bits (32767 at 16 bits), in the samples' 16-bit "
+     "lanes where the sums stay "
+     "within 32767 (the default kernel up to 11 bits), else in 32-bit lanes (dump then divides in double "
+     "precision); heavier kernels run plain.",
      "src = TestClip()\nsrc.px_mappedblur(BlankClip(y=12), U=2, V=2)  # smooths only what differs by less than 12",
      nullptr},
 
@@ -683,7 +745,12 @@ const std::vector<HelpTopic> kTopics = {
      "| `N` | the frame number |\n"
      "| `X`, `Y`, `width`, `height` | the sample's column and row in its plane, the plane's size (chroma planes "
      "are smaller) |\n"
-     "| `maxvalue` | the largest sample value, 255 |\n\n"
+     "| `maxvalue` | the largest sample value: 255 at 8 bits, 2^b - 1 at b bits |\n\n"
+     "From 9 to 15 bits a sample word above the largest value (which only a damaged or foreign file holds) "
+     "is read as the largest. The compiled code works on integer lanes where every value the expression "
+     "computes is a multiple of 1 / 2^s small enough for them (samples, such numbers, `+ - *`, `/` by a power "
+     "of two, `abs min max clamp`, the comparisons and logic words, `? floor trunc round dup swap`), else on "
+     "doubles; both give the plain evaluation's samples exactly.\n\n"
      "Words are separated by spaces, tabs and line ends. Evaluation runs from the first word to the last and "
      "must leave exactly one value. Anything else is refused when the filter is created, with the word and "
      "its place: an unknown word (a number must be the whole word: `12ab` is refused), a clip the call does "
@@ -757,8 +824,10 @@ const std::vector<HelpTopic> kTopics = {
      "default that is a sample value scales with the depth: 255 becomes max, 256 becomes 2^b, 128 becomes "
      "2^(b-1), any other v becomes v × 2^(b-8). Each filter's rule is its 8-bit rule with its constants scaled "
      "the same way, so that at 8 bits it is the 8-bit rule exactly; the rule at depth is in each filter's "
-     "entry. `px_invert`, `px_binarize`, `px_merge` and `px_logic` take 9 to 16 bits; the other filters take "
-     "8-bit clips and refuse a deeper one, saying so. The clips of one call must have one depth. A deep clip "
+     "entry. `px_invert`, `px_binarize`, `px_merge`, `px_logic`, `px_expand`, `px_inpand`, `px_inflate`, "
+     "`px_deflate`, `px_convolution`, `px_hysteresis`, `px_motion`, `px_edge` and `px_mappedblur` take 9 to "
+     "16 bits; the other filters take 8-bit clips and refuse a deeper one, saying so. The clips of one call "
+     "must have one depth. A deep clip "
      "given by a host that does not announce deep samples (`HOST_DEEP_SAMPLES`) is refused, never misread.\n\n"
      "The chroma rectangle holds the chroma samples from `offX >> s` up to, not including, `(offX + w) >> s`, "
      "with s the format's horizontal shift (1 for 4:2:0 and 4:2:2, 2 for 4:1:1, 0 for 4:4:4), and likewise for "

@@ -2,8 +2,9 @@
 # Runs the peer benchmarks (Pellix against FFmpeg's peer filters, 1920x1080, one thread each) and
 # prints the README's table: frames per second of each side, and the filter's own time per frame,
 # which is the time per frame less that of "source only" (reading and writing the file) of the
-# same side, and how many times faster Pellix's filter is (above 1: faster than FFmpeg's). Medians
-# of REPETITIONS runs (default 5).
+# same side (at the same depth: the rows ending in "_10bit" against "source_only_10bit"), and how
+# many times faster Pellix's filter is (above 1: faster than FFmpeg's). Medians of REPETITIONS
+# runs (default 5).
 # Usage: scripts/peer_table.sh [BUILD_DIR] [REPETITIONS] [extra pellix_bench options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,10 +27,16 @@ shift 2 || shift $# || true
     fps[filter, side] = $column["error_occurred"] == "true" ? "" : $column["fps"]
   }
   function cell(f, s) { return fps[f, s] == "" ? "skipped" : sprintf("%.1f", fps[f, s]) }
+  # The source-only row at the depth of filter f: "source_only", or "source_only_10bit" for "inflate_10bit".
+  function base(f,   depth) {
+    depth = match(f, /_[0-9]+bit$/) ? substr(f, RSTART) : ""
+    return "source_only" depth
+  }
   # Milliseconds per frame of the filter alone; "" when it cannot be told.
-  function own(f, s) {
-    if (fps[f, s] == "" || fps["source_only", s] == "" || f == "source_only") return ""
-    return 1000 / fps[f, s] - 1000 / fps["source_only", s]
+  function own(f, s,   b) {
+    b = base(f)
+    if (fps[f, s] == "" || fps[b, s] == "" || f == b) return ""
+    return 1000 / fps[f, s] - 1000 / fps[b, s]
   }
   # Below 0.1 ms a frame the difference is lost in the noise of the two runs.
   function shown(ms) {

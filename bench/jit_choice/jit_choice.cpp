@@ -29,7 +29,7 @@ constexpr int kWidth = 1920, kHeight = 1080, kLanes = 8;
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // The row kernel of a program as LLVM IR: eight samples a step, in doubles, every word as its
-// IEEE operation and the result rounded and clamped as exprSample does it.
+// IEEE operation and the result rounded and clamped as sampleOf does it.
 class IrKernel {
 public:
     IrKernel(llvm::LLVMContext& context, llvm::Module& module, const ExprProgram& p, const std::string& name)

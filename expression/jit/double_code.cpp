@@ -424,19 +424,19 @@ void DoubleCode::loadSamples(const Xmm& x, int offset) {
             if (bps == 1) vpmovzxbd(Ymm(t.getIdx()), qword[at]);
             else vpmovzxwd(Ymm(t.getIdx()), xword[at]);
             vcvtdq2pd(x, Ymm(t.getIdx()));
-            return;
+            break;
         case ExprIsa::Avx2:
             if (bps == 1) vpmovzxbd(Xmm(t.getIdx()), dword[at]);
             else vpmovzxwd(Xmm(t.getIdx()), qword[at]);
             vcvtdq2pd(x, Xmm(t.getIdx()));
-            return;
+            break;
         case ExprIsa::Sse41:
             // The 64-bit forms read exactly two samples; their low dwords are then packed.
             if (bps == 1) pmovzxbq(t, word[at]);
             else pmovzxwq(t, dword[at]);
             pshufd(t, t, 0x08);
             cvtdq2pd(x, t);
-            return;
+            break;
         case ExprIsa::Sse2: {
             const Xmm zero = temp(1);
             pxor(zero, zero);
@@ -449,12 +449,14 @@ void DoubleCode::loadSamples(const Xmm& x, int offset) {
             }
             punpcklwd(t, zero);
             cvtdq2pd(x, t);
-            return;
+            break;
         }
     }
+    // A word above the largest sample reads as the largest.
+    if (p.clampsReads()) arith(Arith::Min, x, x, constant(kMax));
 }
 
-// The result, rounded and clamped as exprSample does it: max(v, 0) (NaN gives 0), min(v, maxvalue),
+// The result, rounded and clamped as sampleOf does it: max(v, 0) (NaN gives 0), min(v, maxvalue),
 // then v + 0.5 truncated.
 void DoubleCode::store() {
     mov(rax, ptr[rbx + offsetof(ExprRowArgs, dst)]);

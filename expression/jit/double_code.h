@@ -1,6 +1,6 @@
 // Code that evaluates a program on vectors of doubles: each word is the instructions whose IEEE
 // result is its function's (additions, comparisons, blends, roundings), or a call of the
-// function per lane; the result is rounded and clamped as exprSample does it.
+// function per lane; the result is rounded and clamped as sampleOf does it.
 #pragma once
 
 #include <vector>

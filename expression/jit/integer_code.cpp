@@ -25,7 +25,7 @@ PoolEntry lanesOf(int32_t v, bool words) {
 std::vector<int32_t> IntegerCode::numeratorsOf(const ExprFixedPlan& plan, const ExprProgram& program) {
     std::vector<int32_t> out;
     for (size_t i = 0; i < program.code.size(); ++i)
-        if (program.code[i].op == ExprOp::Value &&
+        if ((program.code[i].op == ExprOp::Value || program.code[i].op == ExprOp::Round) &&
             std::find(out.begin(), out.end(), plan.steps[i].constant) == out.end())
             out.push_back(plan.steps[i].constant);
     return out;
@@ -181,6 +181,21 @@ void IntegerCode::emitWord(ExprOp o, const FixedStep& step, const Xmm& a, const 
             op(Op::Min, a, a, c);
             return;
         case ExprOp::Floor: shiftRight(a, step.rightShift); return;
+        case ExprOp::Trunc:
+        case ExprOp::Round: {
+            if (step.rightShift == 0) return;
+            // s = the sign of a in every bit; |a| (+ half) >> shift, then (r ^ s) - s.
+            const Xmm s = temp(3);
+            move(s, a);
+            shiftRight(s, words ? 15 : 31);
+            absolute(a);
+            if (o == ExprOp::Round) op(Op::Add, a, a, entry(constantSlot(step.constant)));
+            shiftRight(a, step.rightShift);
+            if (evex()) vpxorq(a, a, s);
+            else op(Op::Xor, a, a, s);
+            op(Op::Sub, a, a, s);
+            return;
+        }
         case ExprOp::Eq:
         case ExprOp::Ne:
         case ExprOp::Le:
@@ -260,7 +275,19 @@ void IntegerCode::emitWord(ExprOp o, const FixedStep& step, const Xmm& a, const 
 void IntegerCode::loadSamples(const Xmm& x, int offset) {
     const RegExp at = rax + r12 * bps + offset;
     if (words && bps == 2) {
+        // Words above the largest sample read as the largest (unsigned minimum; SSE2 has none
+        // and subtracts what lies above instead), so that every lane holds a sample of the plan.
         loadVec(x, ptr[at]);
+        if (!p.clampsReads()) return;
+        if (isa == ExprIsa::Sse2) {
+            movdqa(temp(0), x);
+            psubusw(temp(0), entry(kMax));
+            psubw(x, temp(0));
+        } else if (sse()) {
+            pminuw(x, entry(kMax));
+        } else {
+            vpminuw(x, x, entry(kMax));
+        }
         return;
     }
     if (words) {
@@ -276,10 +303,11 @@ void IntegerCode::loadSamples(const Xmm& x, int offset) {
         }
     }
     switch (isa) {
-        case ExprIsa::Avx512: bps == 1 ? vpmovzxbd(x, xword[at]) : vpmovzxwd(x, yword[at]); return;
-        case ExprIsa::Avx2: bps == 1 ? vpmovzxbd(x, qword[at]) : vpmovzxwd(x, xword[at]); return;
-        default: bps == 1 ? pmovzxbd(x, dword[at]) : pmovzxwd(x, qword[at]); return;
+        case ExprIsa::Avx512: bps == 1 ? vpmovzxbd(x, xword[at]) : vpmovzxwd(x, yword[at]); break;
+        case ExprIsa::Avx2: bps == 1 ? vpmovzxbd(x, qword[at]) : vpmovzxwd(x, xword[at]); break;
+        default: bps == 1 ? pmovzxbd(x, dword[at]) : pmovzxwd(x, qword[at]); break;
     }
+    if (p.clampsReads()) op(Op::Min, x, x, entry(kMax));
 }
 
 // (v + 2^(s-1)) >> s, clamped to 0..maxvalue and narrowed to the samples. To bytes the packs'

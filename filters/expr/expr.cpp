@@ -38,7 +38,6 @@ ExprFilter::ExprFilter(const ParamValues& params, int clipCount) : PerPlaneFilte
         planeWidths[p] = p == 0 ? clipWidth : clipWidth >> layout.chromaShiftX;
         planeHeights[p] = p == 0 ? clipHeight : clipHeight >> layout.chromaShiftY;
     }
-    const int bits = 8;
     for (int p = 0; p < planeCount(); ++p) {
         if (planeMode(p).code != PlaneMode::Process) continue;
         const ParamValue own = params.get(kPlaneParams[p]);
@@ -83,8 +82,10 @@ class ExprClip : public ExprFilter, public GenericVideoFilter {
 public:
     ExprClip(const ParamValues& params, const std::vector<PClip>& clips, IScriptEnvironment* env)
         : ExprFilter(params, static_cast<int>(clips.size())), GenericVideoFilter(clips[0]), inputs(clips) {
-        std::string problem = errorText();
-        if (problem.empty()) problem = checkClips(name, inputs.data(), static_cast<int>(inputs.size()), kClipNames);
+        // The inputs first: the expressions are read at the clips' depth.
+        std::string problem =
+            checkClips(name, inputs.data(), static_cast<int>(inputs.size()), kClipNames, Depths::UpTo16);
+        if (problem.empty()) problem = errorText();
         if (problem.empty() && inputs.size() < 2)
             for (int p = 0; p < planeCount(); ++p)
                 if (planeMode(p).code == PlaneMode::CopySecond) {

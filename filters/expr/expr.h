@@ -1,6 +1,6 @@
 // px_expr: every processed sample is the value of a polish expression over up to 26 clips (x, y, z,
 // then a to w), each plane with its own expression, compiled into vector code when the filter is
-// created. The output is a new frame of the first clip's format.
+// created. The output is a new frame of the first clip's format, at any depth from 8 to 16 bits.
 #pragma once
 
 #include <memory>

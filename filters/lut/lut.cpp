@@ -1,22 +1,35 @@
 #include "filters/lut/lut.h"
 
-#include "filters/lut/lut_tables.h"
+#include <algorithm>
 
 namespace Pellix {
 
-void lutPlane(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table) {
-    for (int32_t r = 0; r < height; ++r, ptr += pitch)
-        for (int32_t c = 0; c < width; ++c) ptr[c] = table[ptr[c]];
+// At 9 to 15 bits a word may hold more than a sample; it is looked up as the largest.
+template <class T>
+void lut_c(T* ptr, int32_t pitch, int32_t width, int32_t height, const T* table, int32_t bits) {
+    const T max = static_cast<T>(sampleMax(bits));
+    for (int32_t r = 0; r < height; ++r, ptr = advance(ptr, pitch))
+        for (int32_t c = 0; c < width; ++c) ptr[c] = table[std::min(ptr[c], max)];
 }
 
-void lutFromSource_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                     int32_t height, const uint8_t* table) {
-    for (int32_t r = 0; r < height; ++r, dst += dstPitch, src += srcPitch)
-        for (int32_t c = 0; c < width; ++c) dst[c] = table[src[c]];
+template <class T>
+void lutFromSource_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width, int32_t height,
+                     const T* table, int32_t bits) {
+    const T max = static_cast<T>(sampleMax(bits));
+    for (int32_t r = 0; r < height; ++r, dst = advance(dst, dstPitch), src = advance(src, srcPitch))
+        for (int32_t c = 0; c < width; ++c) dst[c] = table[std::min(src[c], max)];
 }
+
+template void lut_c<uint8_t>(uint8_t*, int32_t, int32_t, int32_t, const uint8_t*, int32_t);
+template void lut_c<uint16_t>(uint16_t*, int32_t, int32_t, int32_t, const uint16_t*, int32_t);
+template void lutFromSource_c<uint8_t>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, const uint8_t*,
+                                       int32_t);
+template void lutFromSource_c<uint16_t>(uint16_t*, int32_t, const uint16_t*, int32_t, int32_t, int32_t,
+                                        const uint16_t*, int32_t);
 
 namespace {
-const LutVariantSet kLutPlain = {0, 0, 0, {&lutPlane, &lutFromSource_c}, {}};
+const LutVariantSet kLutPlain = {
+    0, 0, 0, {&lut_c<uint8_t>, &lutFromSource_c<uint8_t>}, {&lut_c<uint16_t>, &lutFromSource_c<uint16_t>}};
 const LutVariantSet* const kSets[] = {&kLutPlain,
 #if PELLIX_X86
                                       &kLutSsse3, &kLutSse41, &kLutAvx2, &kLutAvx512, &kLutAvx512vbmi
@@ -26,23 +39,29 @@ const LutVariantSet* const kSets[] = {&kLutPlain,
 
 const VariantTable<LutKernels> kLutVariants = variantTable(kSets);
 
-Signature LutFilter::signature() {
+template <class T>
+Signature LutFilter<T>::signature() {
     Signature s{clipParam(), stringParam("expr", "x"), stringParam("yExpr", "x"), stringParam("uExpr", "x"),
                 stringParam("vExpr", "x")};
     appendCommonParams(s);
     return s;
 }
 
-LutFilter::LutFilter(const ParamValues& params) : PerPlaneFilter(params) {
+template <class T>
+LutFilter<T>::LutFilter(const ParamValues& params) : PerPlaneFilter(params) {
     if (!error.empty()) return;
-    uint8_t* const planes[3] = {tables[0], tables[1], tables[2]};
-    error = buildPlaneTables(name, params, false, planes);
-    kernels = lutKernels<uint8_t>();
+    error = buildPlaneLookups(name, params, false, cpuFlags, lookups, code);
 }
 
-void LutFilter::processPlane(int plane, const KernelQuery& q, const Plane& dst, const Plane&, const Plane&,
-                             const Plane&, int32_t width, int32_t height) {
-    kernels.select(q)(dst.ptr, dst.pitch, width, height, tables[plane]);
+template <class T>
+void LutFilter<T>::processPlane(int plane, const KernelQuery& q, const Plane& dst, const Plane&, const Plane&,
+                                const Plane&, int32_t width, int32_t height) {
+    const PlaneLookup& l = lookups[plane];
+    if (l.route == PlaneLookup::Route::Compiled) runCompiledLookup(l, q, dst, nullptr, width, height);
+    else kernels.select(q)(dst.samples<T>(), dst.pitch, width, height, l.entries<T>(), bits);
 }
+
+template class LutFilter<uint8_t>;
+template class LutFilter<uint16_t>;
 
 }  // namespace Pellix

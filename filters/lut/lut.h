@@ -1,24 +1,32 @@
 // px_lut: every processed sample s becomes table[s], the table of its plane computed from a
-// polish expression in x when the filter is created.
+// polish expression in x when the filter is created (or, where the expression runs on integer
+// lanes, its compiled code, which gives the same samples faster).
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "filters/lut/lut_tables.h"
 #include "framework/frame_set.h"
 #include "framework/plane_filter.h"
 
 namespace Pellix {
 
+// A table of 2^bits entries (and one more at depth, which a vector lookup may read past the
+// last). At 9 to 15 bits a word above the largest sample is looked up as the largest.
 template <class T>
-using LutKernel = void (*)(T* ptr, int32_t pitch, int32_t width, int32_t height, const T* table);
+using LutKernel = void (*)(T* ptr, int32_t pitch, int32_t width, int32_t height, const T* table, int32_t bits);
 // dst[i] = table[src[i]]: px_lutxy's tables that depend on the second clip's sample alone.
 template <class T>
 using LutFromSourceKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width,
-                                     int32_t height, const T* table);
+                                     int32_t height, const T* table, int32_t bits);
 
-void lutPlane(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table);
-void lutFromSource_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                     int32_t height, const uint8_t* table);
+template <class T>
+void lut_c(T* ptr, int32_t pitch, int32_t width, int32_t height, const T* table, int32_t bits);
+template <class T>
+void lutFromSource_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width, int32_t height,
+                     const T* table, int32_t bits);
 
 template <class T>
 struct LutKernels {
@@ -26,8 +34,9 @@ struct LutKernels {
     LutFromSourceKernel<T> fromSource;
 };
 using LutVariantSet = VariantSet<LutKernels>;
-// Plain, then any width: sixteen 16-entry shuffles with SSSE3 and up (lut_ssse3.cpp to
-// lut_avx512.cpp), 128-entry permutes with AVX-512 VBMI (lut_avx512vbmi.cpp).
+// Plain, then any width: bytes by sixteen 16-entry shuffles with SSSE3 and up (lut_ssse3.cpp to
+// lut_avx512.cpp) or 128-entry permutes with AVX-512 VBMI (lut_avx512vbmi.cpp); 16-bit samples
+// by gathers with AVX2 and AVX-512.
 extern const VariantTable<LutKernels> kLutVariants;
 #if PELLIX_X86
 extern const LutVariantSet kLutSsse3, kLutSse41, kLutAvx2, kLutAvx512, kLutAvx512vbmi;
@@ -42,6 +51,8 @@ KernelList<LutFromSourceKernel<T>> lutFromSourceKernels() {
     return kernelListOf<T>(kLutVariants, [](const LutKernels<T>& k) { return k.fromSource; });
 }
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class LutFilter : public PerPlaneFilter {
 public:
     static constexpr const char* name = "px_lut";
@@ -49,15 +60,16 @@ public:
     static Signature signature();
     explicit LutFilter(const ParamValues& params);
 
-    const uint8_t* table(int plane) const { return tables[plane]; }
+    const PlaneLookup& lookup(int plane) const { return lookups[plane]; }
 
 protected:
     void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
-    uint8_t tables[3][256] = {};  // Y, U, V
-    KernelList<LutKernel<uint8_t>> kernels;
+    PlaneLookup lookups[3];
+    std::vector<std::shared_ptr<const CompiledExpr>> code;
+    KernelList<LutKernel<T>> kernels = lutKernels<T>();
 };
 
 }  // namespace Pellix

@@ -1,4 +1,4 @@
-// Byte lookups in 32-byte AVX2 vectors.
+// Lookups in 32-byte AVX2 vectors: bytes by shuffles, 16-bit samples by gathers.
 #include "filters/lut/lut.h"
 
 #if PELLIX_X86
@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const LutVariantSet kLutAvx2 = lutSet<Avx2, SliceLookup<Avx2>>(CpuAVX2);
+extern const LutVariantSet kLutAvx2 = lutSet<Avx2, SliceLookup<Avx2>, true>(CpuAVX2);
 
 }  // namespace Pellix
 

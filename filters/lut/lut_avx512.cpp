@@ -1,4 +1,5 @@
-// Byte lookups in 64-byte AVX-512 vectors, the ends of rows masked.
+// Lookups in 64-byte AVX-512 vectors, the ends of rows masked: bytes by shuffles, 16-bit samples by
+// gathers.
 #include "filters/lut/lut.h"
 
 #if PELLIX_X86
@@ -7,7 +8,7 @@
 
 namespace Pellix {
 
-extern const LutVariantSet kLutAvx512 = lutSet<Avx512, SliceLookup<Avx512>>(CpuAVX512);
+extern const LutVariantSet kLutAvx512 = lutSet<Avx512, SliceLookup<Avx512>, true>(CpuAVX512);
 
 }  // namespace Pellix
 

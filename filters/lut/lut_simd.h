@@ -1,6 +1,7 @@
-// Byte lookups in vectors, for px_lut (in place) and for px_lutxy's tables of one variable (from
-// the second clip's plane): sixteen 16-entry shuffles (SliceLookup) or, with VBMI, two 128-entry
-// permutes (PermuteLookup). Include this only from instruction-set files, after the vector header.
+// Lookups in vectors, for px_lut (in place) and for px_lutxy's tables of one variable (from the
+// second clip's plane): bytes by sixteen 16-entry shuffles (SliceLookup) or, with VBMI, two
+// 128-entry permutes (PermuteLookup); 16-bit samples by gathers (AVX2, AVX-512). Include this only
+// from instruction-set files, after the vector header.
 #pragma once
 
 #include "filters/lut/lut.h"
@@ -48,27 +49,62 @@ struct PermuteLookup {
     }
 };
 
+// A table of 16-bit samples: the samples, held at the largest (a word above it reads as the
+// largest), as 32-bit indices of two gathers, the entries packed back in the samples' order (the
+// interleaves and the pack both work within each 128-bit lane).
+template <class V>
+struct WordLookup {
+    using Vec = typename V::V;
+    const uint16_t* table;
+    Vec max;
+
+    WordLookup(const uint16_t* t, int32_t bits) : table(t), max(V::set1_16(static_cast<int16_t>(sampleMax(bits)))) {}
+    Vec operator()(Vec x) const {
+        x = V::min_u16(x, max);
+        return V::packus_32(V::gather16(table, V::interleaveLo16(x, V::zero())),
+                            V::gather16(table, V::interleaveHi16(x, V::zero())));
+    }
+};
+
 // ptr[i] = table[ptr[i]] over the rectangle.
 template <class V, class Lookup>
-inline void lutSimd(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table) {
+inline void lutSimd(uint8_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint8_t* table, int32_t bits) {
     const Lookup lookup(table);
     if (!pointRows<V, true>(ptr, pitch, width, height, [&lookup](typename V::V x) { return lookup(x); }))
-        lutPlane(ptr, pitch, width, height, table);
+        lut_c<uint8_t>(ptr, pitch, width, height, table, bits);
+}
+template <class V>
+inline void lutWords(uint16_t* ptr, int32_t pitch, int32_t width, int32_t height, const uint16_t* table,
+                     int32_t bits) {
+    const WordLookup<V> lookup(table, bits);
+    if (!pointRows<V, true>(ptr, pitch, width, height, [&lookup](typename V::V x) { return lookup(x); }))
+        lut_c<uint16_t>(ptr, pitch, width, height, table, bits);
 }
 
 // dst[i] = table[src[i]] over the rectangle.
 template <class V, class Lookup>
 inline void lutFromSourceSimd(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                              int32_t height, const uint8_t* table) {
+                              int32_t height, const uint8_t* table, int32_t bits) {
     const Lookup lookup(table);
     auto op = [&lookup](typename V::V, typename V::V s) { return lookup(s); };
     if (!pointRows<V, false>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}))
-        lutFromSource_c(dst, dstPitch, src, srcPitch, width, height, table);
+        lutFromSource_c<uint8_t>(dst, dstPitch, src, srcPitch, width, height, table, bits);
+}
+template <class V>
+inline void lutFromSourceWords(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, int32_t width,
+                               int32_t height, const uint16_t* table, int32_t bits) {
+    const WordLookup<V> lookup(table, bits);
+    auto op = [&lookup](typename V::V, typename V::V s) { return lookup(s); };
+    if (!pointRows<V, false>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}))
+        lutFromSource_c<uint16_t>(dst, dstPitch, src, srcPitch, width, height, table, bits);
 }
 
-template <class V, class Lookup>
+// The byte lookups of an instruction set; with `Words`, its gathers of 16-bit samples too.
+template <class V, class Lookup, bool Words = false>
 constexpr LutVariantSet lutSet(CpuFlag flag, CpuFlags alsoNeeds = 0) {
-    return vectorSet<LutKernels>(flag, {&lutSimd<V, Lookup>, &lutFromSourceSimd<V, Lookup>}, {}, alsoNeeds);
+    LutKernels<uint16_t> words = {};
+    if constexpr (Words) words = {&lutWords<V>, &lutFromSourceWords<V>};
+    return vectorSet<LutKernels>(flag, {&lutSimd<V, Lookup>, &lutFromSourceSimd<V, Lookup>}, words, alsoNeeds);
 }
 
 }  // namespace

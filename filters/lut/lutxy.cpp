@@ -1,77 +1,68 @@
 #include "filters/lut/lutxy.h"
 
-#include "filters/lut/lut_tables.h"
+#include <algorithm>
 
 namespace Pellix {
 
-void lutxyPlane(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width, int32_t height,
-                const uint8_t* table) {
-    for (int32_t r = 0; r < height; ++r, dst += dstPitch, src += srcPitch)
-        for (int32_t c = 0; c < width; ++c) dst[c] = table[dst[c] * 256 + src[c]];
+template <class T>
+void lutxy_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width, int32_t height, const T* table,
+             int32_t bits) {
+    const T max = static_cast<T>(sampleMax(bits));
+    for (int32_t r = 0; r < height; ++r, dst = advance(dst, dstPitch), src = advance(src, srcPitch))
+        for (int32_t c = 0; c < width; ++c)
+            dst[c] = table[(size_t(std::min(dst[c], max)) << bits) | std::min(src[c], max)];
 }
+template void lutxy_c<uint8_t>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, const uint8_t*, int32_t);
+template void lutxy_c<uint16_t>(uint16_t*, int32_t, const uint16_t*, int32_t, int32_t, int32_t, const uint16_t*,
+                                int32_t);
 
 namespace {
-const LutxyVariantSet kLutxyPlain = {0, 0, 0, {&lutxyPlane}, {}};
+const LutxyVariantSet kLutxyPlain = {0, 0, 0, {&lutxy_c<uint8_t>}, {&lutxy_c<uint16_t>}};
 const LutxyVariantSet* const kSets[] = {&kLutxyPlain,
 #if PELLIX_X86
-                                        &kLutxySse41
+                                        &kLutxySse41, &kLutxyAvx2, &kLutxyAvx512
 #endif
 };
 }  // namespace
 
 const VariantTable<LutxyKernels> kLutxyVariants = variantTable(kSets);
 
-namespace {
-
-// Entry x * 256 + y: the first clip's sample alone decides when every row is one value, the
-// second's alone when every row equals the first.
-LutxyFilter::Reads readsOf(const uint8_t* table) {
-    bool first = true, second = true;
-    for (int x = 0; x < 256 && (first || second); ++x)
-        for (int y = 0; y < 256; ++y) {
-            first = first && table[x * 256 + y] == table[x * 256];
-            second = second && table[x * 256 + y] == table[y];
-        }
-    return first ? LutxyFilter::Reads::FirstOnly
-                 : second ? LutxyFilter::Reads::SecondOnly : LutxyFilter::Reads::Both;
-}
-
-}  // namespace
-
-Signature LutxyFilter::signature() {
+template <class T>
+Signature LutxyFilter<T>::signature() {
     Signature s{clipParam(), clipParam(), stringParam("expr", "x"), stringParam("yExpr", "x"),
                 stringParam("uExpr", "x"), stringParam("vExpr", "x")};
     appendCommonParams(s);
     return s;
 }
 
-LutxyFilter::LutxyFilter(const ParamValues& params) : PerPlaneFilter(params), tables(3 * kTableSize) {
+template <class T>
+LutxyFilter<T>::LutxyFilter(const ParamValues& params) : PerPlaneFilter(params) {
     if (!error.empty()) return;
-    uint8_t* const planes[3] = {&tables[0], &tables[kTableSize], &tables[2 * kTableSize]};
-    error = buildPlaneTables(name, params, true, planes);
-    kernels = lutxyKernels<uint8_t>();
-    byFirst = lutKernels<uint8_t>();
-    bySecond = lutFromSourceKernels<uint8_t>();
-    for (int p = 0; p < 3; ++p) {
-        planeReads[p] = readsOf(table(p));
-        for (int v = 0; v < 256; ++v)
-            oneVariable[p][v] = planeReads[p] == Reads::FirstOnly ? table(p)[v * 256] : table(p)[v];
+    error = buildPlaneLookups(name, params, true, cpuFlags, lookups, code);
+}
+
+template <class T>
+void LutxyFilter<T>::processPlane(int plane, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane&,
+                                  const Plane&, int32_t width, int32_t height) {
+    using Route = PlaneLookup::Route;
+    const PlaneLookup& l = lookups[plane];
+    switch (l.route) {
+        case Route::FirstOnly:
+            byFirst.select(q)(dst.samples<T>(), dst.pitch, width, height, l.entries<T>(), bits);
+            break;
+        case Route::SecondOnly:
+            bySecond.select(q)(dst.samples<T>(), dst.pitch, src1.samples<const T>(), src1.pitch, width, height,
+                               l.entries<T>(), bits);
+            break;
+        case Route::Table:
+            kernels.select(q)(dst.samples<T>(), dst.pitch, src1.samples<const T>(), src1.pitch, width, height,
+                              l.entries<T>(), bits);
+            break;
+        case Route::Compiled: runCompiledLookup(l, q, dst, &src1, width, height); break;
     }
 }
 
-void LutxyFilter::processPlane(int plane, const KernelQuery& q, const Plane& dst, const Plane& src1, const Plane&,
-                               const Plane&, int32_t width, int32_t height) {
-    switch (planeReads[plane]) {
-        case Reads::FirstOnly:
-            byFirst.select(q)(dst.ptr, dst.pitch, width, height, oneVariable[plane]);
-            break;
-        case Reads::SecondOnly:
-            bySecond.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height, oneVariable[plane]);
-            break;
-        case Reads::Both:
-            kernels.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, width, height, table(plane));
-            break;
-    }
-}
+template class LutxyFilter<uint8_t>;
+template class LutxyFilter<uint16_t>;
 
 }  // namespace Pellix

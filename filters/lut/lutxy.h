@@ -1,33 +1,42 @@
 // px_lutxy: every processed sample x of the first clip, with the second clip's sample y at the
-// same place, becomes table[x * 256 + y], the table of its plane computed from a polish
-// expression in x and y when the filter is created.
+// same place, becomes the value of its plane's polish expression in x and y: an entry of a table
+// of both samples evaluated when the filter is created (at 8 to 10 bits), of one sample where the
+// expression reads only one, or the expression's compiled code where that is faster (always above
+// 10 bits, where a table of both samples would have 2^22 entries and more).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "filters/lut/lut.h"
+#include "filters/lut/lut_tables.h"
 #include "framework/frame_set.h"
 #include "framework/plane_filter.h"
 
 namespace Pellix {
 
+// dst = table[(x << bits) | y], x the destination's sample and y the source's, each held at the
+// largest sample (a word above it reads as the largest). Tables of 16-bit samples have one entry
+// beyond the last, for the vector lookups.
 template <class T>
 using LutxyKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width, int32_t height,
-                             const T* table);
+                             const T* table, int32_t bits);
 
-void lutxyPlane(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width, int32_t height,
-                const uint8_t* table);
+template <class T>
+void lutxy_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t width, int32_t height, const T* table,
+             int32_t bits);
 
 template <class T>
 struct LutxyKernels {
     LutxyKernel<T> lutxy;
 };
 using LutxyVariantSet = VariantSet<LutxyKernels>;
-// Plain, then SSE4.1 for any width (lutxy_sse41.cpp).
+// Plain, then for bytes SSE4.1 (lutxy_sse41.cpp), for 16-bit samples AVX2 and AVX-512 gathers
+// (lutxy_avx2.cpp, lutxy_avx512.cpp); any width.
 extern const VariantTable<LutxyKernels> kLutxyVariants;
 #if PELLIX_X86
-extern const LutxyVariantSet kLutxySse41;
+extern const LutxyVariantSet kLutxySse41, kLutxyAvx2, kLutxyAvx512;
 #endif
 
 template <class T>
@@ -35,6 +44,8 @@ KernelList<LutxyKernel<T>> lutxyKernels() {
     return kernelListOf<T>(kLutxyVariants, [](const LutxyKernels<T>& k) { return k.lutxy; });
 }
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class LutxyFilter : public PerPlaneFilter {
 public:
     static constexpr const char* name = "px_lutxy";
@@ -42,25 +53,18 @@ public:
     static Signature signature();
     explicit LutxyFilter(const ParamValues& params);
 
-    static constexpr size_t kTableSize = 65536;
-    const uint8_t* table(int plane) const { return tables.data() + plane * kTableSize; }
-
-    // What a plane's table depends on. A table of one variable is looked up as a 256-entry table:
-    // in place (the first clip's sample) or from the second clip's plane.
-    enum class Reads { Both, FirstOnly, SecondOnly };
-    Reads reads(int plane) const { return planeReads[plane]; }
+    const PlaneLookup& lookup(int plane) const { return lookups[plane]; }
 
 protected:
     void processPlane(int plane, const KernelQuery& query, const Plane& dst, const Plane& src1, const Plane& src2,
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
-    std::vector<uint8_t> tables;  // Y, U, V, one after the other
-    Reads planeReads[3] = {Reads::Both, Reads::Both, Reads::Both};
-    uint8_t oneVariable[3][256] = {};  // the 256 entries of a table of one variable
-    KernelList<LutxyKernel<uint8_t>> kernels;
-    KernelList<LutKernel<uint8_t>> byFirst;              // the px_lut kernels
-    KernelList<LutFromSourceKernel<uint8_t>> bySecond;   // the lookups from the second plane
+    PlaneLookup lookups[3];
+    std::vector<std::shared_ptr<const CompiledExpr>> code;
+    KernelList<LutxyKernel<T>> kernels = lutxyKernels<T>();
+    KernelList<LutKernel<T>> byFirst = lutKernels<T>();                  // the px_lut kernels
+    KernelList<LutFromSourceKernel<T>> bySecond = lutFromSourceKernels<T>();  // from the second plane
 };
 
 }  // namespace Pellix

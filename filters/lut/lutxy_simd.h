@@ -1,4 +1,4 @@
-// px_lutxy's two-variable lookup in vectors that insert bytes (SSE4.1): the indices x * 256 + y of
+// px_lutxy's two-variable lookup in vectors. Bytes by inserts (SSE4.1): the indices x * 256 + y of
 // 16 samples come from interleaving the two planes' bytes, and the 16 entries are inserted into
 // one vector (two chains of eight, for the inserts' latency) and stored at once. A byte loop
 // spends most of its time on the loads, index arithmetic and stores around the lookup; this leaves
@@ -37,15 +37,44 @@ inline typename V::V lookupPairs(typename V::V x, typename V::V y, const uint8_t
 
 template <class V>
 inline void lutxySimd(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t width,
-                      int32_t height, const uint8_t* table) {
+                      int32_t height, const uint8_t* table, int32_t bits) {
     auto op = [table](typename V::V x, typename V::V y) { return lookupPairs<V>(x, y, table); };
     if (!pointRows<V, true>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}))
-        lutxyPlane(dst, dstPitch, src, srcPitch, width, height, table);
+        lutxy_c<uint8_t>(dst, dstPitch, src, srcPitch, width, height, table, bits);
+}
+
+// 16-bit samples: the indices (x << bits) | y in 32-bit lanes, each sample held at the largest,
+// the entries gathered (AVX2, AVX-512) and packed back in the samples' order (the interleaves and
+// the pack both work within each 128-bit lane).
+template <class V>
+inline typename V::V lookupWordPairs(typename V::V x, typename V::V y, const uint16_t* table, typename V::V max,
+                                     int32_t bits) {
+    x = V::min_u16(x, max);
+    y = V::min_u16(y, max);
+    auto index = [bits](typename V::V a, typename V::V b) { return V::or_(V::sll_32(a, bits), b); };
+    return V::packus_32(
+        V::gather16(table, index(V::interleaveLo16(x, V::zero()), V::interleaveLo16(y, V::zero()))),
+        V::gather16(table, index(V::interleaveHi16(x, V::zero()), V::interleaveHi16(y, V::zero()))));
 }
 
 template <class V>
+inline void lutxyWords(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, int32_t width,
+                       int32_t height, const uint16_t* table, int32_t bits) {
+    const typename V::V max = V::set1_16(static_cast<int16_t>(sampleMax(bits)));
+    auto op = [table, max, bits](typename V::V x, typename V::V y) { return lookupWordPairs<V>(x, y, table, max, bits); };
+    if (!pointRows<V, true>(dst, dstPitch, width, height, op, SourceRows{src, srcPitch}))
+        lutxy_c<uint16_t>(dst, dstPitch, src, srcPitch, width, height, table, bits);
+}
+
+// The byte inserts of SSE4.1.
+template <class V>
 constexpr LutxyVariantSet lutxySet(CpuFlag flag) {
     return vectorSet<LutxyKernels>(flag, {&lutxySimd<V>});
+}
+// The gathers of 16-bit samples.
+template <class V>
+constexpr LutxyVariantSet lutxyWordSet(CpuFlag flag) {
+    return vectorSet<LutxyKernels>(flag, {}, {&lutxyWords<V>});
 }
 
 }  // namespace

@@ -1,44 +1,49 @@
 #include "filters/lut/table_cache.h"
 
-#include <cstring>
 #include <list>
 #include <mutex>
-#include <vector>
 
 namespace Pellix {
 
 namespace {
 
-// 32 two-input tables are 2 MB.
+// 32 tables of two 8-bit samples are 2 MB; of two 10-bit samples, 64 MB. The bytes' bound keeps
+// the deep ones to a few.
 constexpr size_t kMaxTables = 32;
+constexpr size_t kMaxBytes = size_t(24) << 20;
 
 struct Kept {
-    std::string text;
-    std::vector<uint8_t> table;
+    std::string key;
+    TableBytes table;
 };
 
 // Creation is the only time the cache is used, never while frames are made; the lock is what
 // makes creation on several threads at once safe.
 std::mutex lock;
 std::list<Kept> kept;  // most recently used first
+size_t keptBytes = 0;
 
 }  // namespace
 
-bool findTable(const std::string& text, size_t size, uint8_t* table) {
+TableBytes findTable(const std::string& key) {
     std::lock_guard<std::mutex> guard(lock);
     for (auto it = kept.begin(); it != kept.end(); ++it)
-        if (it->table.size() == size && it->text == text) {
-            std::memcpy(table, it->table.data(), size);
+        if (it->key == key) {
             kept.splice(kept.begin(), kept, it);
-            return true;
+            return it->table;
         }
-    return false;
+    return nullptr;
 }
 
-void keepTable(const std::string& text, size_t size, const uint8_t* table) {
+void keepTable(const std::string& key, TableBytes table) {
+    if (!table) return;
     std::lock_guard<std::mutex> guard(lock);
-    kept.push_front(Kept{text, std::vector<uint8_t>(table, table + size)});
-    if (kept.size() > kMaxTables) kept.pop_back();
+    keptBytes += table->size();
+    kept.push_front(Kept{key, std::move(table)});
+    while (kept.size() > 1 && (kept.size() > kMaxTables || keptBytes > kMaxBytes)) {
+        keptBytes -= kept.back().table->size();
+        kept.pop_back();
+    }
 }
 
 }  // namespace Pellix

@@ -18,8 +18,8 @@ Neighbourhood neighbourhoodOf(const std::string& mode);
 // centre (row order, 4 is the centre).
 template <int... Taps>
 struct Window {
-    template <class Op>
-    static int32_t extreme(const uint8_t* q) {
+    template <class Op, class T>
+    static int32_t extreme(const T* q) {
         int32_t m = q[4];
         ((m = Op::extreme(m, q[Taps])), ...);
         return m;
@@ -30,20 +30,21 @@ using HorizontalWindow = Window<3, 5>;
 using VerticalWindow = Window<1, 7>;
 using BothWindow = Window<1, 3, 5, 7>;
 
-// Op is Grow (expand) or Shrink (inpand).
-template <class Op, class Neighbours>
-void extreme_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
-               const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
-template <class Op>
-void extreme_coordinates_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
-                           const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
+// The plain kernels, for samples T; Op is Grow (expand) or Shrink (inpand). Instantiated in
+// expand.cpp for both sample types.
+template <class T, class Op, class Neighbours>
+void extreme_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t threshold,
+               const int32_t* coordinates, int32_t count, int32_t width, int32_t height, int32_t bits);
+template <class T, class Op>
+void extreme_coordinates_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t threshold,
+                           const int32_t* coordinates, int32_t count, int32_t width, int32_t height, int32_t bits);
 // The rule of a coordinate text at columns begin .. end - 1 of row y, every offset tested against
 // the rectangle; out is the destination row. The plain kernel's border columns, and the vector
 // kernels' columns outside their run.
-template <class Op>
-void extremeCoordinatesSpan(uint8_t* out, const uint8_t* src, int32_t srcPitch, int32_t threshold,
-                            const int32_t* coordinates, int32_t pairs, int32_t width, int32_t height, int32_t y,
-                            int32_t begin, int32_t end);
+template <class T, class Op>
+void extremeCoordinatesSpan(T* out, const T* src, int32_t srcPitch, int32_t threshold, const int32_t* coordinates,
+                            int32_t pairs, int32_t width, int32_t height, int32_t y, int32_t begin, int32_t end,
+                            int32_t bits);
 template <class T>
 KernelList<MorphologyKernel<T>> expandKernels(Neighbourhood neighbourhood) {
     return extremeKernels<T>(1, static_cast<int>(neighbourhood));
@@ -55,14 +56,16 @@ KernelList<MorphologyKernel<T>> inpandKernels(Neighbourhood neighbourhood) {
 
 Signature expandInpandSignature();
 
-class ExpandFilter : public MorphologyFilter {
+template <class T>
+class ExpandFilter : public MorphologyFilter<T> {
 public:
     static constexpr const char* name = "px_expand";
     static Signature signature() { return expandInpandSignature(); }
     explicit ExpandFilter(const ParamValues& params);
 };
 
-class InpandFilter : public MorphologyFilter {
+template <class T>
+class InpandFilter : public MorphologyFilter<T> {
 public:
     static constexpr const char* name = "px_inpand";
     static Signature signature() { return expandInpandSignature(); }

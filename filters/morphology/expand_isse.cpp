@@ -1,5 +1,6 @@
 // Integer-SSE forms of the square px_expand and px_inpand: the vector kernel over 8-byte MMX
-// registers, whose packed byte maximum and minimum are integer-SSE instructions.
+// registers, whose packed byte maximum and minimum are integer-SSE instructions. Bytes only: the
+// 16-bit kernels start at SSE2.
 #include "framework/cpu_levels.h"
 
 #if PELLIX_X86
@@ -11,8 +12,8 @@ namespace Pellix {
 extern const MorphologyVariantSet kMorphologyIsse = {CpuISSE,
                                                      1,
                                                      7,
-                                                     {{{&morphology_simd::extremeVector<Mmx, Shrink, SquareWindow>},
-                                                       {&morphology_simd::extremeVector<Mmx, Grow, SquareWindow>}},
+                                                     {{{&morphology_simd::extremeVector<Mmx, uint8_t, Shrink, SquareWindow>},
+                                                       {&morphology_simd::extremeVector<Mmx, uint8_t, Grow, SquareWindow>}},
                                                       {}},
                                                      {}};
 

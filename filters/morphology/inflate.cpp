@@ -8,47 +8,58 @@ namespace Pellix {
 
 namespace {
 
-// 2^16 / n rounded up: (sum * kReciprocal[n]) >> 16 is sum / n exactly while sum * (n *
-// kReciprocal[n] - 2^16) < 2^16, which holds with room to spare for sums of up to 8 x 255.
-constexpr uint32_t kReciprocal[9] = {0, 65536, 32768, 21846, 16384, 13108, 10923, 9363, 8192};
+// 2^32 / n rounded up: (sum * kReciprocal[n]) >> 32 is sum / n exactly while sum * (n *
+// kReciprocal[n] - 2^32) < 2^32, which holds with room to spare for sums of up to 8 x 65535.
+constexpr uint64_t kReciprocal[9] = {0,          4294967296, 2147483648, 1431655766, 1073741824,
+                                     858993460,  715827883,  613566757,  536870912};
 
 // The mean of the eight neighbours beyond the centre, without branches: which side of the centre
 // a neighbour falls is as good as random in a picture.
-template <class Op, int... Taps>
-inline int32_t meanBeyond(const uint8_t* q, std::integer_sequence<int, Taps...>) {
+template <class Op, class T, int... Taps>
+inline int32_t meanBeyond(const T* q, std::integer_sequence<int, Taps...>) {
     const int32_t c = q[4];
     uint32_t sum = 0, members = 0;
     ((sum += Op::beyond(q[Taps], c) ? q[Taps] : 0, members += Op::beyond(q[Taps], c)), ...);
-    const int32_t mean = static_cast<int32_t>((sum * kReciprocal[members]) >> 16);
+    const int32_t mean = static_cast<int32_t>((sum * kReciprocal[members]) >> 32);
     return members ? mean : c;
 }
 
 }  // namespace
 
-template <class Op>
-void mean_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
-            const int32_t*, int32_t, int32_t width, int32_t height) {
-    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height, [threshold](const uint8_t* q, int32_t, int32_t) {
-        return Op::limit(q[4], meanBeyond<Op>(q, std::integer_sequence<int, 0, 1, 2, 3, 5, 6, 7, 8>{}), threshold);
+template <class T, class Op>
+void mean_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t threshold, const int32_t*, int32_t,
+            int32_t width, int32_t height, int32_t bits) {
+    const uint32_t max = static_cast<uint32_t>(sampleMax(bits));
+    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height, [=](const T* q, int32_t, int32_t) {
+        return static_cast<T>(
+            Op::limit(q[4], meanBeyond<Op>(q, std::integer_sequence<int, 0, 1, 2, 3, 5, 6, 7, 8>{}), threshold, max));
     });
 }
 
-template void mean_c<Grow>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*, int32_t, int32_t,
-                           int32_t);
-template void mean_c<Shrink>(uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, const int32_t*, int32_t, int32_t,
-                             int32_t);
+template MorphologyKernelFn<uint8_t> mean_c<uint8_t, Grow>;
+template MorphologyKernelFn<uint8_t> mean_c<uint8_t, Shrink>;
+template MorphologyKernelFn<uint16_t> mean_c<uint16_t, Grow>;
+template MorphologyKernelFn<uint16_t> mean_c<uint16_t, Shrink>;
 
+// The thresholds are sample values: thY's 256 is 2^bits deeper, thC's 255 the largest sample.
 Signature inflateDeflateSignature() {
-    Signature s{clipParam(), intParam("thY", 256), intParam("thC", 255)};
+    Signature s{clipParam(), sampleParam("thY", 256), sampleParam("thC", 255)};
     appendCommonParams(s);
     return s;
 }
 
-InflateFilter::InflateFilter(const ParamValues& params) : MorphologyFilter(params) {
-    kernels = inflateKernels<uint8_t>();
+template <class T>
+InflateFilter<T>::InflateFilter(const ParamValues& params) : MorphologyFilter<T>(params) {
+    this->kernels = inflateKernels<T>();
 }
-DeflateFilter::DeflateFilter(const ParamValues& params) : MorphologyFilter(params) {
-    kernels = deflateKernels<uint8_t>();
+template <class T>
+DeflateFilter<T>::DeflateFilter(const ParamValues& params) : MorphologyFilter<T>(params) {
+    this->kernels = deflateKernels<T>();
 }
+
+template class InflateFilter<uint8_t>;
+template class InflateFilter<uint16_t>;
+template class DeflateFilter<uint8_t>;
+template class DeflateFilter<uint16_t>;
 
 }  // namespace Pellix

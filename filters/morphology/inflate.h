@@ -7,10 +7,10 @@
 
 namespace Pellix {
 
-// Op is Grow (inflate) or Shrink (deflate).
-template <class Op>
-void mean_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, int32_t threshold,
-            const int32_t* coordinates, int32_t count, int32_t width, int32_t height);
+// Op is Grow (inflate) or Shrink (deflate); instantiated in inflate.cpp for both sample types.
+template <class T, class Op>
+void mean_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, int32_t threshold, const int32_t* coordinates,
+            int32_t count, int32_t width, int32_t height, int32_t bits);
 
 template <class T>
 KernelList<MorphologyKernel<T>> inflateKernels() {
@@ -23,14 +23,16 @@ KernelList<MorphologyKernel<T>> deflateKernels() {
 
 Signature inflateDeflateSignature();
 
-class InflateFilter : public MorphologyFilter {
+template <class T>
+class InflateFilter : public MorphologyFilter<T> {
 public:
     static constexpr const char* name = "px_inflate";
     static Signature signature() { return inflateDeflateSignature(); }
     explicit InflateFilter(const ParamValues& params);
 };
 
-class DeflateFilter : public MorphologyFilter {
+template <class T>
+class DeflateFilter : public MorphologyFilter<T> {
 public:
     static constexpr const char* name = "px_deflate";
     static Signature signature() { return inflateDeflateSignature(); }

@@ -1,4 +1,5 @@
-// The morphology kernels with 32-byte vectors; the means divide through the table of reciprocals.
+// The morphology kernels with 32-byte vectors; the byte means divide through the table of
+// reciprocals, the 16-bit ones multiply by a reciprocal looked up among eight floats.
 #include "framework/cpu_levels.h"
 
 #if PELLIX_X86
@@ -7,7 +8,8 @@
 
 namespace Pellix {
 
-extern const MorphologyVariantSet kMorphologyAvx2 = morphologySet<Avx2, morphology_simd::TableMean>(CpuAVX2);
+extern const MorphologyVariantSet kMorphologyAvx2 =
+    morphologySet<Avx2, morphology_simd::TableMean, morphology_simd::ReciprocalWordMean>(CpuAVX2);
 
 }  // namespace Pellix
 

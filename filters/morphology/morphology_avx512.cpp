@@ -1,4 +1,4 @@
-// The morphology kernels with 64-byte vectors; the means divide through the table of reciprocals.
+// The morphology kernels with 64-byte vectors; the means as in the AVX2 set.
 #include "framework/cpu_levels.h"
 
 #if PELLIX_X86
@@ -7,7 +7,8 @@
 
 namespace Pellix {
 
-extern const MorphologyVariantSet kMorphologyAvx512 = morphologySet<Avx512, morphology_simd::TableMean>(CpuAVX512);
+extern const MorphologyVariantSet kMorphologyAvx512 =
+    morphologySet<Avx512, morphology_simd::TableMean, morphology_simd::ReciprocalWordMean>(CpuAVX512);
 
 }  // namespace Pellix
 

@@ -1,5 +1,6 @@
 // The morphology kernels with 16-byte vectors. SSE2 has no byte shuffle for the table of
-// reciprocals, so the means divide in single precision instead (morphology_simd::FloatMean).
+// reciprocals, nor a lookup of floats, so the means divide in single precision instead
+// (morphology_simd::FloatMean for bytes, FloatWordMean for 16-bit samples).
 #include "framework/cpu_levels.h"
 
 #if PELLIX_X86
@@ -8,7 +9,8 @@
 
 namespace Pellix {
 
-extern const MorphologyVariantSet kMorphologySse2 = morphologySet<Sse2, morphology_simd::FloatMean>(CpuSSE2);
+extern const MorphologyVariantSet kMorphologySse2 =
+    morphologySet<Sse2, morphology_simd::FloatMean, morphology_simd::FloatWordMean>(CpuSSE2);
 
 }  // namespace Pellix
 

@@ -1,6 +1,6 @@
 // The means of px_inflate and px_deflate with 16-byte vectors and SSSE3's byte shuffle, which
 // looks up the reciprocals as the wider sets do. The other morphology kernels gain nothing from
-// SSSE3 and stay with the SSE2 set.
+// SSSE3 and stay with the SSE2 set, and so do the 16-bit means (SSSE3 has no lookup of floats).
 #include "framework/cpu_levels.h"
 
 #if PELLIX_X86

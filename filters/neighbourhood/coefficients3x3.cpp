@@ -35,4 +35,10 @@ int32_t magnitudeSum(const Coefficients3x3& block) {
     return sum;
 }
 
+int32_t weightedSumReach(const Coefficients3x3& block) {
+    int32_t positive = 0, negative = 0;
+    for (int16_t c : block.c) (c > 0 ? positive : negative) += std::abs(int32_t{c});
+    return positive > negative ? positive : negative;
+}
+
 }  // namespace Pellix

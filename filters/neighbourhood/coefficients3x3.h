@@ -28,4 +28,9 @@ bool readCoefficients3x3(const std::string& text, int16_t (*defaultNormalisation
 // The exact sum of the coefficients' magnitudes (no wrapping).
 int32_t magnitudeSum(const Coefficients3x3& block);
 
+// How far from 0 a weighted sum of samples from 0 to 1 can reach: the greater of the sum of the
+// positive coefficients and the magnitude of the sum of the negative ones. Samples up to max keep
+// every weighted sum within -reach * max .. reach * max.
+int32_t weightedSumReach(const Coefficients3x3& block);
+
 }  // namespace Pellix

@@ -22,18 +22,35 @@ float toFloat(double v) {
 
 }  // namespace
 
-void convolutionInt_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const int32_t* horizontal,
-                      const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height) {
-    convolve<IntegerMode>(dst, dstPitch, src, srcPitch, horizontal, vertical, hTaps, vTaps, width, height);
+template <class T>
+void convolutionInt_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const int32_t* horizontal,
+                      const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
+                      int32_t bits) {
+    convolve<IntegerMode<T>>(dst, dstPitch, src, srcPitch, horizontal, vertical, hTaps, vTaps, width, height, bits);
 }
 
-void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
-                       const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height) {
-    convolve<RealMode>(dst, dstPitch, src, srcPitch, horizontal, vertical, hTaps, vTaps, width, height);
+template <class T>
+void convolutionReal_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const float* horizontal,
+                       const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
+                       int32_t bits) {
+    convolve<RealMode>(dst, dstPitch, src, srcPitch, horizontal, vertical, hTaps, vTaps, width, height, bits);
 }
+
+template void convolutionInt_c<uint8_t>(uint8_t*, int32_t, const uint8_t*, int32_t, const int32_t*, const int32_t*,
+                                        int32_t, int32_t, int32_t, int32_t, int32_t);
+template void convolutionInt_c<uint16_t>(uint16_t*, int32_t, const uint16_t*, int32_t, const int32_t*,
+                                         const int32_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+template void convolutionReal_c<uint8_t>(uint8_t*, int32_t, const uint8_t*, int32_t, const float*, const float*,
+                                         int32_t, int32_t, int32_t, int32_t, int32_t);
+template void convolutionReal_c<uint16_t>(uint16_t*, int32_t, const uint16_t*, int32_t, const float*, const float*,
+                                          int32_t, int32_t, int32_t, int32_t, int32_t);
 
 namespace {
-const ConvolutionVariantSet kConvolutionPlain = {0, 0, 0, {&convolutionInt_c, &convolutionReal_c}, {}};
+const ConvolutionVariantSet kConvolutionPlain = {0,
+                                                 0,
+                                                 0,
+                                                 {&convolutionInt_c<uint8_t>, &convolutionReal_c<uint8_t>},
+                                                 {&convolutionInt_c<uint16_t>, &convolutionReal_c<uint16_t>}};
 const ConvolutionVariantSet* const kSets[] = {&kConvolutionPlain,
 #if PELLIX_X86
                                               &kConvolutionSse2, &kConvolutionAvx2, &kConvolutionAvx512
@@ -50,13 +67,15 @@ int32_t integerCoefficient(double value) {
     return static_cast<int32_t>(std::round(value));
 }
 
-Signature ConvolutionFilter::signature() {
+template <class T>
+Signature ConvolutionFilter<T>::signature() {
     Signature s{clipParam(), stringParam("horizontal", "1 1 1"), stringParam("vertical", "1 1 1")};
     appendCommonParams(s);
     return s;
 }
 
-ConvolutionFilter::ConvolutionFilter(const ParamValues& params) : PerPlaneFilter(params) {
+template <class T>
+ConvolutionFilter<T>::ConvolutionFilter(const ParamValues& params) : PerPlaneFilter(params) {
     const std::string hText = params.get("horizontal").text;
     const std::string vText = params.get("vertical").text;
     const std::vector<double> h = readNumberList(hText, " ");
@@ -76,18 +95,22 @@ ConvolutionFilter::ConvolutionFilter(const ParamValues& params) : PerPlaneFilter
         for (double x : h) horizontalInt.push_back(integerCoefficient(x));
         for (double x : v) verticalInt.push_back(integerCoefficient(x));
     }
-    if (real) realKernels = convolutionRealKernels<uint8_t>();
-    else integerKernels = convolutionIntKernels<uint8_t>();
+    if (real) realKernels = convolutionRealKernels<T>();
+    else integerKernels = convolutionIntKernels<T>();
 }
 
-void ConvolutionFilter::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src, const Plane&,
-                                     const Plane&, int32_t width, int32_t height) {
+template <class T>
+void ConvolutionFilter<T>::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src, const Plane&,
+                                        const Plane&, int32_t width, int32_t height) {
     if (real)
-        realKernels.select(q)(dst.ptr, dst.pitch, src.ptr, src.pitch, horizontalReal.data(), verticalReal.data(),
-                              hTaps, vTaps, width, height);
+        realKernels.select(q)(dst.samples<T>(), dst.pitch, src.samples<const T>(), src.pitch, horizontalReal.data(),
+                              verticalReal.data(), hTaps, vTaps, width, height, bits);
     else
-        integerKernels.select(q)(dst.ptr, dst.pitch, src.ptr, src.pitch, horizontalInt.data(), verticalInt.data(),
-                                 hTaps, vTaps, width, height);
+        integerKernels.select(q)(dst.samples<T>(), dst.pitch, src.samples<const T>(), src.pitch,
+                                 horizontalInt.data(), verticalInt.data(), hTaps, vTaps, width, height, bits);
 }
+
+template class ConvolutionFilter<uint8_t>;
+template class ConvolutionFilter<uint16_t>;
 
 }  // namespace Pellix

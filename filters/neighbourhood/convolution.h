@@ -1,5 +1,5 @@
 // px_convolution: a separable convolution with integer or real kernels of any length, normalised
-// by the product of the two kernel sums and clamped to 0..255.
+// by the product of the two kernel sums and clamped to 0..max (255 at 8 bits).
 #pragma once
 
 #include <vector>
@@ -11,23 +11,29 @@ namespace Pellix {
 
 // Tap k of a kernel of length n sits at offset k - n / 2. Samples outside the width x height
 // area are replaced by the nearest border sample, so any area of at least one sample works.
+// Samples are 0..max, max = 2^bits - 1.
 template <class T>
 using ConvolutionIntKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch,
                                       const int32_t* horizontal, const int32_t* vertical, int32_t hTaps,
-                                      int32_t vTaps, int32_t width, int32_t height);
+                                      int32_t vTaps, int32_t width, int32_t height, int32_t bits);
 template <class T>
 using ConvolutionRealKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch,
                                        const float* horizontal, const float* vertical, int32_t hTaps, int32_t vTaps,
-                                       int32_t width, int32_t height);
+                                       int32_t width, int32_t height, int32_t bits);
 
-// Integer mode: sums wrap like two's-complement 32-bit integers, divisor 0 becomes 1, and the
-// output is (s + d/2) / d truncated, clamped to 0..255.
-void convolutionInt_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const int32_t* horizontal,
-                      const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
+// Integer mode: sums wrap like two's-complement integers of 32 bits for bytes and of 64 bits for
+// 16-bit samples, divisor 0 becomes 1, and the output is (s + d/2) / d truncated, clamped to
+// 0..max.
+template <class T>
+void convolutionInt_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const int32_t* horizontal,
+                      const int32_t* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
+                      int32_t bits);
 // Real mode: rows filtered in double and stored as float, columns summed in double, divided by
-// the float divisor (0 becomes 1), clamped, then rounded half up; NaN gives 0.
-void convolutionReal_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const float* horizontal,
-                       const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height);
+// the float divisor (0 becomes 1), clamped to 0..max, then rounded half up; NaN gives 0.
+template <class T>
+void convolutionReal_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const float* horizontal,
+                       const float* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
+                       int32_t bits);
 
 template <class T>
 struct ConvolutionKernels {
@@ -55,6 +61,8 @@ KernelList<ConvolutionRealKernel<T>> convolutionRealKernels() {
 // range; NaN gives 0.
 int32_t integerCoefficient(double value);
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class ConvolutionFilter : public PerPlaneFilter {
 public:
     static constexpr const char* name = "px_convolution";
@@ -71,8 +79,8 @@ private:
     int32_t hTaps = 0, vTaps = 0;
     std::vector<int32_t> horizontalInt, verticalInt;
     std::vector<float> horizontalReal, verticalReal;
-    KernelList<ConvolutionIntKernel<uint8_t>> integerKernels;
-    KernelList<ConvolutionRealKernel<uint8_t>> realKernels;
+    KernelList<ConvolutionIntKernel<T>> integerKernels;
+    KernelList<ConvolutionRealKernel<T>> realKernels;
 };
 
 }  // namespace Pellix

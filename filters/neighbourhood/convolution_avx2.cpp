@@ -3,13 +3,11 @@
 
 #if PELLIX_X86
 #include "framework/vec/vec_avx2.h"
-#include "filters/neighbourhood/convolution_real_simd.h"
 #include "filters/neighbourhood/convolution_simd.h"
 
 namespace Pellix {
 
-extern const ConvolutionVariantSet kConvolutionAvx2 = vectorSet<ConvolutionKernels>(
-    CpuAVX2, {&convolutionIntKernel<Avx2>, &convolutionRealVector<Avx2Double>});
+extern const ConvolutionVariantSet kConvolutionAvx2 = convolutionSet<Avx2, Avx2Double>(CpuAVX2);
 
 }  // namespace Pellix
 

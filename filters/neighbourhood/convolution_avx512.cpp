@@ -3,13 +3,11 @@
 
 #if PELLIX_X86
 #include "framework/vec/vec_avx512.h"
-#include "filters/neighbourhood/convolution_real_simd.h"
 #include "filters/neighbourhood/convolution_simd.h"
 
 namespace Pellix {
 
-extern const ConvolutionVariantSet kConvolutionAvx512 = vectorSet<ConvolutionKernels>(
-    CpuAVX512, {&convolutionIntKernel<Avx512>, &convolutionRealVector<Avx512Double>});
+extern const ConvolutionVariantSet kConvolutionAvx512 = convolutionSet<Avx512, Avx512Double>(CpuAVX512);
 
 }  // namespace Pellix
 

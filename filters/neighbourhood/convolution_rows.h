@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "filters/neighbourhood/convolution.h"
+#include "framework/samples.h"
 #include "framework/scratch.h"
 
 namespace Pellix {
@@ -15,49 +17,61 @@ namespace {
 
 inline int32_t clampRow(int32_t y, int32_t height) { return y < 0 ? 0 : y > height - 1 ? height - 1 : y; }
 
-// Integer mode works in unsigned 32-bit arithmetic: the sums then wrap exactly as two's-complement
-// 32-bit sums would, without the undefined behaviour of signed overflow.
-struct IntegerMode {
+// Integer mode works in unsigned arithmetic of Wide bits (32 for bytes, 64 for 16-bit samples): the
+// sums then wrap exactly as two's-complement sums of that width would, without the undefined
+// behaviour of signed overflow. 64 bits keep every sum of a kernel that is exact at 8 bits exact
+// at 16 (and far beyond: up to a product of the coefficients' magnitude sums of 2^47).
+template <class Wide>
+struct IntegerModeOf {
     using Coefficient = int32_t;
-    using Sum = uint32_t;
-    using RingValue = uint32_t;
+    using Sum = Wide;
+    using RingValue = Wide;
+    using Signed = std::make_signed_t<Wide>;
 
-    static Sum horizontalTerm(Coefficient c, uint8_t sample) { return static_cast<uint32_t>(c) * sample; }
-    static Sum verticalTerm(Coefficient c, RingValue r) { return static_cast<uint32_t>(c) * r; }
+    static Wide widen(Coefficient c) { return static_cast<Wide>(static_cast<Signed>(c)); }
+    template <class T>
+    static Sum horizontalTerm(Coefficient c, T sample) { return widen(c) * sample; }
+    static Sum verticalTerm(Coefficient c, RingValue r) { return widen(c) * r; }
     static RingValue store(Sum s) { return s; }
 
     struct Normaliser {
-        int32_t divisor;
-        Normaliser(const Coefficient* h, const Coefficient* v, int32_t hTaps, int32_t vTaps) {
-            uint32_t hSum = 0, vSum = 0;
-            for (int32_t k = 0; k < hTaps; ++k) hSum += static_cast<uint32_t>(h[k]);
-            for (int32_t n = 0; n < vTaps; ++n) vSum += static_cast<uint32_t>(v[n]);
-            divisor = static_cast<int32_t>(hSum * vSum);
+        Signed divisor;
+        int32_t max;
+        Normaliser(const Coefficient* h, const Coefficient* v, int32_t hTaps, int32_t vTaps, int32_t bits)
+            : max(sampleMax(bits)) {
+            Wide hSum = 0, vSum = 0;
+            for (int32_t k = 0; k < hTaps; ++k) hSum += widen(h[k]);
+            for (int32_t n = 0; n < vTaps; ++n) vSum += widen(v[n]);
+            divisor = static_cast<Signed>(hSum * vSum);
             if (divisor == 0) divisor = 1;
         }
-        uint8_t operator()(Sum s) const {
-            const uint32_t rounded = s + static_cast<uint32_t>(divisor / 2);
+        int32_t operator()(Sum s) const {
+            const Wide rounded = s + static_cast<Wide>(divisor / 2);
             // -1 is the one divisor whose quotient can overflow (of the lowest value); negating
             // in unsigned arithmetic gives the wrapped quotient.
-            const int32_t q = divisor == -1 ? static_cast<int32_t>(0u - rounded)
-                                            : static_cast<int32_t>(rounded) / divisor;
-            return static_cast<uint8_t>(q < 0 ? 0 : q > 255 ? 255 : q);
+            const Signed q = divisor == -1 ? static_cast<Signed>(Wide(0) - rounded)
+                                           : static_cast<Signed>(rounded) / divisor;
+            return static_cast<int32_t>(q < 0 ? 0 : q > max ? max : q);
         }
     };
 };
+template <class T>
+using IntegerMode = IntegerModeOf<std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>>;
 
 struct RealMode {
     using Coefficient = float;
     using Sum = double;
     using RingValue = float;
 
-    static Sum horizontalTerm(Coefficient c, uint8_t sample) { return static_cast<double>(c) * sample; }
+    template <class T>
+    static Sum horizontalTerm(Coefficient c, T sample) { return static_cast<double>(c) * sample; }
     static Sum verticalTerm(Coefficient c, RingValue r) { return static_cast<double>(c) * static_cast<double>(r); }
     static RingValue store(Sum s) { return static_cast<float>(s); }
 
     struct Normaliser {
-        double divisor;
-        Normaliser(const Coefficient* h, const Coefficient* v, int32_t hTaps, int32_t vTaps) {
+        double divisor, max;
+        Normaliser(const Coefficient* h, const Coefficient* v, int32_t hTaps, int32_t vTaps, int32_t bits)
+            : max(sampleMax(bits)) {
             double sum = 0.0;
             for (int32_t n = 0; n < vTaps; ++n)
                 for (int32_t k = 0; k < hTaps; ++k) sum += static_cast<double>(v[n]) * static_cast<double>(h[k]);
@@ -65,11 +79,11 @@ struct RealMode {
             if (x == 0.0f) x = 1.0f;
             divisor = x;
         }
-        uint8_t operator()(Sum s) const {
+        int32_t operator()(Sum s) const {
             const double q = s / divisor;
             if (q != q || q < 0.0) return 0;  // NaN too
-            if (q > 255.0) return 255;
-            return static_cast<uint8_t>(q + 0.5);
+            if (q > max) return static_cast<int32_t>(max);
+            return static_cast<int32_t>(q + 0.5);
         }
     };
 };
@@ -77,36 +91,36 @@ struct RealMode {
 // The row ring: each source row is filtered horizontally once into the slot of its row number
 // modulo the ring size. A window of vertical taps covers at most min(vTaps, height) distinct
 // rows, all consecutive, so they never share a slot.
-template <class Mode>
-void convolve(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch,
-              const typename Mode::Coefficient* horizontal, const typename Mode::Coefficient* vertical, int32_t hTaps,
-              int32_t vTaps, int32_t width, int32_t height) {
+template <class Mode, class T>
+void convolve(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const typename Mode::Coefficient* horizontal,
+              const typename Mode::Coefficient* vertical, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
+              int32_t bits) {
     if (width <= 0 || height <= 0 || hTaps <= 0 || vTaps <= 0) return;
     using Sum = typename Mode::Sum;
     const size_t w = static_cast<size_t>(width);
     const int32_t left = hTaps / 2, above = vTaps / 2;
     const int32_t slots = vTaps < height ? vTaps : height;
-    const typename Mode::Normaliser normalise(horizontal, vertical, hTaps, vTaps);
+    const typename Mode::Normaliser normalise(horizontal, vertical, hTaps, vTaps, bits);
 
     // The ring, one row of sums, and the source row with its border repeated, in the thread's
     // working rows.
     using RingValue = typename Mode::RingValue;
     const size_t ringBytes = (static_cast<size_t>(slots) * w * sizeof(RingValue) + 63) / 64 * 64;
     const size_t sumBytes = (w * sizeof(Sum) + 63) / 64 * 64;
-    uint8_t* scratch = threadScratch(ringBytes + sumBytes + w + static_cast<size_t>(hTaps) - 1);
+    uint8_t* scratch = threadScratch(ringBytes + sumBytes + (w + static_cast<size_t>(hTaps) - 1) * sizeof(T));
     RingValue* const ring = reinterpret_cast<RingValue*>(scratch);
     Sum* const sums = reinterpret_cast<Sum*>(scratch + ringBytes);
-    uint8_t* const padded = scratch + ringBytes + sumBytes;
+    T* const padded = reinterpret_cast<T*>(scratch + ringBytes + sumBytes);
 
     auto filterRow = [&](int32_t y) {
-        const uint8_t* row = src + static_cast<intptr_t>(y) * srcPitch;
-        std::memset(padded, row[0], static_cast<size_t>(left));
-        std::memcpy(padded + left, row, w);
-        std::memset(padded + left + w, row[width - 1], static_cast<size_t>(hTaps - 1 - left));
+        const T* row = advance(src, static_cast<intptr_t>(y) * srcPitch);
+        for (int32_t i = 0; i < left; ++i) padded[i] = row[0];
+        std::memcpy(padded + left, row, w * sizeof(T));
+        for (int32_t i = 0; i < hTaps - 1 - left; ++i) padded[left + width + i] = row[width - 1];
         for (size_t x = 0; x < w; ++x) sums[x] = Sum(0);
         for (int32_t k = 0; k < hTaps; ++k) {
             const typename Mode::Coefficient c = horizontal[k];
-            const uint8_t* p = padded + k;
+            const T* p = padded + k;
             for (size_t x = 0; x < w; ++x) sums[x] += Mode::horizontalTerm(c, p[x]);
         }
         RingValue* slot = ring + static_cast<size_t>(y % slots) * w;
@@ -124,8 +138,8 @@ void convolve(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPit
             const typename Mode::Coefficient c = vertical[n];
             for (size_t x = 0; x < w; ++x) sums[x] += Mode::verticalTerm(c, slot[x]);
         }
-        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
-        for (size_t x = 0; x < w; ++x) out[x] = normalise(sums[x]);
+        T* out = advance(dst, static_cast<intptr_t>(y) * dstPitch);
+        for (size_t x = 0; x < w; ++x) out[x] = static_cast<T>(normalise(sums[x]));
     }
 }
 

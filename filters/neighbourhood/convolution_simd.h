@@ -1,13 +1,20 @@
 // px_convolution's integer kernels for one register width, written against the vector structs
 // of framework/vec and instantiated once per instruction-set file.
 //
-// Integer sums wrap like the plain kernel's 32-bit ones, and wrapping sums do not depend on the
-// order of their terms, so any order of the taps gives the plain kernel's sum: here each output
-// row takes a vertical pass over the source rows of its taps into one row of sums, then a
+// Integer sums of bytes wrap like the plain kernel's 32-bit ones, and wrapping sums do not depend
+// on the order of their terms, so any order of the taps gives the plain kernel's sum: here each
+// output row takes a vertical pass over the source rows of its taps into one row of sums, then a
 // horizontal pass over that row. Where no sum can leave -32767..32767 (255 x the sums of the
 // coefficients' magnitudes, with the rounding term), 16-bit lanes hold it exactly; wider sums
 // take 32-bit lanes. The division is a multiply and a shift, exact for every sum (see the
 // divisions below). Areas narrower than a vector go to the plain kernel.
+//
+// 16-bit samples have the plain kernel's 64-bit sums, which lanes hold exactly where no sum can
+// leave their range (max x the sums of the coefficients' magnitudes, with the rounding term):
+// 16-bit lanes up to 32767 (the 3x3 box at 10 bits), 32-bit lanes up to 2^31 - 1 (every box and
+// binomial kernel up to 7 taps at 16 bits, any kernel of magnitude sums up to 2^31 / 1023 at 10
+// bits). Larger kernels go to the doubles of the real kernels (convolution_real_simd.h), which are
+// exact up to 2^52.
 //
 // Everything here has internal linkage, so no code compiled for one instruction set is shared
 // with another file.
@@ -18,28 +25,21 @@
 #include <type_traits>
 
 #include "filters/neighbourhood/convolution.h"
+#include "filters/neighbourhood/convolution_real_simd.h"
 #include "filters/neighbourhood/division_simd.h"
 #include "framework/scratch.h"
 
 namespace Pellix {
 namespace {
 
-// The plain kernel's divisor: the product of the two coefficient sums, wrapping; 0 becomes 1.
-inline int32_t convolutionDivisor(const int32_t* h, const int32_t* v, int32_t hTaps, int32_t vTaps) {
-    uint32_t hSum = 0, vSum = 0;
-    for (int32_t k = 0; k < hTaps; ++k) hSum += static_cast<uint32_t>(h[k]);
-    for (int32_t n = 0; n < vTaps; ++n) vSum += static_cast<uint32_t>(v[n]);
-    const int32_t d = static_cast<int32_t>(hSum * vSum);
-    return d == 0 ? 1 : d;
-}
-
-// Whether every sum, with the rounding term d / 2, fits in -32767..32767.
-inline bool convolutionFits16(const int32_t* h, const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t divisor) {
+// Whether every sum of samples of 0..max, with the rounding term d / 2, fits in -limit..limit.
+inline bool convolutionSumsFit(const int32_t* h, const int32_t* v, int32_t hTaps, int32_t vTaps, int64_t divisor,
+                               int32_t max, double limit) {
     double hAbs = 0, vAbs = 0;
     for (int32_t k = 0; k < hTaps; ++k) hAbs += h[k] < 0 ? -static_cast<double>(h[k]) : h[k];
     for (int32_t n = 0; n < vTaps; ++n) vAbs += v[n] < 0 ? -static_cast<double>(v[n]) : v[n];
-    const double half = divisor / 2;
-    return 255.0 * hAbs * vAbs + (half < 0 ? -half : half) <= 32767.0;
+    const double half = static_cast<double>(divisor / 2);
+    return max * hAbs * vAbs + (half < 0 ? -half : half) <= limit;
 }
 
 // The output of a sum s: q = (s + d/2) / d truncated toward zero, clamped to 0..255. With D = |d|
@@ -78,7 +78,7 @@ struct Division32 {
     }
 };
 
-// 16-bit lanes, bits = 15 (|t| <= 32767 where convolutionFits16 holds, so D <= 128): |t| / D
+// 16-bit lanes, bits = 15 (|t| <= 32767 where the sums fit 16 bits, so D <= 32767 / max): |t| / D
 // is Divide15's. Without kSigned the sums and the divisor are known not to be negative, and t
 // is |t|.
 template <class Vec, bool kSigned>
@@ -103,27 +103,34 @@ struct Division16 {
 
 // --- the passes ----------------------------------------------------------------------------------
 
-// Sums in 16-bit (Wide = false) or 32-bit lanes, in sample order across each vector.
-template <class Vec, bool Wide>
+// Sums of samples S in 16-bit (Wide = false) or 32-bit lanes, in sample order across each vector.
+template <class Vec, class S, bool Wide>
 struct ConvolutionLanes {
     using V = typename Vec::V;
     using T = typename std::conditional<Wide, int32_t, int16_t>::type;
     static constexpr int32_t kLanes = Vec::kBytes / static_cast<int32_t>(sizeof(T));
+    // Output samples per vector, and vectors of sums per vector of output samples.
+    static constexpr int32_t kSamples = Vec::kBytes / static_cast<int32_t>(sizeof(S));
+    static constexpr int kPerGroup = kSamples / kLanes;
 
-    static V samples(const uint8_t* p) { return Wide ? Vec::load8to32(p) : Vec::load8to16(p); }
+    static V samples(const S* p) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+        if constexpr (sizeof(S) == 2) return Wide ? Vec::load16to32(b) : Vec::load(b);
+        else return Wide ? Vec::load8to32(b) : Vec::load8to16(b);
+    }
     static V load(const T* p) { return Vec::load(reinterpret_cast<const uint8_t*>(p)); }
     static void store(T* p, V v) { Vec::store(reinterpret_cast<uint8_t*>(p), v); }
     static V set1(int32_t c) { return Wide ? Vec::set1_32(c) : Vec::set1_16(static_cast<int16_t>(c)); }
     static V add(V a, V b) { return Wide ? Vec::add_32(a, b) : Vec::add_16(a, b); }
     static V mul(V a, V c) { return Wide ? Vec::mullo_32(a, c) : Vec::mullo_16(a, c); }
-    static constexpr int kPerGroup = Wide ? 4 : 2;  // vectors of sums per vector of output bytes
 
-    // f(x) for the groups of kBytes columns of a row at least kBytes wide: from column 0 on, the
-    // last one at width - kBytes (overlapping the one before it unless the width is a multiple).
+    // f(x) for the groups of kSamples columns of a row at least kSamples wide: from column 0 on,
+    // the last one at width - kSamples (overlapping the one before it unless the width is a
+    // multiple).
     template <class F>
     static void forGroups(int32_t width, F&& f) {
-        const int32_t last = width - Vec::kBytes;
-        for (int32_t x = 0; x < last; x += Vec::kBytes) f(x);
+        const int32_t last = width - kSamples;
+        for (int32_t x = 0; x < last; x += kSamples) f(x);
         f(last);
     }
 };
@@ -133,10 +140,10 @@ struct ConvolutionLanes {
 // horizontal taps beyond the area, and the horizontal pass combines those and divides. kTaps 3
 // fixes both lengths at 3 (0: any, as given); kUnit: every coefficient is 1; kSigned: sums and
 // divisor may be negative.
-template <class Vec, bool Wide, int kTaps, bool kUnit, bool kSigned>
-void convolveRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const int32_t* h,
-                  const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height, int32_t d) {
-    using L = ConvolutionLanes<Vec, Wide>;
+template <class Vec, class S, bool Wide, int kTaps, bool kUnit, bool kSigned>
+void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, const int32_t* h, const int32_t* v,
+                  int32_t hTaps, int32_t vTaps, int32_t width, int32_t height, int32_t d, int32_t max) {
+    using L = ConvolutionLanes<Vec, S, Wide>;
     using V = typename Vec::V;
     using T = typename L::T;
     using Division = typename std::conditional<Wide, Division32<Vec>, Division16<Vec, kSigned>>::type;
@@ -149,20 +156,21 @@ void convolveRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t sr
         rowBytes + (kTaps ? 0 : static_cast<size_t>(hn + vn) * sizeof(V) + static_cast<size_t>(vn) * sizeof(void*)));
     T* const sums = reinterpret_cast<T*>(scratch);
     V hFixed[kTaps ? kTaps : 1], vFixed[kTaps ? kTaps : 1];
-    const uint8_t* rowsFixed[kTaps ? kTaps : 1];
+    const S* rowsFixed[kTaps ? kTaps : 1];
     V* const hc = kTaps ? hFixed : reinterpret_cast<V*>(scratch + rowBytes);
     V* const vc = kTaps ? vFixed : hc + hn;
-    const uint8_t** const rows = kTaps ? rowsFixed : reinterpret_cast<const uint8_t**>(vc + vn);
+    const S** const rows = kTaps ? rowsFixed : reinterpret_cast<const S**>(vc + vn);
     for (int32_t k = 0; k < hn; ++k) hc[k] = L::set1(h[k]);
     for (int32_t n = 0; n < vn; ++n) vc[n] = L::set1(v[n]);
     auto times = [](V a, V c) { return kUnit ? a : L::mul(a, c); };
     const Division divide(d);
+    const V top = Vec::set1_16(static_cast<int16_t>(max));
 
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t n = 0; n < vn; ++n) {
             int32_t r = y + n - above;
             r = r < 0 ? 0 : r > height - 1 ? height - 1 : r;
-            rows[n] = src + static_cast<intptr_t>(r) * srcPitch;
+            rows[n] = advance(src, static_cast<intptr_t>(r) * srcPitch);
         }
         L::forGroups(width, [&](int32_t x) __attribute__((always_inline)) {
             for (int32_t i = 0; i < L::kPerGroup; ++i) {
@@ -175,7 +183,7 @@ void convolveRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t sr
         for (int32_t i = 0; i < left; ++i) sums[i] = sums[left];
         for (int32_t i = left + width; i < width + hn - 1; ++i) sums[i] = sums[left + width - 1];
 
-        uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
+        uint8_t* out = reinterpret_cast<uint8_t*>(advance(dst, static_cast<intptr_t>(y) * dstPitch));
         L::forGroups(width, [&](int32_t x) __attribute__((always_inline)) {
             auto quotients = [&](int g) __attribute__((always_inline)) {
                 const T* p = sums + x + g * L::kLanes;
@@ -183,7 +191,12 @@ void convolveRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t sr
                 for (int32_t k = 1; k < hn; ++k) acc = L::add(acc, times(L::load(p + k), hc[k]));
                 return divide(acc);
             };
-            if constexpr (Wide)
+            uint8_t* at = out + x * static_cast<int32_t>(sizeof(S));
+            if constexpr (sizeof(S) == 2 && Wide)
+                Vec::store(at, Vec::min_u16(Vec::packOrderedU16(quotients(0), quotients(1)), top));
+            else if constexpr (sizeof(S) == 2)
+                Vec::store(at, Vec::min_u16(quotients(0), top));
+            else if constexpr (Wide)
                 Vec::store(out + x, Vec::packOrdered32(quotients(0), quotients(1), quotients(2), quotients(3)));
             else
                 Vec::store(out + x, Vec::packOrdered16(quotients(0), quotients(1)));
@@ -191,32 +204,56 @@ void convolveRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t sr
     }
 }
 
-// The kernel of every SIMD level from SSE2 up (ConvolutionIntKernel's contract).
-template <class Vec>
-void convolutionIntKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const int32_t* h,
-                          const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height) {
+// The integer kernel of every SIMD level from SSE2 up (ConvolutionIntKernel's contract). Sums that
+// cannot leave -32767..32767 take 16-bit lanes, with a fixed 3x3 form and forms without negative
+// terms; other sums of bytes take 32-bit lanes, where they wrap as the plain kernel's do. Sums of
+// 16-bit samples take 32-bit lanes where no sum can leave the 32-bit range, else the doubles where
+// they hold every sum exactly (up to 2^52), else (magnitude sums beyond 2^36 at 16 bits) the plain
+// kernel.
+template <class Vec, class D, class S>
+void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, const int32_t* h,
+                          const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
+                          int32_t bits) {
+    static_assert(sizeof(S) == 1 || ConvolutionLanes<Vec, S, true>::kSamples == RealRows<D>::kGroup,
+                  "one least width for the lanes and the doubles");
     if (width <= 0 || height <= 0 || hTaps <= 0 || vTaps <= 0) return;
-    if (width < Vec::kBytes) {
-        convolutionInt_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height);
+    if (width < ConvolutionLanes<Vec, S, false>::kSamples) {
+        convolutionInt_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
         return;
     }
-    const int32_t d = convolutionDivisor(h, v, hTaps, vTaps);
-    if (!convolutionFits16(h, v, hTaps, vTaps, d)) {
-        convolveRows<Vec, true, 0, false, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d);
+    const int32_t max = sampleMax(bits);
+    const int64_t d64 = typename IntegerMode<S>::Normaliser(h, v, hTaps, vTaps, bits).divisor;
+    const int32_t d = static_cast<int32_t>(d64);  // the divisor wherever 32-bit lanes are taken
+    auto run = [&](auto rows) { rows(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d, max); };
+    if (!convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 32767.0)) {
+        if (sizeof(S) == 1 || convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 2147483647.0))
+            run(&convolveRows<Vec, S, true, 0, false, true>);
+        else if constexpr (sizeof(S) == 2) {
+            if (convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 4503599627370496.0))  // 2^52
+                convolutionDoubles<D, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
+            else
+                convolutionInt_c(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
+        }
         return;
     }
     bool unit = true, nonNegative = true;
     for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1, nonNegative &= h[k] >= 0;
     for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1, nonNegative &= v[n] >= 0;
-    auto run = [&](auto rows) { rows(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d); };
     if (hTaps == 3 && vTaps == 3) {
-        if (unit) run(&convolveRows<Vec, false, 3, true, false>);
-        else if (nonNegative) run(&convolveRows<Vec, false, 3, false, false>);
-        else run(&convolveRows<Vec, false, 3, false, true>);
+        if (unit) run(&convolveRows<Vec, S, false, 3, true, false>);
+        else if (nonNegative) run(&convolveRows<Vec, S, false, 3, false, false>);
+        else run(&convolveRows<Vec, S, false, 3, false, true>);
     } else {
-        if (nonNegative) run(&convolveRows<Vec, false, 0, false, false>);
-        else run(&convolveRows<Vec, false, 0, false, true>);
+        if (nonNegative) run(&convolveRows<Vec, S, false, 0, false, false>);
+        else run(&convolveRows<Vec, S, false, 0, false, true>);
     }
+}
+
+// An instruction set's kernels: Vec for the integer lanes, D for the doubles.
+template <class Vec, class D>
+constexpr ConvolutionVariantSet convolutionSet(CpuFlag flag) {
+    return vectorSet<ConvolutionKernels>(flag, {&convolutionIntVector<Vec, D, uint8_t>, &convolutionRealVector<D, uint8_t>},
+                                         {&convolutionIntVector<Vec, D, uint16_t>, &convolutionRealVector<D, uint16_t>});
 }
 
 }  // namespace

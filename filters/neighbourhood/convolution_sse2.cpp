@@ -3,13 +3,11 @@
 
 #if PELLIX_X86
 #include "framework/vec/vec_sse2.h"
-#include "filters/neighbourhood/convolution_real_simd.h"
 #include "filters/neighbourhood/convolution_simd.h"
 
 namespace Pellix {
 
-extern const ConvolutionVariantSet kConvolutionSse2 = vectorSet<ConvolutionKernels>(
-    CpuSSE2, {&convolutionIntKernel<Sse2>, &convolutionRealVector<Sse2Double>});
+extern const ConvolutionVariantSet kConvolutionSse2 = convolutionSet<Sse2, Sse2Double>(CpuSSE2);
 
 }  // namespace Pellix
 

@@ -1,5 +1,5 @@
 // px_edge: an edge mask from a 3x3 detector (sobel, roberts, laplace or a custom kernel) whose
-// magnitude goes through the two-threshold rule.
+// magnitude goes through the two-threshold rule, at 8 bits and from 9 to 16.
 #pragma once
 
 #include "filters/neighbourhood/coefficients3x3.h"
@@ -10,27 +10,31 @@ namespace Pellix {
 
 // Writes width x height samples of dst and reads the same rectangle of src only: its border rows
 // and columns stand in for the neighbours outside it. The built-in detectors ignore `coefficients`.
+// Samples and thresholds are 0..2^bits - 1.
 template <class T>
 using EdgeKernel = void (*)(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch,
                             const Coefficients3x3* coefficients, int32_t t1, int32_t t2, int32_t width,
-                            int32_t height);
+                            int32_t height, int32_t bits);
 
 enum class EdgeDetector { Sobel, Roberts, Laplace, Custom };
 
-// One kernel per detector; both forms are instantiated for the four.
-template <EdgeDetector D>
-void edge_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const Coefficients3x3* k,
-            int32_t t1, int32_t t2, int32_t width, int32_t height);
+// One kernel per detector and sample type; every form is instantiated for the four. The custom
+// detector's sum is exact at every depth (64-bit for 16-bit samples).
+template <class T, EdgeDetector D>
+void edge_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const Coefficients3x3* k, int32_t t1,
+            int32_t t2, int32_t width, int32_t height, int32_t bits);
 
 // The kernels by detector (sobel, roberts, laplace, custom). The vector sets, built by
 // edge_<set>.cpp from edge_simd.h, take every width; what they cannot do goes to the plain
-// kernel. Their custom kernel is exact only for the blocks customVectorIsExact accepts.
+// kernel. Their 8-bit custom kernel is exact only for the blocks customVectorIsExact accepts;
+// their 16-bit kernels choose 16-bit or 32-bit lanes per call from the depth and the block, and
+// leave to the plain kernel the custom blocks whose sums could leave 32 bits.
 template <class T>
 struct EdgeKernels {
     EdgeKernel<T> detector[4];
 };
 using EdgeVariantSet = VariantSet<EdgeKernels>;
-// Plain, MMX (level 1, widths a multiple of 8), then SSE2, AVX2 and AVX-512.
+// Plain, MMX (level 1, widths a multiple of 8, bytes only), then SSE2, AVX2 and AVX-512.
 extern const VariantTable<EdgeKernels> kEdgeVariants;
 #if PELLIX_X86
 extern const EdgeVariantSet kEdgeMmx, kEdgeSse2, kEdgeAvx2, kEdgeAvx512;
@@ -49,9 +53,10 @@ int16_t edgeDefaultNormalisation(int16_t magnitudeSum);
 
 // The kernels of the detector: the plain one, and the others where they are exact for the block
 // (the MMX set's custom kernel, on MMX registers, only for the blocks customMmxIsExact accepts).
+// The 16-bit vector kernels decide per call, so they are all in the list.
 template <class T>
 KernelList<EdgeKernel<T>> edgeKernels(EdgeDetector detector, const Coefficients3x3& coefficients) {
-    const bool custom = detector == EdgeDetector::Custom;
+    const bool custom = detector == EdgeDetector::Custom && sizeof(T) == 1;
     const bool vectorExact = !custom || customVectorIsExact(coefficients);
     const bool mmxExact = !custom || customMmxIsExact(coefficients);
     return kernelListOf<T>(
@@ -61,6 +66,8 @@ KernelList<EdgeKernel<T>> edgeKernels(EdgeDetector detector, const Coefficients3
         });
 }
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class EdgeFilter : public PerPlaneFilter {
 public:
     static constexpr const char* name = "px_edge";
@@ -73,7 +80,7 @@ protected:
                       const Plane& src3, int32_t width, int32_t height) override;
 
 private:
-    KernelList<EdgeKernel<uint8_t>> kernels;
+    KernelList<EdgeKernel<T>> kernels;
     int32_t thY1 = 10, thY2 = 10, thC1 = 10, thC2 = 10;
     Coefficients3x3 coefficients_;
 };

@@ -10,17 +10,20 @@ struct Position {
 };
 }  // namespace
 
-void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
-                  int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height) {
+template <class T>
+void hysteresis_c(T* dst, int32_t dstPitch, const T* seed, int32_t seedPitch, const T* growth, int32_t growthPitch,
+                  uint8_t* visited, int32_t width, int32_t height, int32_t bits) {
     if (width <= 0 || height <= 0) return;
     const size_t w = static_cast<size_t>(width);
-    for (int32_t y = 0; y < height; ++y) std::memset(dst + static_cast<intptr_t>(y) * dstPitch, 0, w);
+    const T max = static_cast<T>(sampleMax(bits));
+    auto rowOf = [](auto* plane, int32_t pitch, int32_t y) { return advance(plane, static_cast<intptr_t>(y) * pitch); };
+    for (int32_t y = 0; y < height; ++y) std::memset(rowOf(dst, dstPitch, y), 0, w * sizeof(T));
     std::memset(visited, 0, w * static_cast<size_t>(height));
 
-    auto growthAt = [&](int32_t x, int32_t y) { return growth[static_cast<intptr_t>(y) * growthPitch + x]; };
+    auto growthAt = [&](int32_t x, int32_t y) { return rowOf(growth, growthPitch, y)[x]; };
     auto mark = [&](int32_t x, int32_t y) {
         visited[static_cast<size_t>(y) * w + x] = 255;
-        dst[static_cast<intptr_t>(y) * dstPitch + x] = 255;
+        rowOf(dst, dstPitch, y)[x] = max;
     };
 
     // Pending positions of the region being grown, last in first out. Every position is marked
@@ -28,8 +31,8 @@ void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t s
     // being a heap list, a region as large as the plane costs memory, not stack.
     std::vector<Position> pending;
     for (int32_t sy = 0; sy < height; ++sy) {
-        const uint8_t* seedRow = seed + static_cast<intptr_t>(sy) * seedPitch;
-        const uint8_t* growthRow = growth + static_cast<intptr_t>(sy) * growthPitch;
+        const T* seedRow = rowOf(seed, seedPitch, sy);
+        const T* growthRow = rowOf(growth, growthPitch, sy);
         const uint8_t* visitedRow = visited + static_cast<size_t>(sy) * w;
         for (int32_t sx = 0; sx < width; ++sx) {
             if (visitedRow[sx] || !seedRow[sx] || !growthRow[sx]) continue;
@@ -51,8 +54,13 @@ void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t s
     }
 }
 
+template void hysteresis_c<uint8_t>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t, uint8_t*,
+                                    int32_t, int32_t, int32_t);
+template void hysteresis_c<uint16_t>(uint16_t*, int32_t, const uint16_t*, int32_t, const uint16_t*, int32_t, uint8_t*,
+                                     int32_t, int32_t, int32_t);
+
 namespace {
-const HysteresisVariantSet kHysteresisPlain = {0, 0, 0, {&hysteresis_c}, {}};
+const HysteresisVariantSet kHysteresisPlain = {0, 0, 0, {&hysteresis_c<uint8_t>}, {&hysteresis_c<uint16_t>}};
 const HysteresisVariantSet* const kSets[] = {&kHysteresisPlain,
 #if PELLIX_X86
                                              &kHysteresisSse2, &kHysteresisAvx2, &kHysteresisAvx512
@@ -62,15 +70,18 @@ const HysteresisVariantSet* const kSets[] = {&kHysteresisPlain,
 
 const VariantTable<HysteresisKernels> kHysteresisVariants = variantTable(kSets);
 
-Signature HysteresisFilter::signature() {
+template <class T>
+Signature HysteresisFilter<T>::signature() {
     Signature s{clipParam(), clipParam()};
     appendCommonParams(s);
     return s;
 }
 
-HysteresisFilter::HysteresisFilter(const ParamValues& params) : PlaneFilter(params) {}
+template <class T>
+HysteresisFilter<T>::HysteresisFilter(const ParamValues& params) : PlaneFilter(params) {}
 
-uint8_t* HysteresisFilter::visitedMap() {
+template <class T>
+uint8_t* HysteresisFilter<T>::visitedMap() {
     if (!visitedReady) {
         visited.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
         visitedReady = true;
@@ -78,23 +89,30 @@ uint8_t* HysteresisFilter::visitedMap() {
     return visited.data();
 }
 
-void HysteresisFilter::run(const KernelQuery& q, const Plane& dst, const Plane& seed, const Plane& growth,
-                           int32_t width, int32_t height) {
-    kernels.select(q)(dst.ptr, dst.pitch, seed.ptr, seed.pitch, growth.ptr, growth.pitch, visitedMap(), width,
-                      height);
+template <class T>
+void HysteresisFilter<T>::run(const KernelQuery& q, const Plane& dst, const Plane& seed, const Plane& growth,
+                              int32_t width, int32_t height) {
+    kernels.select(q)(dst.samples<T>(), dst.pitch, seed.samples<const T>(), seed.pitch, growth.samples<const T>(),
+                      growth.pitch, visitedMap(), width, height, bits);
 }
 
-void HysteresisFilter::processY(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
+template <class T>
+void HysteresisFilter<T>::processY(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
                                 const Plane&) {
     run(q, d, seed, growth, w, h);
 }
-void HysteresisFilter::processU(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
+template <class T>
+void HysteresisFilter<T>::processU(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
                                 const Plane&) {
     run(q, d, seed, growth, wc, hc);
 }
-void HysteresisFilter::processV(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
+template <class T>
+void HysteresisFilter<T>::processV(const KernelQuery& q, const Plane& d, const Plane& seed, const Plane& growth,
                                 const Plane&) {
     run(q, d, seed, growth, wc, hc);
 }
+
+template class HysteresisFilter<uint8_t>;
+template class HysteresisFilter<uint16_t>;
 
 }  // namespace Pellix

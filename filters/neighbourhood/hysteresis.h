@@ -1,5 +1,5 @@
 // px_hysteresis: every 8-connected region of non-zero growth-mask pixels that holds at least one
-// pixel non-zero in both masks becomes 255; everything else becomes 0.
+// pixel non-zero in both masks becomes max (255 at 8 bits); everything else becomes 0.
 #pragma once
 
 #include <vector>
@@ -9,13 +9,15 @@
 
 namespace Pellix {
 
-// `visited` holds at least width x height bytes; its contents on entry do not matter.
+// `visited` holds at least width x height bytes; its contents on entry do not matter. The output
+// samples are 0 and 2^bits - 1.
 template <class T>
 using HysteresisKernel = void (*)(T* dst, int32_t dstPitch, const T* seed, int32_t seedPitch, const T* growth,
-                                  int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
+                                  int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height, int32_t bits);
 
-void hysteresis_c(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
-                  int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height);
+template <class T>
+void hysteresis_c(T* dst, int32_t dstPitch, const T* seed, int32_t seedPitch, const T* growth, int32_t growthPitch,
+                  uint8_t* visited, int32_t width, int32_t height, int32_t bits);
 
 template <class T>
 struct HysteresisKernels {
@@ -34,6 +36,8 @@ KernelList<HysteresisKernel<T>> hysteresisKernels() {
     return kernelListOf<T>(kHysteresisVariants, [](const HysteresisKernels<T>& k) { return k.hysteresis; });
 }
 
+// At 8 bits (T = uint8_t) and from 9 to 16 bits (T = uint16_t).
+template <class T>
 class HysteresisFilter : public PlaneFilter {
 public:
     static constexpr const char* name = "px_hysteresis";
@@ -55,7 +59,7 @@ private:
     void run(const KernelQuery& query, const Plane& dst, const Plane& seed, const Plane& growth, int32_t width,
              int32_t height);
 
-    KernelList<HysteresisKernel<uint8_t>> kernels = hysteresisKernels<uint8_t>();
+    KernelList<HysteresisKernel<T>> kernels = hysteresisKernels<T>();
     std::vector<uint8_t> visited;
     bool visitedReady = false;
 };

@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const HysteresisVariantSet kHysteresisAvx2 = vectorSet<HysteresisKernels>(CpuAVX2, {&hysteresisKernel<Avx2>});
+extern const HysteresisVariantSet kHysteresisAvx2 = hysteresisSet<Avx2>(CpuAVX2);
 
 }  // namespace Pellix
 

@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const HysteresisVariantSet kHysteresisAvx512 = vectorSet<HysteresisKernels>(CpuAVX512, {&hysteresisKernel<Avx512>});
+extern const HysteresisVariantSet kHysteresisAvx512 = hysteresisSet<Avx512>(CpuAVX512);
 
 }  // namespace Pellix
 

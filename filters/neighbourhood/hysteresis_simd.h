@@ -1,15 +1,16 @@
 // px_hysteresis for one register width, written against the vector structs of framework/vec and
 // instantiated once per instruction-set file.
 //
-// The two masks become bit rows (a vector compare and a byte-to-bit gather per vector). The
+// The two masks become bit rows (a vector compare and a sample-to-bit gather per vector, on bytes or
+// on 16-bit samples). The
 // regions then grow a whole row at a time: a stale row is brought up to date with the rows above
 // and below by taking every growth span that holds a seed bit or touches a reached bit of the
 // row or, diagonally included, of the rows next to it. A row that reaches new bits makes its two
 // neighbours stale. Sweeps go down and up in turn over the stale rows, so a region is complete
 // after about as many sweeps as its paths change vertical direction: two or three for blobs and
 // dense masks, more for a winding line, whose rest after kSweeps is grown span by span
-// (hysteresis_bits.h). Last, the reached bits are spread back into 0 and 255 bytes, every output
-// byte written once.
+// (hysteresis_bits.h). Last, the reached bits are spread back into samples of 0 and max, every
+// output sample written once.
 //
 // Within a row, spans are filled upwards by a carry: adding the touched bits t to the growth bits
 // g clears each span from its lowest touched bit up and carries out of its top, so
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 
+#include "filters/neighbourhood/hysteresis.h"
 #include "filters/neighbourhood/hysteresis_bits.h"
 #include "framework/scratch.h"
 
@@ -35,7 +37,6 @@ public:
     using V = typename Vec::V;
     static constexpr int kSweeps = 64;
     static constexpr size_t kVectorWords = Vec::kBytes / 8;
-    static constexpr uint64_t kLaneBits = Vec::kBytes == 64 ? ~uint64_t(0) : (uint64_t(1) << Vec::kBytes) - 1;
 
     // Rows of `words` data words after one zero word, padded with zero words to a whole number
     // of vectors and one vector more: the vector loops run over the data rounded up to whole
@@ -62,22 +63,26 @@ public:
         for (uint64_t* p = reached_ - 1; p < scratch + scratchWords(width, height); ++p) *p = 0;
     }
 
-    void readMasks(const uint8_t* seed, int32_t seedPitch, const uint8_t* growth, int32_t growthPitch) {
+    // T is uint8_t or uint16_t: a vector holds kBytes samples or kBytes / 2.
+    template <class T>
+    void readMasks(const T* seed, int32_t seedPitch, const T* growth, int32_t growthPitch) {
+        constexpr int32_t kSamples = Vec::kBytes / static_cast<int32_t>(sizeof(T));
         for (int32_t y = 0; y < height_; ++y) {
-            const uint8_t* g = growth + static_cast<intptr_t>(y) * growthPitch;
-            const uint8_t* s = seed + static_cast<intptr_t>(y) * seedPitch;
+            const T* g = advance(growth, static_cast<intptr_t>(y) * growthPitch);
+            const T* s = advance(seed, static_cast<intptr_t>(y) * seedPitch);
             uint64_t* gw = row(growth_, y);
             uint64_t* sw = row(seeds_, y);
             uint64_t any = 0;
             for (int32_t x0 = 0; x0 < width_; x0 += 64) {
                 uint64_t gBits = 0, sBits = 0;
                 int32_t k = 0;
-                for (; k < 64 && x0 + k + Vec::kBytes <= width_; k += Vec::kBytes)
-                    gather(Vec::load(g + x0 + k), Vec::load(s + x0 + k), k, gBits, sBits);
+                for (; k < 64 && x0 + k + kSamples <= width_; k += kSamples)
+                    gather<T>(load(g + x0 + k), load(s + x0 + k), k, gBits, sBits);
                 if constexpr (Vec::kMasked) {
                     if (k < 64 && x0 + k < width_) {
-                        const int32_t n = width_ - x0 - k;
-                        gather(Vec::loadPartial(g + x0 + k, n), Vec::loadPartial(s + x0 + k, n), k, gBits, sBits);
+                        const int32_t n = (width_ - x0 - k) * static_cast<int32_t>(sizeof(T));
+                        gather<T>(Vec::loadPartial(bytes(g + x0 + k), n), Vec::loadPartial(bytes(s + x0 + k), n), k,
+                                  gBits, sBits);
                     }
                 } else {
                     for (; k < 64 && x0 + k < width_; ++k) {
@@ -124,17 +129,28 @@ public:
         growSpans(growth_, reached_, stride_, width_, height_, requeue_);
     }
 
-    void writeMask(uint8_t* dst, int32_t dstPitch) const {
+    // Reached samples become max (255 for bytes), the others 0.
+    template <class T>
+    void writeMask(T* dst, int32_t dstPitch, int32_t max) const {
+        constexpr int32_t kSamples = Vec::kBytes / static_cast<int32_t>(sizeof(T));
+        constexpr uint64_t kBits = kSamples == 64 ? ~uint64_t(0) : (uint64_t(1) << kSamples) - 1;
+        const V top = sizeof(T) == 1 ? Vec::ones() : Vec::set1_16(static_cast<int16_t>(max));
+        auto spread = [&](uint64_t bits) __attribute__((always_inline)) {
+            if constexpr (sizeof(T) == 1) return Vec::fromBits(bits);
+            else return Vec::and_(Vec::fromBits16(bits), top);
+        };
         for (int32_t y = 0; y < height_; ++y) {
             const uint64_t* r = row(reached_, y);
-            uint8_t* out = dst + static_cast<intptr_t>(y) * dstPitch;
+            T* out = advance(dst, static_cast<intptr_t>(y) * dstPitch);
             int32_t x = 0;
-            for (; x + Vec::kBytes <= width_; x += Vec::kBytes)
-                Vec::store(out + x, Vec::fromBits((r[x / 64] >> (x % 64)) & kLaneBits));
+            for (; x + kSamples <= width_; x += kSamples)
+                Vec::store(bytes(out + x), spread((r[x / 64] >> (x % 64)) & kBits));
             if constexpr (Vec::kMasked) {
-                if (x < width_) Vec::storePartial(out + x, Vec::fromBits(r[x / 64] >> (x % 64)), width_ - x);
+                if (x < width_)
+                    Vec::storePartial(bytes(out + x), spread(r[x / 64] >> (x % 64)),
+                                      (width_ - x) * static_cast<int32_t>(sizeof(T)));
             } else {
-                for (; x < width_; ++x) out[x] = (r[x / 64] >> (x % 64)) & 1 ? 255 : 0;
+                for (; x < width_; ++x) out[x] = (r[x / 64] >> (x % 64)) & 1 ? static_cast<T>(max) : T(0);
             }
         }
     }
@@ -143,16 +159,30 @@ private:
     uint64_t* row(uint64_t* plane, int32_t y) const { return plane + static_cast<size_t>(y) * stride_; }
     const uint64_t* row(const uint64_t* plane, int32_t y) const { return plane + static_cast<size_t>(y) * stride_; }
 
-    // Bits of the non-zero samples of kBytes growth samples at bit k, and of those non-zero in
-    // both masks.
+    // Bits of the non-zero samples of one vector of growth samples at bit k, and of those non-zero
+    // in both masks.
+    template <class T>
     static void gather(V growth, V seed, int32_t k, uint64_t& growthBits, uint64_t& seedBits) {
-        const uint64_t noGrowth = Vec::toBits(Vec::eq_8(growth, Vec::zero()));
-        const uint64_t noSeed = Vec::toBits(Vec::eq_8(seed, Vec::zero()));
-        growthBits |= (~noGrowth & kLaneBits) << k;
-        seedBits |= (~(noGrowth | noSeed) & kLaneBits) << k;
+        constexpr int32_t kSamples = Vec::kBytes / static_cast<int32_t>(sizeof(T));
+        constexpr uint64_t kBits = kSamples == 64 ? ~uint64_t(0) : (uint64_t(1) << kSamples) - 1;
+        uint64_t noGrowth, noSeed;
+        if constexpr (sizeof(T) == 1) {
+            noGrowth = Vec::toBits(Vec::eq_8(growth, Vec::zero()));
+            noSeed = Vec::toBits(Vec::eq_8(seed, Vec::zero()));
+        } else {
+            noGrowth = Vec::toBits16(Vec::eq_16(growth, Vec::zero()));
+            noSeed = Vec::toBits16(Vec::eq_16(seed, Vec::zero()));
+        }
+        growthBits |= (~noGrowth & kBits) << k;
+        seedBits |= (~(noGrowth | noSeed) & kBits) << k;
     }
 
-    static V load(const uint64_t* p) { return Vec::load(reinterpret_cast<const uint8_t*>(p)); }
+    template <class T>
+    static const uint8_t* bytes(const T* p) { return reinterpret_cast<const uint8_t*>(p); }
+    template <class T>
+    static uint8_t* bytes(T* p) { return reinterpret_cast<uint8_t*>(p); }
+    template <class T>
+    static V load(const T* p) { return Vec::load(bytes(p)); }
     static void store(uint64_t* p, V v) { Vec::store(reinterpret_cast<uint8_t*>(p), v); }
 
     void markStale(int32_t y) {
@@ -255,9 +285,9 @@ private:
 // The kernel of every SIMD level from SSE2 up (HysteresisKernel's contract). The bit planes live
 // in the visited map where they fit (areas at least a few hundred samples wide), else in the
 // thread's scratch memory.
-template <class Vec>
-void hysteresisKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32_t seedPitch, const uint8_t* growth,
-                      int32_t growthPitch, uint8_t* visited, int32_t width, int32_t height) {
+template <class Vec, class T>
+void hysteresisKernel(T* dst, int32_t dstPitch, const T* seed, int32_t seedPitch, const T* growth, int32_t growthPitch,
+                      uint8_t* visited, int32_t width, int32_t height, int32_t bits) {
     if (width <= 0 || height <= 0) return;
     using Bits = HysteresisBits<Vec>;
     const size_t words = Bits::scratchWords(width, height);
@@ -266,10 +296,15 @@ void hysteresisKernel(uint8_t* dst, int32_t dstPitch, const uint8_t* seed, int32
     if (aligned - reinterpret_cast<uintptr_t>(visited) + words * sizeof(uint64_t) >
         static_cast<size_t>(width) * static_cast<size_t>(height))
         scratch = reinterpret_cast<uint64_t*>(threadScratch(words * sizeof(uint64_t)));
-    Bits bits(scratch, width, height);
-    bits.readMasks(seed, seedPitch, growth, growthPitch);
-    bits.grow();
-    bits.writeMask(dst, dstPitch);
+    Bits b(scratch, width, height);
+    b.readMasks(seed, seedPitch, growth, growthPitch);
+    b.grow();
+    b.writeMask(dst, dstPitch, sampleMax(bits));
+}
+
+template <class Vec>
+constexpr HysteresisVariantSet hysteresisSet(CpuFlag flag) {
+    return vectorSet<HysteresisKernels>(flag, {&hysteresisKernel<Vec, uint8_t>}, {&hysteresisKernel<Vec, uint16_t>});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const HysteresisVariantSet kHysteresisSse2 = vectorSet<HysteresisKernels>(CpuSSE2, {&hysteresisKernel<Sse2>});
+extern const HysteresisVariantSet kHysteresisSse2 = hysteresisSet<Sse2>(CpuSSE2);
 
 }  // namespace Pellix
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "framework/window3x3.h"
 
@@ -9,7 +10,9 @@ namespace Pellix {
 
 namespace {
 
-inline uint8_t toSample(int32_t v) { return static_cast<uint8_t>(v <= 0 ? 0 : v > 255 ? 255 : v); }
+// Bytes keep every sum within 32 bits; 16-bit samples need 64 (nine products of up to 2^15 * 2^16).
+template <class T>
+using BlurSum = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
 
 // Each mode gets the window q (q[4] the centre p), the map sample m and the block. The terms are
 // written out so that the compiler keeps them in registers, and closeness never becomes a branch
@@ -18,48 +21,59 @@ inline uint8_t toSample(int32_t v) { return static_cast<uint8_t>(v <= 0 ? 0 : v 
 // would otherwise branch.
 inline int32_t closeMask(int32_t q, int32_t p, int32_t m) { return -static_cast<int32_t>(std::abs(q - p) < m); }
 
+template <class T>
 struct ReplaceBlur {
-    static int32_t blur(const uint8_t* q, int32_t m, const Coefficients3x3& k) {
+    static BlurSum<T> blur(const T* q, int32_t m, const Coefficients3x3& k) {
+        using S = BlurSum<T>;
         const int32_t p = q[4];
-        auto term = [&](int i) { return k.c[i] * (std::abs(q[i] - p) < m ? q[i] : p); };
-        const int32_t sum = term(0) + term(1) + term(2) + term(3) + k.c[4] * p + term(5) + term(6) + term(7) + term(8);
+        auto term = [&](int i) { return S{k.c[i]} * (std::abs(q[i] - p) < m ? q[i] : p); };
+        const S sum = term(0) + term(1) + term(2) + term(3) + S{k.c[4]} * p + term(5) + term(6) + term(7) + term(8);
         return (sum + k.n / 2) / k.n;
     }
 };
+template <class T>
 struct DumpBlur {
-    static int32_t blur(const uint8_t* q, int32_t m, const Coefficients3x3& k) {
+    static BlurSum<T> blur(const T* q, int32_t m, const Coefficients3x3& k) {
+        using S = BlurSum<T>;
         const int32_t p = q[4];
         auto taken = [&](int i) { return k.c[i] & closeMask(q[i], p, m); };
         const int32_t t0 = taken(0), t1 = taken(1), t2 = taken(2), t3 = taken(3), t5 = taken(5), t6 = taken(6),
                       t7 = taken(7), t8 = taken(8);
         const int32_t weight = k.c[4] + t0 + t1 + t2 + t3 + t5 + t6 + t7 + t8;
-        const int32_t sum = k.c[4] * p + t0 * q[0] + t1 * q[1] + t2 * q[2] + t3 * q[3] + t5 * q[5] + t6 * q[6] +
-                            t7 * q[7] + t8 * q[8];
+        const S sum = S{k.c[4]} * p + S{t0} * q[0] + S{t1} * q[1] + S{t2} * q[2] + S{t3} * q[3] + S{t5} * q[5] +
+                      S{t6} * q[6] + S{t7} * q[7] + S{t8} * q[8];
         return weight == 0 ? p : (sum + weight / 2) / weight;
     }
 };
 
-template <class Mode>
-void mappedBlurRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
-                    int32_t mapPitch, const Coefficients3x3& k, int32_t width, int32_t height) {
-    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height, [&](const uint8_t* q, int32_t x, int32_t y) {
-        return toSample(Mode::blur(q, map[static_cast<intptr_t>(y) * mapPitch + x], k));
+template <template <class> class Mode, class T>
+void mappedBlurRows(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const T* map, int32_t mapPitch,
+                    const Coefficients3x3& k, int32_t width, int32_t height, int32_t bits) {
+    const BlurSum<T> max = sampleMax(bits);
+    forEachWindow3x3(dst, dstPitch, src, srcPitch, width, height, [&](const T* q, int32_t x, int32_t y) {
+        const BlurSum<T> v = Mode<T>::blur(q, advance(map, static_cast<intptr_t>(y) * mapPitch)[x], k);
+        return static_cast<T>(v <= 0 ? 0 : v > max ? max : v);
     });
 }
 
 }  // namespace
 
-void mappedBlurReplace_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
-                         int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height) {
-    mappedBlurRows<ReplaceBlur>(dst, dstPitch, src, srcPitch, map, mapPitch, *k, width, height);
+template <class T>
+void mappedBlurReplace_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const T* map, int32_t mapPitch,
+                         const Coefficients3x3* k, int32_t width, int32_t height, int32_t bits) {
+    mappedBlurRows<ReplaceBlur>(dst, dstPitch, src, srcPitch, map, mapPitch, *k, width, height, bits);
 }
-void mappedBlurDump_c(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
-                      int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height) {
-    mappedBlurRows<DumpBlur>(dst, dstPitch, src, srcPitch, map, mapPitch, *k, width, height);
+template <class T>
+void mappedBlurDump_c(T* dst, int32_t dstPitch, const T* src, int32_t srcPitch, const T* map, int32_t mapPitch,
+                      const Coefficients3x3* k, int32_t width, int32_t height, int32_t bits) {
+    mappedBlurRows<DumpBlur>(dst, dstPitch, src, srcPitch, map, mapPitch, *k, width, height, bits);
 }
 
 namespace {
-const MappedBlurVariantSet kMappedBlurPlain = {0, 0, 0, {{&mappedBlurReplace_c, &mappedBlurDump_c}}, {}};
+// Instantiates every plain form (the vector kernels call them for what they leave).
+const MappedBlurVariantSet kMappedBlurPlain = {0, 0, 0,
+                                               {{&mappedBlurReplace_c<uint8_t>, &mappedBlurDump_c<uint8_t>}},
+                                               {{&mappedBlurReplace_c<uint16_t>, &mappedBlurDump_c<uint16_t>}}};
 const MappedBlurVariantSet* const kSets[] = {&kMappedBlurPlain,
 #if PELLIX_X86
                                              &kMappedBlurSse2, &kMappedBlurSsse3, &kMappedBlurAvx2, &kMappedBlurAvx512
@@ -78,30 +92,37 @@ bool mappedBlurVectorIsExact(const Coefficients3x3& coefficients, MappedBlurMode
 
 int16_t mappedBlurDefaultNormalisation(int16_t magnitudeSum) { return magnitudeSum; }
 
-Signature MappedBlurFilter::signature() {
+template <class T>
+Signature MappedBlurFilter<T>::signature() {
     Signature s{clipParam(), clipParam(), stringParam("kernel", "1 1 1 1 1 1 1 1 1"), stringParam("mode", "replace")};
     appendCommonParams(s);
     return s;
 }
 
-MappedBlurFilter::MappedBlurFilter(const ParamValues& params) : PerPlaneFilter(params) {
+template <class T>
+MappedBlurFilter<T>::MappedBlurFilter(const ParamValues& params) : PerPlaneFilter(params) {
     if (!readCoefficients3x3(params.get("kernel").text, &mappedBlurDefaultNormalisation, coefficients_)) {
         error = "px_mappedblur : unvalid kernel";
         return;
     }
     const std::string mode = params.get("mode").text;
     if (mode == "replace") {
-        kernels = mappedBlurKernels<uint8_t>(MappedBlurMode::Replace, coefficients_);
+        kernels = mappedBlurKernels<T>(MappedBlurMode::Replace, coefficients_);
     } else if (mode == "dump") {
-        kernels = mappedBlurKernels<uint8_t>(MappedBlurMode::Dump, coefficients_);
+        kernels = mappedBlurKernels<T>(MappedBlurMode::Dump, coefficients_);
     } else {
         error = "px_mappedblur : unvalid mode \"" + mode + "\" (use \"replace\" or \"dump\")";
     }
 }
 
-void MappedBlurFilter::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src1,
-                                    const Plane& src2, const Plane&, int32_t width, int32_t height) {
-    kernels.select(q)(dst.ptr, dst.pitch, src1.ptr, src1.pitch, src2.ptr, src2.pitch, &coefficients_, width, height);
+template <class T>
+void MappedBlurFilter<T>::processPlane(int, const KernelQuery& q, const Plane& dst, const Plane& src1,
+                                       const Plane& src2, const Plane&, int32_t width, int32_t height) {
+    kernels.select(q)(dst.samples<T>(), dst.pitch, src1.samples<const T>(), src1.pitch, src2.samples<const T>(),
+                      src2.pitch, &coefficients_, width, height, bits);
 }
+
+template class MappedBlurFilter<uint8_t>;
+template class MappedBlurFilter<uint16_t>;
 
 }  // namespace Pellix

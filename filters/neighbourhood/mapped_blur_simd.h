@@ -1,11 +1,16 @@
 // The vector kernels of px_mappedblur over the register width V (a struct of framework/vec),
-// driven by the vector 3x3 driver, for the blocks mappedBlurVectorIsExact accepts: every
-// weighted sum then fits 16-bit lanes (at most 255 * 128). Include this only from the
-// instruction-set files.
+// driven by the vector 3x3 driver. On bytes, for the blocks mappedBlurVectorIsExact accepts:
+// every weighted sum then fits 16-bit lanes (at most 255 * 128). On 16-bit samples, in their own
+// 16-bit lanes where the block's sums cannot leave them at the clip's depth, else in 32-bit
+// lanes. Include this only from the instruction-set files.
 #pragma once
+
+#include <algorithm>
+#include <climits>
 
 #include "filters/neighbourhood/division_simd.h"
 #include "filters/neighbourhood/mapped_blur.h"
+#include "filters/neighbourhood/weighted_sum_simd.h"
 #include "framework/window3x3_vector.h"
 
 namespace Pellix {
@@ -13,21 +18,42 @@ namespace Pellix {
 namespace mapped_blur_simd {
 
 // Which neighbours are close to the centre p: with r = m - 1, those from p - r to p + r
-// (saturating at 0 and 255), that is q itself when q is clamped to that range; a map sample of
-// 0 admits only samples equal to p, which `exact` then rules out too (replace needs no such
-// care: a neighbour equal to p counts as p either way).
-template <class V>
+// (saturating at 0 and the largest sample), that is q itself when q is clamped to that range; a
+// map sample of 0 admits only samples equal to p, which `exact` then rules out too (replace needs
+// no such care: a neighbour equal to p counts as p either way). S is the sample type: bytes or
+// 16-bit words.
+template <class V, class S = uint8_t>
 struct Closeness {
     using T = typename V::V;
+    static constexpr bool kWords = sizeof(S) == 2;
     T lo, hi, mapNonZero;
     Closeness(T p, T m) {
-        const T r = V::subs_u8(m, V::set1(1));
-        lo = V::subs_u8(p, r);
-        hi = V::adds_u8(p, r);
-        mapNonZero = V::xor_(V::maskToBytes(V::eq_8(m, V::zero())), V::ones());
+        if constexpr (kWords) {
+            const T r = V::subs_u16(m, V::set1_16(1));
+            lo = V::subs_u16(p, r);
+            hi = V::adds_u16(p, r);
+            mapNonZero = V::xor_(V::zeroWords(m), V::ones());
+        } else {
+            const T r = V::subs_u8(m, V::set1(1));
+            lo = V::subs_u8(p, r);
+            hi = V::adds_u8(p, r);
+            mapNonZero = V::xor_(V::maskToBytes(V::eq_8(m, V::zero())), V::ones());
+        }
     }
-    typename V::M close(T q) const { return V::eq_8(V::max_u8(V::min_u8(q, hi), lo), q); }
-    T exact(T q) const { return V::and_(V::maskToBytes(close(q)), mapNonZero); }  // 0xFF where close
+    typename V::M close(T q) const {
+        if constexpr (kWords) return V::eq_16(V::max_u16(V::min_u16(q, hi), lo), q);
+        else return V::eq_8(V::max_u8(V::min_u8(q, hi), lo), q);
+    }
+    // All ones in the sample's lane where close.
+    T exact(T q) const {
+        if constexpr (kWords) return V::and_(V::maskToWords(close(q)), mapNonZero);
+        else return V::and_(V::maskToBytes(close(q)), mapNonZero);
+    }
+    // Replace's values: q where close, p elsewhere.
+    T replaced(T q, T p) const {
+        if constexpr (kWords) return V::select16(close(q), q, p);
+        else return V::select(close(q), q, p);
+    }
 };
 
 template <class V, class = void>
@@ -76,11 +102,14 @@ struct WeightedSum {
     }
 };
 
-template <class V>
+template <class V, class S = uint8_t>
 struct MapRows {
-    const uint8_t* map;
+    const S* map;
     int32_t mapPitch;
-    typename V::V at(int32_t x, int32_t y) const { return V::load(map + static_cast<intptr_t>(y) * mapPitch + x); }
+    typename V::V at(int32_t x, int32_t y) const {
+        return V::load(reinterpret_cast<const S*>(reinterpret_cast<const uint8_t*>(map) +
+                                                  static_cast<intptr_t>(y) * mapPitch) + x);
+    }
 };
 
 // Replace: E = the sum of the weights times the close neighbours or the centre. With d = |n|
@@ -115,9 +144,7 @@ struct ReplaceOp {
         const T p = q[4];
         const Closeness<V> near(p, map.at(x, y));
         T s[9];
-        unrolled<9>([&](auto i) __attribute__((always_inline)) {
-            s[i] = i == 4 ? p : V::select(near.close(q[i]), q[i], p);
-        });
+        unrolled<9>([&](auto i) __attribute__((always_inline)) { s[i] = i == 4 ? p : near.replaced(q[i], p); });
         T lo, hi;
         sum(s, lo, hi);
         V::store(out + x, V::pack16(finish(lo), finish(hi)));
@@ -177,8 +204,8 @@ struct DumpOp {
 
 template <class V>
 void replaceVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
-                   int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height) {
-    auto plain = [&] { mappedBlurReplace_c(dst, dstPitch, src, srcPitch, map, mapPitch, k, width, height); };
+                   int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height, int32_t) {
+    auto plain = [&] { mappedBlurReplace_c(dst, dstPitch, src, srcPitch, map, mapPitch, k, width, height, 8); };
     const MapRows<V> rows{map, mapPitch};
     if (Divide15<V, true>::isPowerOfTwo(k->n < 0 ? -int32_t(k->n) : k->n)) {
         forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, ReplaceOp<V, true>(*k, rows), plain);
@@ -189,8 +216,8 @@ void replaceVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t s
 
 template <class V>
 void dumpVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPitch, const uint8_t* map,
-                int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height) {
-    auto plain = [&] { mappedBlurDump_c(dst, dstPitch, src, srcPitch, map, mapPitch, k, width, height); };
+                int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height, int32_t) {
+    auto plain = [&] { mappedBlurDump_c(dst, dstPitch, src, srcPitch, map, mapPitch, k, width, height, 8); };
     const MapRows<V> rows{map, mapPitch};
     bool negative = false;
     for (int16_t c : k->c) negative |= c < 0;
@@ -201,12 +228,212 @@ void dumpVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
     }
 }
 
+// --- 16-bit samples ---------------------------------------------------------------------------
+//
+// A block's sums reach at most reach * max (weightedSumReach, max the largest sample): within
+// 32767 they are summed in the samples' 16-bit lanes, within 2^31 - 1 (less the reach, for dump's
+// rounding) in 32-bit lanes, and beyond that the plain kernel runs.
+
+// Replace in 16-bit lanes: ReplaceOp's rule on the words themselves, the cap also keeping the
+// dividend within 2^15 - 1, and the quotient brought down to max.
+template <class V, bool PowerOfTwo>
+struct ReplaceWordsOp {
+    using T = typename V::V;
+    WordSum<V> sum;
+    T half, lowest, cap, max;
+    Divide15<V, PowerOfTwo> divide;
+    MapRows<V, uint16_t> map;
+
+    ReplaceWordsOp(const Coefficients3x3& k, int32_t largest, MapRows<V, uint16_t> rows)
+        : sum(ReplaceOp<V, PowerOfTwo>::signed_(k).c), divide(k.n < 0 ? -int32_t(k.n) : k.n), map(rows) {
+        const int32_t d = k.n < 0 ? -int32_t(k.n) : k.n;
+        half = V::set1_16(static_cast<int16_t>(d / 2));
+        lowest = V::set1_16(static_cast<int16_t>(-(d / 2)));
+        cap = V::set1_16(static_cast<int16_t>(std::min<int64_t>(int64_t{largest + 1} * d - 1, 32767) - d / 2));
+        max = V::set1_16(static_cast<int16_t>(largest));
+    }
+    __attribute__((always_inline)) void operator()(const T (&q)[9], uint16_t* out, int32_t x, int32_t y) const {
+        const T p = q[4];
+        const Closeness<V, uint16_t> near(p, map.at(x, y));
+        T s[9];
+        unrolled<9>([&](auto i) __attribute__((always_inline)) { s[i] = i == 4 ? p : near.replaced(q[i], p); });
+        const T e = V::min_i16(V::max_i16(sum(s), lowest), cap);
+        V::store(out + x, V::min_i16(divide(V::add_16(e, half)), max));
+    }
+};
+
+// Replace in 32-bit lanes: E negated for a negative n, raised to -h, capped at (max + 1) * d - 1 - h
+// (below 2^31), then (E + h) / d, at most max.
+template <class V, bool Biased, bool PowerOfTwo>
+struct ReplaceWideOp {
+    using T = typename V::V;
+    PairSum<V, Biased> sum;
+    T sign, half, lowest, cap;
+    Divide31<V, PowerOfTwo> divide;
+    MapRows<V, uint16_t> map;
+
+    ReplaceWideOp(const Coefficients3x3& k, int32_t largest, MapRows<V, uint16_t> rows)
+        : sum(k.c), divide(k.n < 0 ? -int32_t(k.n) : k.n), map(rows) {
+        const int32_t d = k.n < 0 ? -int32_t(k.n) : k.n;
+        sign = V::set1_32(k.n < 0 ? -1 : 0);
+        half = V::set1_32(d / 2);
+        lowest = V::set1_32(-(d / 2));
+        cap = V::set1_32(static_cast<int32_t>(int64_t{largest + 1} * d - 1 - d / 2));
+    }
+    __attribute__((always_inline)) T finish(T e) const {
+        e = V::sub_32(V::xor_(e, sign), sign);
+        return divide(V::add_32(V::min_i32(V::max_i32(e, lowest), cap), half));
+    }
+    __attribute__((always_inline)) void operator()(const T (&q)[9], uint16_t* out, int32_t x, int32_t y) const {
+        const T p = q[4];
+        const Closeness<V, uint16_t> near(p, map.at(x, y));
+        T s[9];
+        unrolled<9>([&](auto i) __attribute__((always_inline)) { s[i] = i == 4 ? p : near.replaced(q[i], p); });
+        T lo, hi;
+        sum(s, lo, hi);
+        V::store(out + x, V::packus_i32(finish(lo), finish(hi)));
+    }
+};
+
+// Dump on words: the close neighbours (0 for the others) and, where no weight remains, p.
+template <class V>
+struct DumpWords {
+    using T = typename V::V;
+    T taken[9];
+    T close[9];  // all ones where close; the centre always
+    DumpWords(const T (&q)[9], T m) {
+        const Closeness<V, uint16_t> near(q[4], m);
+        unrolled<9>([&](auto i) __attribute__((always_inline)) {
+            close[i] = i == 4 ? V::ones() : near.exact(q[i]);
+            taken[i] = V::and_(q[i], close[i]);
+        });
+    }
+    // blurred where noWeight is clear (0xFFFF/0 words), p where it is set.
+    static T orCentre(T noWeight, T p, T blurred) { return V::or_(V::and_(noWeight, p), V::andnot(blurred, noWeight)); }
+};
+
+// Dump in 16-bit lanes: v and u summed in them (|u| stays within the reach), then
+// (v + u / 2) / u in single precision as DumpOp does, clamped to 0..max.
+template <class V>
+struct DumpWordsOp {
+    using T = typename V::V;
+    WordSum<V> sum;
+    T weight[9];
+    T max;
+    MapRows<V, uint16_t> map;
+
+    DumpWordsOp(const Coefficients3x3& k, int32_t largest, MapRows<V, uint16_t> rows)
+        : sum(k.c), max(V::set1_16(static_cast<int16_t>(largest))), map(rows) {
+        for (int i = 0; i < 9; ++i) weight[i] = V::set1_16(k.c[i]);
+    }
+    static T divide(T x, T d) { return V::truncate(V::div_f32(V::toFloat(x), V::toFloat(d))); }
+    __attribute__((always_inline)) void operator()(const T (&q)[9], uint16_t* out, int32_t x, int32_t y) const {
+        const DumpWords<V> w(q, map.at(x, y));
+        T u = weight[4];
+        unrolled<9>([&](auto i) __attribute__((always_inline)) {
+            if constexpr (i != 4) u = V::add_16(u, V::and_(weight[i], w.close[i]));
+        });
+        const T noWeight = V::zeroWords(u);
+        const T d = V::sub_16(u, noWeight);  // 1 where u is 0
+        const T v = sum(w.taken);
+        const T halfU = V::template srai_16<1>(V::add_16(u, V::template srli_16<15>(u)));
+        auto part = [&](bool high) {
+            const T v32 = high ? V::widenHi_i16(v) : V::widenLo_i16(v);
+            const T h32 = high ? V::widenHi_i16(halfU) : V::widenLo_i16(halfU);
+            return divide(V::add_32(v32, h32), high ? V::widenHi_i16(d) : V::widenLo_i16(d));
+        };
+        const T blurred = V::min_i16(V::max_i16(V::packs_i32(part(false), part(true)), V::zero()), max);
+        V::store(out + x, DumpWords<V>::orCentre(noWeight, q[4], blurred));
+    }
+};
+
+// Dump in 32-bit lanes: v from the close neighbours, u from the weights of the close ones (the
+// same multiply-add over 0/1 words), and (v + u / 2) / u in double precision, clamped to 0..max.
+template <class V, bool Biased>
+struct DumpWideOp {
+    using T = typename V::V;
+    PairSum<V, Biased> sum;
+    PairSum<V, false> weights;
+    T max;
+    MapRows<V, uint16_t> map;
+
+    DumpWideOp(const Coefficients3x3& k, int32_t largest, MapRows<V, uint16_t> rows)
+        : sum(k.c), weights(k.c), max(V::set1_16(static_cast<int16_t>(largest))), map(rows) {}
+    static T quotient(T v, T u) {
+        const T x = V::add_32(v, V::template srai_32<1>(V::add_32(u, V::template srli_32<31>(u))));
+        return V::divTrunc_i32(x, V::sub_32(u, V::zeroDwords(u)));  // u of 0 divides by 1
+    }
+    __attribute__((always_inline)) void operator()(const T (&q)[9], uint16_t* out, int32_t x, int32_t y) const {
+        const DumpWords<V> w(q, map.at(x, y));
+        T ones[9];
+        const T one = V::set1_16(1);
+        unrolled<9>([&](auto i) __attribute__((always_inline)) { ones[i] = V::and_(w.close[i], one); });
+        T vLo, vHi, uLo, uHi;
+        sum(w.taken, vLo, vHi);
+        weights(ones, uLo, uHi);
+        const T noWeight = V::packs_i32(V::zeroDwords(uLo), V::zeroDwords(uHi));
+        const T blurred = V::min_u16(V::packus_i32(quotient(vLo, uLo), quotient(vHi, uHi)), max);
+        V::store(out + x, DumpWords<V>::orCentre(noWeight, q[4], blurred));
+    }
+};
+
+// Which lanes a 16-bit call sums in: 16 for words, 32 for 32-bit lanes, 0 for the plain kernel.
+inline int lanesFor(const Coefficients3x3& k, int32_t bits) {
+    const int64_t reach = weightedSumReach(k);
+    const int64_t max = sampleMax(bits);
+    return reach * max <= 32767 ? 16 : reach * (max + 1) <= INT32_MAX ? 32 : 0;
+}
+
+// The 16-bit kernel of either mode.
+template <class V, MappedBlurMode Mode>
+void blurVector16(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t srcPitch, const uint16_t* map,
+                  int32_t mapPitch, const Coefficients3x3* k, int32_t width, int32_t height, int32_t bits) {
+    constexpr bool replace = Mode == MappedBlurMode::Replace;
+    auto plain = [&] {
+        (replace ? &mappedBlurReplace_c<uint16_t> : &mappedBlurDump_c<uint16_t>)(dst, dstPitch, src, srcPitch, map,
+                                                                                 mapPitch, k, width, height, bits);
+    };
+    auto run = [&](const auto& op) {
+        forEachWindow3x3Vector<V>(dst, dstPitch, src, srcPitch, width, height, op, plain);
+    };
+    const MapRows<V, uint16_t> rows{map, mapPitch};
+    const int32_t max = sampleMax(bits);
+    const bool powerOfTwo = Divide15<V, true>::isPowerOfTwo(k->n < 0 ? -int32_t(k->n) : k->n);
+    const int lanes = lanesFor(*k, bits);
+    const bool biased = bits == 16;  // the multiply-add takes signed words
+    if (lanes == 16) {
+        if constexpr (replace) {
+            withBool(powerOfTwo, [&](auto shift) { run(ReplaceWordsOp<V, decltype(shift)::value>(*k, max, rows)); });
+        } else {
+            run(DumpWordsOp<V>(*k, max, rows));
+        }
+    } else if (lanes == 32) {
+        withBool(biased, [&](auto b) {
+            if constexpr (replace) {
+                withBool(powerOfTwo, [&](auto shift) {
+                    run(ReplaceWideOp<V, decltype(b)::value, decltype(shift)::value>(*k, max, rows));
+                });
+            } else {
+                run(DumpWideOp<V, decltype(b)::value>(*k, max, rows));
+            }
+        });
+    } else {
+        plain();
+    }
+}
+
 }  // namespace mapped_blur_simd
 
-// The kernels of one instruction set, constant-initialised (see morphology_simd.h).
-template <class V>
+// The kernels of one instruction set, constant-initialised (see morphology_simd.h); Bytes only
+// leaves the 16-bit ones out (a set whose instructions add nothing to them).
+template <class V, bool BytesOnly = false>
 constexpr MappedBlurVariantSet mappedBlurSet(CpuFlag flag) {
-    return vectorSet<MappedBlurKernels>(flag, {{&mapped_blur_simd::replaceVector<V>, &mapped_blur_simd::dumpVector<V>}});
+    using namespace mapped_blur_simd;
+    if constexpr (BytesOnly) return vectorSet<MappedBlurKernels>(flag, {{&replaceVector<V>, &dumpVector<V>}});
+    else
+        return vectorSet<MappedBlurKernels>(flag, {{&replaceVector<V>, &dumpVector<V>}},
+                                            {{&blurVector16<V, MappedBlurMode::Replace>,
+                                              &blurVector16<V, MappedBlurMode::Dump>}});
 }
 
 }  // namespace Pellix

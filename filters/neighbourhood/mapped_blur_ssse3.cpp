@@ -8,7 +8,7 @@
 
 namespace Pellix {
 
-extern const MappedBlurVariantSet kMappedBlurSsse3 = mappedBlurSet<Ssse3>(CpuSSSE3);
+extern const MappedBlurVariantSet kMappedBlurSsse3 = mappedBlurSet<Ssse3, true>(CpuSSSE3);
 
 }  // namespace Pellix
 

@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MotionVariantSet kMotionAvx2 = vectorSet<MotionKernels>(CpuAVX2, {&motionKernel<Avx2>});
+extern const MotionVariantSet kMotionAvx2 = motionSet<Avx2>(CpuAVX2);
 
 }  // namespace Pellix
 

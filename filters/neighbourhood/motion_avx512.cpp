@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MotionVariantSet kMotionAvx512 = vectorSet<MotionKernels>(CpuAVX512, {&motionKernel<Avx512>});
+extern const MotionVariantSet kMotionAvx512 = motionSet<Avx512>(CpuAVX512);
 
 }  // namespace Pellix
 

@@ -29,9 +29,10 @@ __attribute__((target("mmx,sse"))) uint64_t sumAbsDiff_isse(const uint8_t* a, in
 
 __attribute__((target("mmx,sse"))) bool motion_isse(uint8_t* dst, int32_t dstPitch, const uint8_t* prev,
                                                     int32_t prevPitch, int32_t low, int32_t high, int32_t thT,
-                                                    int32_t decision, int32_t fill, int32_t width, int32_t height) {
-    return motionPlane(&sumAbsDiff_isse, &motionDiff_mmx, &fillPlane_mmx, dst, dstPitch, prev, prevPitch, low, high,
-                       thT, decision, fill, width, height);
+                                                    int32_t decision, int32_t fill, int32_t width, int32_t height,
+                                                    int32_t bits) {
+    return motionPlane<uint8_t>(&sumAbsDiff_isse, &motionDiff_mmx, &fillPlane_mmx, dst, dstPitch, prev, prevPitch, low,
+                                high, thT, decision, fill, width, height, bits);
 }
 
 }  // namespace Pellix

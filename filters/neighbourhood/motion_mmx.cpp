@@ -12,7 +12,7 @@ namespace Pellix {
 
 __attribute__((target("mmx"))) void motionDiff_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* prev,
                                                    int32_t prevPitch, int32_t low, int32_t high, int32_t width,
-                                                   int32_t height) {
+                                                   int32_t height, int32_t) {
     const __m64 t1 = _mm_set1_pi8(static_cast<char>(low)), t2 = _mm_set1_pi8(static_cast<char>(high));
     combineRows<NoPrefetch>(
         dst, dstPitch, prev, prevPitch, width, height,
@@ -25,9 +25,10 @@ __attribute__((target("mmx"))) void motionDiff_mmx(uint8_t* dst, int32_t dstPitc
 
 __attribute__((target("mmx"))) bool motion_mmx(uint8_t* dst, int32_t dstPitch, const uint8_t* prev,
                                                int32_t prevPitch, int32_t low, int32_t high, int32_t thT,
-                                               int32_t decision, int32_t fill, int32_t width, int32_t height) {
-    return motionPlane(&sumAbsDiff_c, &motionDiff_mmx, &fillPlane_mmx, dst, dstPitch, prev, prevPitch, low, high,
-                       thT, decision, fill, width, height);
+                                               int32_t decision, int32_t fill, int32_t width, int32_t height,
+                                               int32_t bits) {
+    return motionPlane<uint8_t>(&sumAbsDiff_c<uint8_t>, &motionDiff_mmx, &fillPlane_mmx, dst, dstPitch, prev,
+                                prevPitch, low, high, thT, decision, fill, width, height, bits);
 }
 
 }  // namespace Pellix

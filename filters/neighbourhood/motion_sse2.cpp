@@ -7,7 +7,7 @@
 
 namespace Pellix {
 
-extern const MotionVariantSet kMotionSse2 = vectorSet<MotionKernels>(CpuSSE2, {&motionKernel<Sse2>});
+extern const MotionVariantSet kMotionSse2 = motionSet<Sse2>(CpuSSE2);
 
 }  // namespace Pellix
 

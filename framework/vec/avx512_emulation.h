@@ -83,15 +83,32 @@ static inline simde__m512i pellix_emulated_mm512_mulhi_epu16(simde__m512i a, sim
     return Pellix::Avx512Emulation::vector(x);
 }
 
+// Lane by lane comparisons of 16-bit lanes, signed or not, into a mask.
+namespace Pellix {
+namespace {
+namespace Avx512Emulation {
+template <class Lane, class Compare>
+inline simde__mmask32 compareWords(simde__m512i a, simde__m512i b, Compare compare) {
+    const auto x = lanes<Lane>(a);
+    const auto y = lanes<Lane>(b);
+    simde__mmask32 m = 0;
+    for (int i = 0; i < 32; ++i)
+        if (compare(x.v[i], y.v[i])) m |= simde__mmask32(1) << i;
+    return m;
+}
+}  // namespace Avx512Emulation
+}  // namespace
+}  // namespace Pellix
+
 #undef _mm512_cmpgt_epi16_mask
 #define _mm512_cmpgt_epi16_mask pellix_emulated_mm512_cmpgt_epi16_mask
 static inline simde__mmask32 pellix_emulated_mm512_cmpgt_epi16_mask(simde__m512i a, simde__m512i b) {
-    const auto x = Pellix::Avx512Emulation::lanes<int16_t>(a);
-    const auto y = Pellix::Avx512Emulation::lanes<int16_t>(b);
-    simde__mmask32 m = 0;
-    for (int i = 0; i < 32; ++i)
-        if (x.v[i] > y.v[i]) m |= simde__mmask32(1) << i;
-    return m;
+    return Pellix::Avx512Emulation::compareWords<int16_t>(a, b, [](int16_t x, int16_t y) { return x > y; });
+}
+#undef _mm512_cmpeq_epi16_mask
+#define _mm512_cmpeq_epi16_mask pellix_emulated_mm512_cmpeq_epi16_mask
+static inline simde__mmask32 pellix_emulated_mm512_cmpeq_epi16_mask(simde__m512i a, simde__m512i b) {
+    return Pellix::Avx512Emulation::compareWords<uint16_t>(a, b, [](uint16_t x, uint16_t y) { return x == y; });
 }
 
 #undef _mm512_srai_epi32
@@ -109,6 +126,17 @@ static inline simde__m512i pellix_emulated_mm512_sra_epi32(simde__m512i a, __m12
     uint64_t n;
     std::memcpy(&n, &count, 8);
     return pellix_emulated_mm512_srai_epi32(a, n > 31 ? 32u : static_cast<unsigned int>(n));
+}
+
+// The 32-bit elements at base + index * scale, read as the instruction reads them.
+#undef _mm512_i32gather_epi32
+#define _mm512_i32gather_epi32 pellix_emulated_mm512_i32gather_epi32
+static inline simde__m512i pellix_emulated_mm512_i32gather_epi32(simde__m512i index, const void* base, int scale) {
+    const auto at = Pellix::Avx512Emulation::lanes<int32_t>(index);
+    Pellix::Avx512Emulation::Lanes<uint32_t> out;
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(&out.v[i], static_cast<const uint8_t*>(base) + static_cast<intptr_t>(at.v[i]) * scale, 4);
+    return Pellix::Avx512Emulation::vector(out);
 }
 
 #undef _mm512_reduce_add_epi64
@@ -229,6 +257,8 @@ inline Out convertLanes(In a) {
 }  // namespace
 }  // namespace Pellix
 
+#undef _mm512_cvtepu16_epi32
+#define _mm512_cvtepu16_epi32 Pellix::Avx512Emulation::convertLanes<uint32_t, uint16_t, simde__m512i, simde__m256i>
 #undef _mm512_cvtepi32_pd
 #define _mm512_cvtepi32_pd Pellix::Avx512Emulation::convertLanes<double, int32_t, simde__m512d, simde__m256i>
 #undef _mm512_cvtps_pd

@@ -19,6 +19,8 @@ struct Avx2 {
 
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static V zero() { return _mm256_setzero_si256(); }
     static V ones() { return _mm256_set1_epi32(-1); }
     static V set1(uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
@@ -56,17 +58,23 @@ struct Avx2 {
 
     // As Sse2's, across the two 16-byte lanes: the byte that crosses between them comes from the
     // other lane through a lane swap.
+    template <int N = 1>
     static V shiftInFirst(V a) {
-        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 15);
-        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0xFF, 0, 0, 0, 0, 0, 0, 0)));
+        const V shifted = _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 16 - N);
+        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(N == 1 ? 0xFF : 0xFFFF, 0, 0, 0, 0, 0, 0, 0)));
     }
+    template <int N = 1>
     static V shiftInLast(V a) {
-        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 1);
-        return _mm256_or_si256(shifted,
-                               _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(0xFF000000u))));
+        const V shifted = _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, N);
+        const int top = static_cast<int>(N == 1 ? 0xFF000000u : 0xFFFF0000u);
+        return _mm256_or_si256(shifted, _mm256_and_si256(a, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, top)));
     }
-    static V shiftInPrevious(V prev, V cur) { return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15); }
-    static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 1); }
+    template <int N = 1>
+    static V shiftInPrevious(V prev, V cur) {
+        return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 16 - N);
+    }
+    template <int N = 1>
+    static V shiftInNext(V cur, V next) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, N); }
     // A 16-byte table in every 16-byte lane, and the lookup in it: byte i becomes the table's
     // byte at the low four bits of index byte i, or 0 where the index byte's top bit is set.
     static V broadcast16(const uint8_t* table) {
@@ -115,9 +123,29 @@ struct Avx2 {
     static M eq_16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     // As Sse2's, within each 16-byte lane.
     static V subs_u16(V a, V b) { return _mm256_subs_epu16(a, b); }
+    static V adds_u16(V a, V b) { return _mm256_adds_epu16(a, b); }
     static V min_u16(V a, V b) { return _mm256_min_epu16(a, b); }
     static V max_u16(V a, V b) { return _mm256_max_epu16(a, b); }
     static V zeroWords(V a) { return _mm256_cmpeq_epi16(a, zero()); }
+    static M le_u16(V a, V b) { return _mm256_cmpeq_epi16(_mm256_subs_epu16(a, b), zero()); }
+    static M gt_u16(V a, V b) { return _mm256_xor_si256(le_u16(a, b), ones()); }
+    static V select16(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    static V maskToWords(M m) { return m; }
+    static V absdiff_u16(V a, V b) { return _mm256_or_si256(_mm256_subs_epu16(a, b), _mm256_subs_epu16(b, a)); }
+    // As Sse2's: the pack works within each 16-byte lane, so the lanes' bits are put together.
+    static uint64_t toBits16(M m) {
+        const uint32_t b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(m, zero())));
+        return (b & 0xFF) | ((b >> 8) & 0xFF00);
+    }
+    static V fromBits16(uint64_t bits) {
+        const __m256i bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                              static_cast<int16_t>(0x8000));
+        return _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(static_cast<int16_t>(bits & 0xFFFF)), bit), bit);
+    }
+    static V load16to32(const uint8_t* p) {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V packOrderedU16(V a, V b) { return _mm256_permute4x64_epi64(packus_i32(a, b), 0xD8); }
     static V interleaveLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V interleaveHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     static V srl_32(V a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -132,6 +160,18 @@ struct Avx2 {
 
     static V add_32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V zeroDwords(V a) { return _mm256_cmpeq_epi32(a, zero()); }
+    static V max_i32(V a, V b) { return _mm256_max_epi32(a, b); }
+    static V min_i32(V a, V b) { return _mm256_min_epi32(a, b); }
+    static V abs_i32(V a) { return _mm256_abs_epi32(a); }
+    static V packus_i32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }  // as Sse2's
+    static V divTrunc_i32(V a, V b) {  // as Sse2's
+        const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)),
+                                                             _mm256_cvtepi32_pd(_mm256_castsi256_si128(b))));
+        const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
+                                                             _mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1))));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
     static V widenLo_16(V a) { return _mm256_unpacklo_epi16(a, zero()); }
     static V widenHi_16(V a) { return _mm256_unpackhi_epi16(a, zero()); }
     static V mullo_32(V a, V b) { return _mm256_mullo_epi32(a, b); }
@@ -148,6 +188,11 @@ struct Avx2 {
     static F toFloat(V a) { return _mm256_cvtepi32_ps(a); }
     static V truncate(F a) { return _mm256_cvttps_epi32(a); }
     static F div_f32(F a, F b) { return _mm256_div_ps(a, b); }
+    static F mul_f32(F a, F b) { return _mm256_mul_ps(a, b); }
+    // A table of kBytes / 4 floats, and the lookup in it: lane i becomes the table's lane at
+    // index lane i (0 to kBytes / 4 - 1), across the whole vector.
+    static F loadFloats(const float* p) { return _mm256_loadu_ps(p); }
+    static F lookup_f32(F table, V index) { return _mm256_permutevar8x32_ps(table, index); }
 
     static V sad_u8(V a, V b) { return _mm256_sad_epu8(a, b); }
     static uint64_t sumLanes64(V v) {
@@ -155,10 +200,18 @@ struct Avx2 {
         return static_cast<uint64_t>(_mm_cvtsi128_si64(s)) +
                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
     }
+
+    // Entries table[index] of the 32-bit indices, each in the low half of its lane. The gather
+    // reads 32 bits, the entry after too: a table needs one entry beyond its last index.
+    static V gather16(const uint16_t* table, V index) {
+        return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
+                                _mm256_set1_epi32(0xFFFF));
+    }
+    static V packus_32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
 };
 
-// Four doubles per vector as the real convolution takes them: 4 * kLanes bytes
-// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 truncated into bytes.
+// Four doubles per vector as the real convolution takes them: 4 * kLanes bytes (or 16-bit samples)
+// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 (65535.5) truncated into bytes (words).
 struct Avx2Double {
     using D = __m256d;
     static constexpr int kLanes = 4;
@@ -184,6 +237,18 @@ struct Avx2Double {
         const __m128i ab = _mm_packs_epi32(_mm256_cvttpd_epi32(a), _mm256_cvttpd_epi32(b));
         const __m128i cd = _mm_packs_epi32(_mm256_cvttpd_epi32(c), _mm256_cvttpd_epi32(d));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(ab, cd));
+    }
+    static void words4(const uint16_t* p, double* out) {
+        for (int i = 0; i < 2; ++i) {
+            const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * i)));
+            store(out + 2 * i * kLanes, _mm256_cvtepi32_pd(_mm256_castsi256_si128(w)));
+            store(out + (2 * i + 1) * kLanes, _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)));
+        }
+    }
+    static void storeWords4(uint16_t* p, D a, D b, D c, D d) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(_mm256_cvttpd_epi32(a), _mm256_cvttpd_epi32(b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8),
+                         _mm_packus_epi32(_mm256_cvttpd_epi32(c), _mm256_cvttpd_epi32(d)));
     }
 };
 

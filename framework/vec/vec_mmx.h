@@ -47,12 +47,20 @@ struct Mmx {
     static V select(M m, V a, V b) { return _mm_or_si64(_mm_and_si64(m, a), _mm_andnot_si64(m, b)); }
     static V maskToBytes(M m) { return m; }
 
-    static V shiftInFirst(V a) { return _mm_or_si64(_mm_slli_si64(a, 8), _mm_and_si64(a, _mm_cvtsi32_si64(0xFF))); }
-    static V shiftInLast(V a) {
-        return _mm_or_si64(_mm_srli_si64(a, 8), _mm_and_si64(a, _mm_slli_si64(_mm_cvtsi32_si64(0xFF), 56)));
+    // Samples of N bytes (1 or 2), as Sse2's.
+    template <int N = 1>
+    static V shiftInFirst(V a) {
+        return _mm_or_si64(_mm_slli_si64(a, 8 * N), _mm_and_si64(a, _mm_cvtsi32_si64(N == 1 ? 0xFF : 0xFFFF)));
     }
-    static V shiftInPrevious(V prev, V cur) { return _mm_or_si64(_mm_slli_si64(cur, 8), _mm_srli_si64(prev, 56)); }
-    static V shiftInNext(V cur, V next) { return _mm_or_si64(_mm_srli_si64(cur, 8), _mm_slli_si64(next, 56)); }
+    template <int N = 1>
+    static V shiftInLast(V a) {
+        const __m64 top = _mm_slli_si64(_mm_cvtsi32_si64(N == 1 ? 0xFF : 0xFFFF), 64 - 8 * N);
+        return _mm_or_si64(_mm_srli_si64(a, 8 * N), _mm_and_si64(a, top));
+    }
+    template <int N = 1>
+    static V shiftInPrevious(V prev, V cur) { return _mm_or_si64(_mm_slli_si64(cur, 8 * N), _mm_srli_si64(prev, 64 - 8 * N)); }
+    template <int N = 1>
+    static V shiftInNext(V cur, V next) { return _mm_or_si64(_mm_srli_si64(cur, 8 * N), _mm_slli_si64(next, 64 - 8 * N)); }
 
     static V widenLo(V a) { return _mm_unpacklo_pi8(a, zero()); }
     static V widenHi(V a) { return _mm_unpackhi_pi8(a, zero()); }

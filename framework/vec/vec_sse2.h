@@ -21,6 +21,9 @@ struct Sse2 {
 
     static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // The same at 16-bit samples (the sample type only moves the pointer).
+    static V load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static V zero() { return _mm_setzero_si128(); }
     static V ones() { return _mm_set1_epi32(-1); }
     static V set1(uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
@@ -62,18 +65,26 @@ struct Sse2 {
         return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
     }
 
-    // Bytes moved by one place along the vector, the end left open repeating its own byte:
-    // shiftInFirst gives byte i the byte i - 1 (byte 0 keeps its own), shiftInLast byte i + 1 (the
-    // last keeps its own). They make the left and right neighbours of a row's first and last
-    // samples when the row's end stands in for what lies beyond it.
-    static V shiftInFirst(V a) { return _mm_or_si128(_mm_slli_si128(a, 1), _mm_and_si128(a, _mm_cvtsi32_si128(0xFF))); }
-    static V shiftInLast(V a) {
-        return _mm_or_si128(_mm_srli_si128(a, 1), _mm_and_si128(a, _mm_slli_si128(_mm_cvtsi32_si128(0xFF), 15)));
+    // Samples of N bytes (1 or 2) moved by one place along the vector, the end left open
+    // repeating its own sample: shiftInFirst gives sample i the sample i - 1 (sample 0 keeps its
+    // own), shiftInLast sample i + 1 (the last keeps its own). They make the left and right
+    // neighbours of a row's first and last samples when the row's end stands in for what lies
+    // beyond it.
+    template <int N = 1>
+    static V shiftInFirst(V a) {
+        return _mm_or_si128(_mm_slli_si128(a, N), _mm_and_si128(a, _mm_cvtsi32_si128(N == 1 ? 0xFF : 0xFFFF)));
     }
-    // The same along a row of vectors: byte i takes byte i - 1 of cur, byte 0 the last of prev;
-    // or byte i + 1 of cur, the last byte the first of next.
-    static V shiftInPrevious(V prev, V cur) { return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15)); }
-    static V shiftInNext(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, 1), _mm_slli_si128(next, 15)); }
+    template <int N = 1>
+    static V shiftInLast(V a) {
+        const __m128i top = _mm_slli_si128(_mm_cvtsi32_si128(N == 1 ? 0xFF : 0xFFFF), 16 - N);
+        return _mm_or_si128(_mm_srli_si128(a, N), _mm_and_si128(a, top));
+    }
+    // The same along a row of vectors: sample i takes sample i - 1 of cur, sample 0 the last of
+    // prev; or sample i + 1 of cur, the last sample the first of next.
+    template <int N = 1>
+    static V shiftInPrevious(V prev, V cur) { return _mm_or_si128(_mm_slli_si128(cur, N), _mm_srli_si128(prev, 16 - N)); }
+    template <int N = 1>
+    static V shiftInNext(V cur, V next) { return _mm_or_si128(_mm_srli_si128(cur, N), _mm_slli_si128(next, 16 - N)); }
 
     // Widening to 16-bit lanes and back: lo/hi are the low and high halves of each 16-byte lane,
     // and pack16 puts them back in place, saturating to 0..255.
@@ -119,9 +130,30 @@ struct Sse2 {
     // Unsigned 16-bit samples. SSE2 has no unsigned word minimum or maximum: a - (a - b)+ and
     // b + (a - b)+ are the same.
     static V subs_u16(V a, V b) { return _mm_subs_epu16(a, b); }
+    static V adds_u16(V a, V b) { return _mm_adds_epu16(a, b); }
     static V min_u16(V a, V b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
     static V max_u16(V a, V b) { return _mm_add_epi16(b, _mm_subs_epu16(a, b)); }
     static V zeroWords(V a) { return _mm_cmpeq_epi16(a, zero()); }  // 0xFFFF where a's word is 0
+    // Unsigned comparisons of 16-bit lanes (a <= b exactly where the saturating a - b is 0), the
+    // 16-bit lanes of a where m is set and of b elsewhere, and a lane mask as 0xFFFF/0 words.
+    static M le_u16(V a, V b) { return _mm_cmpeq_epi16(_mm_subs_epu16(a, b), zero()); }
+    static M gt_u16(V a, V b) { return _mm_xor_si128(le_u16(a, b), ones()); }
+    static V select16(M m, V a, V b) { return select(m, a, b); }
+    static V maskToWords(M m) { return m; }
+    static V absdiff_u16(V a, V b) { return _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a)); }
+    // One bit per word of a comparison of 16-bit lanes (eq_16), word 0 in bit 0; and back to
+    // 0xFFFF/0 words.
+    static uint64_t toBits16(M m) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(m, zero())) & 0xFF); }
+    static V fromBits16(uint64_t bits) {
+        const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+        return _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(bits & 0xFF)), bit), bit);
+    }
+    // In sample order across the whole vector: the next kBytes / 4 16-bit samples at p as 32-bit
+    // lanes, and two vectors of signed 32-bit lanes back to 16-bit samples, saturating to 0..65535.
+    static V load16to32(const uint8_t* p) {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero());
+    }
+    static V packOrderedU16(V a, V b) { return packus_i32(a, b); }  // one lane: in order already
     // The words of a and b alternating (a first): a 16-bit product's low and high words as 32-bit
     // lanes, in the halves of widenLo_16/widenHi_16.
     static V interleaveLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
@@ -139,6 +171,29 @@ struct Sse2 {
     // 32-bit lanes.
     static V add_32(V a, V b) { return _mm_add_epi32(a, b); }
     static V sub_32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V zeroDwords(V a) { return _mm_cmpeq_epi32(a, zero()); }  // 0xFFFFFFFF where a's lane is 0
+    // SSE2 has no signed 32-bit minimum, maximum or absolute value: a comparison and a selection,
+    // and (a ^ s) - s with s the sign.
+    static V max_i32(V a, V b) { return select(_mm_cmpgt_epi32(a, b), a, b); }
+    static V min_i32(V a, V b) { return select(_mm_cmpgt_epi32(a, b), b, a); }
+    static V abs_i32(V a) {
+        const __m128i s = _mm_srai_epi32(a, 31);
+        return _mm_sub_epi32(_mm_xor_si128(a, s), s);
+    }
+    // Signed 32-bit lanes to unsigned 16-bit ones, saturating to 0..65535, in the halves of
+    // widenLo_16/widenHi_16 (SSE2 has only the signed pack: moved down by 2^15 and back).
+    static V packus_i32(V lo, V hi) {
+        const __m128i bias = _mm_set1_epi32(32768);
+        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)), _mm_set1_epi16(-32768));
+    }
+    // a / b of 32-bit lanes, truncated toward zero (b not 0), through double precision, which
+    // holds every 32-bit integer and rounds no quotient of them across an integer.
+    static V divTrunc_i32(V a, V b) {
+        const __m128i lo = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(a), _mm_cvtepi32_pd(b)));
+        const __m128i hi = _mm_cvttpd_epi32(
+            _mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(a, 8)), _mm_cvtepi32_pd(_mm_srli_si128(b, 8))));
+        return _mm_unpacklo_epi64(lo, hi);
+    }
     // Low and high halves of the 16-bit lanes (within each 16-byte lane), zero-extended to 32 bits.
     static V widenLo_16(V a) { return _mm_unpacklo_epi16(a, zero()); }
     static V widenHi_16(V a) { return _mm_unpackhi_epi16(a, zero()); }
@@ -164,6 +219,7 @@ struct Sse2 {
     static F toFloat(V a) { return _mm_cvtepi32_ps(a); }
     static V truncate(F a) { return _mm_cvttps_epi32(a); }  // toward zero
     static F div_f32(F a, F b) { return _mm_div_ps(a, b); }
+    static F mul_f32(F a, F b) { return _mm_mul_ps(a, b); }
 
     // Sums of absolute differences of each 8 bytes, in the low 16 bits of each 64-bit lane.
     static V sad_u8(V a, V b) { return _mm_sad_epu8(a, b); }
@@ -173,8 +229,8 @@ struct Sse2 {
     }
 };
 
-// Two doubles per vector as the real convolution takes them: 4 * kLanes bytes
-// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 truncated into bytes.
+// Two doubles per vector as the real convolution takes them: 4 * kLanes bytes (or 16-bit samples)
+// widened to doubles, and 4 * kLanes doubles of 0 to 255.5 (65535.5) truncated into bytes (words).
 struct Sse2Double {
     using D = __m128d;
     static constexpr int kLanes = 2;
@@ -189,19 +245,35 @@ struct Sse2Double {
     static D min(D a, D b) { return _mm_min_pd(a, b); }
     static D toFloat(D a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); }
     static void bytes4(const uint8_t* p, double* out) {
-        const __m128i z = _mm_setzero_si128();
-        const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
-        const __m128i lo = _mm_unpacklo_epi16(words, z), hi = _mm_unpackhi_epi16(words, z);
-        store(out, _mm_cvtepi32_pd(lo));
-        store(out + 1 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(lo, 8)));
-        store(out + 2 * kLanes, _mm_cvtepi32_pd(hi));
-        store(out + 3 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(hi, 8)));
+        words8(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()), out);
+    }
+    static void words4(const uint16_t* p, double* out) {
+        words8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), out);
     }
     static void store4(uint8_t* p, D a, D b, D c, D d) {
         const __m128i ab = _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b));
         const __m128i cd = _mm_unpacklo_epi64(_mm_cvttpd_epi32(c), _mm_cvttpd_epi32(d));
         const __m128i words = _mm_packs_epi32(ab, cd);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+    }
+    // 0..65535 less 32768 fits the signed pack; the top bit of each word is then put back.
+    static void storeWords4(uint16_t* p, D a, D b, D c, D d) {
+        const __m128i bias = _mm_set1_epi32(32768);
+        const __m128i ab = _mm_sub_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b)), bias);
+        const __m128i cd = _mm_sub_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(c), _mm_cvttpd_epi32(d)), bias);
+        const __m128i words = _mm_xor_si128(_mm_packs_epi32(ab, cd), _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), words);
+    }
+
+private:
+    // Eight unsigned 16-bit samples as doubles.
+    static void words8(__m128i words, double* out) {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i lo = _mm_unpacklo_epi16(words, z), hi = _mm_unpackhi_epi16(words, z);
+        store(out, _mm_cvtepi32_pd(lo));
+        store(out + 1 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(lo, 8)));
+        store(out + 2 * kLanes, _mm_cvtepi32_pd(hi));
+        store(out + 3 * kLanes, _mm_cvtepi32_pd(_mm_srli_si128(hi, 8)));
     }
 };
 

@@ -17,6 +17,7 @@ struct Ssse3 : Sse2 {
     static V broadcast16(const uint8_t* table) { return load(table); }
     static V lookup16(V table, V index) { return _mm_shuffle_epi8(table, index); }
     static V abs_i16(V a) { return _mm_abs_epi16(a); }
+    static V abs_i32(V a) { return _mm_abs_epi32(a); }
     // As Avx2's: (a * b + 2^14) >> 15 of signed 16-bit lanes, the rounded high half.
     static V mulhrs_i16(V a, V b) { return _mm_mulhrs_epi16(a, b); }
     // As Avx2's: unsigned bytes of a times signed bytes of b, adjacent pairs added (saturating).

@@ -24,7 +24,7 @@ inline constexpr const char* kTernaryWords[] = {"?", "clamp"};
 // for the compiled code's integer form.
 inline constexpr const char* kExactValueWords[] = {"0", "1", "2", "3", "-1", "16", "128", "255", "0.5", "0.25",
                                                    "1.5", "-0.75", "1000", "maxvalue"};
-inline constexpr const char* kExactUnaryWords[] = {"abs", "floor", "2 /", "4 /", "0.5 /", "8 /"};
+inline constexpr const char* kExactUnaryWords[] = {"abs", "floor", "trunc", "round", "2 /", "4 /", "0.5 /", "8 /"};
 inline constexpr const char* kExactBinaryWords[] = {"+",  "-", "*",  "min", "max", "==", "!=", "<=",
                                                     "<",  ">=", ">", "&",  "|",   "&!", "\xB0"};
 

@@ -1,7 +1,9 @@
 // VideoSource fed from memory through its own I/O context: container and codec input of any
 // kind reaches libavformat's probing, the index, the decoders and the conversion. Whatever the
 // bytes, opening either fails with a message or gives a clip whose frames can each be read, or
-// refused with a message, the same way in any order of reading.
+// refused with a message, the same way in any order of reading: every frame for a codec whose
+// keyframes start its decoder afresh, the first frame for the others (a damaged H.264 or MPEG-4
+// stream may decode a later group differently after the group before it than from its keyframe).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "host/host_error.h"
 
 #ifdef PELLIX_HAVE_FFMPEG
+#include "host/video/video_decoder.h"
 #include "host/video/video_input.h"
 #include "host/video/video_source.h"
 #endif
@@ -41,7 +44,7 @@ std::string readFrame(IClip& clip, int n, PellixHost::Environment& env) {
     }
 }
 
-PClip open(const std::string& bytes, bool conceal, PellixHost::Environment& env) {
+PClip open(const std::string& bytes, bool conceal, PellixHost::Environment& env, bool& everyFrame) {
     using namespace PellixHost;
     const auto memory = videoBytesInMemory(bytes);
     try {
@@ -49,6 +52,7 @@ PClip open(const std::string& bytes, bool conceal, PellixHost::Environment& env)
             const Av::InputPtr input = openVideoInput(memory, "input", "fuzz");
             const AVCodecParameters& p = *input->streams[chooseVideoTrack(*input, -1, "fuzz")]->codecpar;
             if (p.width > kMaxSide || p.height > kMaxSide) return PClip();
+            everyFrame = keyframesResetDecoder(p);
         }
         VideoSourceOptions options;
         options.threads = 1;
@@ -70,19 +74,23 @@ void checkVideoSource(const uint8_t* data, size_t size) {
     // Damage refused and damage concealed: both give the same frames, or the same refusals, in
     // order and backwards.
     for (bool conceal : {false, true}) {
-        const PClip forward = open(bytes, conceal, env);
+        bool everyFrame = false;
+        const PClip forward = open(bytes, conceal, env, everyFrame);
         if (!forward) return;
         const VideoInfo& vi = forward->GetVideoInfo();
         if (vi.width > kMaxSide || vi.height > kMaxSide) return;
-        const int count = std::min(vi.numFrames, kFramesChecked);
+        const int count = everyFrame ? std::min(vi.numFrames, kFramesChecked) : 1;
         std::vector<std::string> inOrder;
-        for (int n = 0; n < count; ++n) inOrder.push_back(readFrame(*forward, n, env));
+        for (int n = 0; n < std::min(vi.numFrames, kFramesChecked); ++n) {
+            const std::string frame = readFrame(*forward, n, env);
+            if (n < count) inOrder.push_back(frame);
+        }
         readFrame(*forward, vi.numFrames - 1, env);
-        const PClip backward = open(bytes, conceal, env);
+        const PClip backward = open(bytes, conceal, env, everyFrame);
         if (!backward) finding("the input opened once and not the second time");
-        for (int n = count - 1; n >= 0; --n) {
+        for (int n = std::min(vi.numFrames, kFramesChecked) - 1; n >= 0; --n) {
             const std::string again = readFrame(*backward, n, env);
-            if (again != inOrder[static_cast<size_t>(n)])
+            if (n < count && again != inOrder[static_cast<size_t>(n)])
                 finding("%s: frame %d differs between reading in order and backwards: %.200s / %.200s",
                         conceal ? "concealed" : "refused", n, inOrder[static_cast<size_t>(n)].c_str(), again.c_str());
         }

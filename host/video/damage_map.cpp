@@ -3,8 +3,12 @@
 namespace PellixHost {
 
 void DamageMap::record(int packet, const std::string& reason) {
+    const std::string said = reason.empty() ? std::string("the decoder found it damaged") : reason;
     std::lock_guard<std::mutex> guard(lock_);
-    packets_.emplace(packet, reason.empty() ? std::string("the decoder found it damaged") : reason);
+    // A packet's slices may be decoded on several threads, each saying what it found in its own
+    // time: the least of the reasons is the one kept, whatever the order they came in.
+    const auto [it, added] = packets_.emplace(packet, said);
+    if (!added && said < it->second) it->second = said;
 }
 
 std::optional<Damage> DamageMap::affecting(int packet, int start, int floor) const {

@@ -23,7 +23,8 @@ class DamageMap {
 public:
     explicit DamageMap(const VideoIndex& index) : index_(index) {}
 
-    // The first reason found for a packet is the one kept.
+    // Of the reasons found for a packet, the least in byte order is the one kept, so that it is
+    // the same whatever order they were found in.
     void record(int packet, const std::string& reason);
 
     // The damage the picture of `packet` comes out with when decoded from keyframe `start`: its

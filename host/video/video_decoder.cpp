@@ -177,6 +177,18 @@ int VideoDecoder::picturesHeld() const {
     return (frameThreads_ ? codec_->thread_count : 1) + std::max(codec_->has_b_frames, 0);
 }
 
+bool keyframesResetDecoder(const AVCodecParameters& codec) {
+    switch (codec.codec_id) {
+        case AV_CODEC_ID_FFV1:
+        case AV_CODEC_ID_VP8:
+        case AV_CODEC_ID_VP9:
+        case AV_CODEC_ID_AV1: return true;
+        default: break;
+    }
+    const AVCodecDescriptor* d = avcodec_descriptor_get(codec.codec_id);
+    return d && (d->props & AV_CODEC_PROP_INTRA_ONLY);
+}
+
 std::optional<Damage> VideoDecoder::damageOf(int n) const {
     const auto it = affected_.find(n);
     return it == affected_.end() ? std::nullopt : std::optional<Damage>(it->second);
@@ -229,7 +241,16 @@ void VideoDecoder::position(int k) {
     }
     if (!placed) reopen();
     fresh_ = false;
-    skipTo(k);
+    try {
+        skipTo(k);
+    } catch (const HostError&) {
+        // A demuxer may lose its way after a seek in a damaged file, differently after each
+        // history of seeks: a fresh one reads from the start.
+        if (!afterSeek_) throw;
+        afterSeek_ = false;
+        reopen();
+        skipTo(k);
+    }
     positioned_ = true;
 }
 
@@ -300,9 +321,13 @@ bool VideoDecoder::run(int n, const Sink& sink) {
             ended_ = true;
             continue;
         }
-        // Every picture on its own: each one decoded by a fresh decoder, as a seek to it would
-        // have it, rather than by one that carries tables or pictures over from the last.
-        if (index_.intraOnly() && index_.orderedByTimestamps() && next_ != start_) {
+        // At a keyframe that starts the decoder afresh anyway (every picture of a track of
+        // keyframes alone; a closed keyframe of a codec whose keyframes reset it), a fresh decoder
+        // takes over, as a seek to it would have it, rather than one that carries tables or
+        // pictures over from before.
+        const IndexedPacket& coming = index_.packets()[static_cast<size_t>(next_)];
+        if (index_.orderedByTimestamps() && next_ != start_ && coming.key && coming.closed &&
+            (index_.intraOnly() || keyframesResetDecoder(*input_->streams[stream_]->codecpar))) {
             if (!draining_) {
                 avcodec_send_packet(codec_.get(), nullptr);
                 draining_ = true;
@@ -383,9 +408,11 @@ bool VideoDecoder::receive(int n, const Sink& sink, bool& got) {
 
 std::optional<Damage> VideoDecoder::pictureDamage(int p, int f) const {
     if (!index_.orderedByTimestamps()) {
-        // Numbered as they come out: the keyframe before the packet leads to it.
+        // Numbered as they come out, so which pictures lead a keyframe is not known: the group
+        // before the packet's own may hold what it refers to.
         const int key = index_.keyBefore(p + 1);
-        return damage_.affecting(p, key < 0 ? 0 : key, 0);
+        const int before = key < 0 ? -1 : index_.keyBefore(key);
+        return damage_.affecting(p, before >= 0 ? before : std::max(key, 0), 0);
     }
     const int start = index_.startPacket(f, INT_MAX);
     return damage_.affecting(p, start, index_.packets()[static_cast<size_t>(start)].floor);

@@ -41,6 +41,10 @@ private:
     std::string description_;
 };
 
+// Whether the codec's keyframes start its decoder afresh: nothing before one is referred to or
+// carried over (FFV1, VP8, VP9, AV1, intra-only codecs). H.264 and MPEG-2 keyframes may not be.
+bool keyframesResetDecoder(const AVCodecParameters& codec);
+
 class VideoDecoder : private Av::LogListener {
 public:
     // Each picture that comes out, with its frame number. A picture that is damaged, or decoded

@@ -164,7 +164,10 @@ public:
         // container leaves open. A damaged one is concealed as any other would be, or refused.
         Av::FramePtr first = Av::newFrame();
         const VideoDecoder::Sink keepFirst = [&](int f, const AVFrame& picture) {
-            if (f == 0) av_frame_ref(first.get(), &picture);
+            // A decoder that starts again (without frame threads, or further back) gives it again.
+            if (f != 0) return;
+            av_frame_unref(first.get());
+            av_frame_ref(first.get(), &picture);
         };
         try {
             decoder->decode(0, keepFirst);
@@ -329,8 +332,11 @@ private:
         PVideoFrame result;
         concealer_.decoder->decode(n, [&](int f, const AVFrame& picture) {
             if (f < n - window_) return;
+            // Only what the others cannot make: a whole frame comes from them, always.
+            const std::optional<Damage> damage = concealer_.decoder->damageOf(f);
+            if (!damage && f != n) return;
             PVideoFrame frame = concealer_.converter->convert(picture, env);
-            if (const std::optional<Damage> damage = concealer_.decoder->damageOf(f)) {
+            if (damage) {
                 std::lock_guard<std::mutex> noted(concealedLock_);
                 concealed_[f] = damage_->describe(f, *damage);
             }

@@ -187,6 +187,7 @@ TEST(Expr, PlaneModesAndTheRectangle) {
 TEST(Expr, SameBytesOnEveryLevel) {
     CompareOptions three;
     three.clips = 3;
+    three.sizes = {{8, 2}, {20, 4}, {36, 6}, {72, 10}, {130, 8}};
     // Plain arithmetic, relative reads across the edges, the place and frame, the rounding
     // words, words computed per lane, and a stack deeper than the registers.
     compareLevels("px_expr", {AVSValue("x[-3,1] y[2,-1] max z[16,-16] min X Y * N + 0.5 * 3 clamp")}, {}, three);

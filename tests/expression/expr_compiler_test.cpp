@@ -79,6 +79,7 @@ TEST(ExprCompiler, IntegerLanesWhereTheyAreExact) {
         {"x 3 /", 8, false, 0, 0},            // not a power of two: rounds
         {"x 0.1 *", 8, false, 0, 0},          // 0.1 is no fraction of a power of two
         {"x 4 / floor 2 *", 8, true, 16, 0},
+        {"x 100 - 8 / trunc x 3 * 4 / round +", 8, true, 16, 0},
         {"x 128 > y z ?", 8, true, 16, 0},
         {"x sqrt", 8, false, 0, 0},
         {"x X +", 8, false, 0, 0},            // the place depends on the plane's size

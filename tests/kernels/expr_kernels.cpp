@@ -17,11 +17,13 @@ namespace {
 using namespace Pellix;
 
 // Every other case keeps to the words that integer lanes evaluate, so that the integer form is
-// proven as often as the doubles'.
-ExprProgram programFor(uint32_t seed) {
+// proven as often as the doubles'. A program of 16-bit samples is made for a depth of its own,
+// which the case's samples may exceed (words above the largest sample read as the largest).
+ExprProgram programFor(uint32_t seed, bool deep) {
     std::mt19937 rng(seed);
     auto pick = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
-    return parseExpr(PellixFuzz::randomExpression(pick, 3, 24, seed % 2 == 0), 3, 8).program;
+    const int bits = deep ? kDeepDepths[seed / 2 % kDeepDepths.size()] : 8;
+    return parseExpr(PellixFuzz::randomExpression(pick, 3, 24, seed % 2 == 0), 3, bits).program;
 }
 
 // Compiled code runs only where the processor has its instructions, also in the build that
@@ -30,16 +32,16 @@ CpuFlags runnableFlags() {
     return harnessCpuFlags() & cpuFlagsForHost(runnableHostFlags(PellixHost::detectCpuFlags()));
 }
 
-const bool registered = [] {
-    auto build = [](uint32_t seed) {
+void registerExprFamily(bool deep) {
+    auto build = [deep](uint32_t seed) {
         static std::vector<std::shared_ptr<const CompiledExpr>> keep;
         keep.clear();
         KernelList<ExprRowKernel> list;
-        addExprKernels(list, programFor(seed), runnableFlags(), true, keep);
+        addExprKernels(list, programFor(seed, deep), runnableFlags(), true, keep);
         return list;
     };
-    auto call = [](ExprRowKernel k, const KernelCase& c) {
-        const ExprProgram program = programFor(c.seed);
+    auto call = [deep](ExprRowKernel k, const KernelCase& c) {
+        const ExprProgram program = programFor(c.seed, deep);
         ExprInputs inputs;
         for (int i = 0; i < 3; ++i) {
             inputs.planes[i] = c.src[i].ptr;
@@ -51,9 +53,16 @@ const bool registered = [] {
                      static_cast<int32_t>(c.seed % 1000));
         return 0;
     };
-    KernelFamily family = kernelFamily("expr", 3, build, call);
+    KernelFamily family = kernelFamily(deep ? "expr_u16" : "expr", 3, build, call);
     family.cases = 200;
-    return registerKernelFamily(family);
+    if (deep) family.depths = kDeepDepths;
+    registerKernelFamily(family);
+}
+
+const bool registered = [] {
+    registerExprFamily(false);
+    registerExprFamily(true);
+    return true;
 }();
 
 }  // namespace

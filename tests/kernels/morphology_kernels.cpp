@@ -1,6 +1,7 @@
 // The morphology kernel families: expand and inpand in every neighbourhood, coordinate texts
-// among them, and inflate and deflate, with thresholds from the case's seed (negative ones and
-// ones beyond 255 included, where the vector kernels take other paths).
+// among them, and inflate and deflate, on bytes and on 16-bit samples of 9, 10, 12 and 16 bits,
+// with thresholds from the case's seed (negative ones and ones beyond the largest sample
+// included, where the vector kernels take other paths).
 #include <climits>
 #include <random>
 #include <string>
@@ -15,10 +16,12 @@ namespace {
 
 using namespace Pellix;
 
-int32_t threshold(uint32_t seed) {
-    static const int32_t kSpecial[] = {-300, -256, -5, -1, 0, 1, 255, 256, 1000, INT32_MAX};
+int32_t threshold(uint32_t seed, int bits) {
+    const int32_t max = (1 << bits) - 1;
+    const int32_t special[] = {-300, -256, -max - 1, -max - 2, -70000, -5, -1, 0, 1, max - 1, max, max + 1,
+                               65536, 1000000, INT32_MAX, INT32_MIN};
     std::mt19937 rng(seed);
-    return rng() % 3 == 0 ? kSpecial[rng() % std::size(kSpecial)] : static_cast<int32_t>(rng() % 256);
+    return rng() % 3 == 0 ? special[rng() % std::size(special)] : static_cast<int32_t>(rng() % (max + 1));
 }
 
 // Offsets near the centre, a few reaching far or to the ends of the 32-bit range; now and then
@@ -37,32 +40,42 @@ std::vector<int32_t> coordinates(uint32_t seed) {
     return c;
 }
 
-uint64_t callMorphology(MorphologyKernel<uint8_t> k, const KernelCase& c, bool withCoordinates) {
+template <class T>
+uint64_t callMorphology(MorphologyKernel<T> k, const KernelCase& c, bool withCoordinates) {
     const std::vector<int32_t> offsets = withCoordinates ? coordinates(c.seed) : std::vector<int32_t>{};
-    k(c.dst.ptr, c.dst.pitch, c.src[0].ptr, c.src[0].pitch, threshold(c.seed), offsets.data(),
-      static_cast<int32_t>(offsets.size()), c.width, c.height);
+    k(c.dst.as<T>(), c.dst.pitch, c.src[0].as<const T>(), c.src[0].pitch, threshold(c.seed, c.bits), offsets.data(),
+      static_cast<int32_t>(offsets.size()), c.width, c.height, c.bits);
     return 0;
 }
 
-const bool registered = [] {
+template <class T>
+void registerMorphologyFamilies() {
+    const bool deep = sizeof(T) == 2;
+    const std::string suffix = deep ? "_u16" : "";
+    auto add = [&](const std::string& name, auto build, bool withCoordinates) {
+        KernelFamily f = kernelFamily(name + suffix, 1, build, [withCoordinates](MorphologyKernel<T> k, const KernelCase& c) {
+            return callMorphology(k, c, withCoordinates);
+        });
+        if (deep) f.depths = kDeepDepths;
+        registerKernelFamily(std::move(f));
+    };
     const std::pair<const char*, Neighbourhood> modes[] = {
         {"square", Neighbourhood::Square},       {"horizontal", Neighbourhood::Horizontal},
         {"vertical", Neighbourhood::Vertical},   {"both", Neighbourhood::Both},
         {"coordinates", Neighbourhood::Coordinates}};
     for (const auto& [mode, neighbourhood] : modes) {
         const bool withCoordinates = neighbourhood == Neighbourhood::Coordinates;
-        auto call = [withCoordinates](MorphologyKernel<uint8_t> k, const KernelCase& c) {
-            return callMorphology(k, c, withCoordinates);
-        };
         const Neighbourhood n = neighbourhood;
-        registerKernelFamily(std::string("expand_") + mode, 1, [n](uint32_t) { return expandKernels<uint8_t>(n); },
-                             call);
-        registerKernelFamily(std::string("inpand_") + mode, 1, [n](uint32_t) { return inpandKernels<uint8_t>(n); },
-                             call);
+        add(std::string("expand_") + mode, [n](uint32_t) { return expandKernels<T>(n); }, withCoordinates);
+        add(std::string("inpand_") + mode, [n](uint32_t) { return inpandKernels<T>(n); }, withCoordinates);
     }
-    auto call = [](MorphologyKernel<uint8_t> k, const KernelCase& c) { return callMorphology(k, c, false); };
-    registerKernelFamily("inflate", 1, [](uint32_t) { return inflateKernels<uint8_t>(); }, call);
-    registerKernelFamily("deflate", 1, [](uint32_t) { return deflateKernels<uint8_t>(); }, call);
+    add("inflate", [](uint32_t) { return inflateKernels<T>(); }, false);
+    add("deflate", [](uint32_t) { return deflateKernels<T>(); }, false);
+}
+
+const bool registered = [] {
+    registerMorphologyFamilies<uint8_t>();
+    registerMorphologyFamilies<uint16_t>();
     return true;
 }();
 

@@ -1,6 +1,6 @@
 // px_convolution through the loaded module: the documented cases, a direct two-dimensional sum
-// for every kernel length from 1 to 7 in both modes and on areas smaller than the kernel, and the
-// refusal of empty kernels.
+// for every kernel length from 1 to 7 in both modes and on areas smaller than the kernel, the
+// refusal of empty kernels, and every processor level against plain at every depth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,12 +101,14 @@ Kernel randomKernel(int length, bool real, uint32_t& state) {
 }
 
 // The result written out term by term: a two-dimensional sum over clamped source positions, each
-// row's horizontal sum rounded to float in real mode, then normalised as the filter does.
-uint8_t directSum(const Image& img, int p, int ox, int oy, int w, int h, int x, int y, const Kernel& hk,
-                  const Kernel& vk, bool real) {
+// row's horizontal sum rounded to float in real mode, then normalised as the filter does: exact
+// integer sums (which 8-bit clips give while they fit 32 bits, deeper ones while they fit 64).
+int directSum(const Image& img, int p, int ox, int oy, int w, int h, int x, int y, const Kernel& hk, const Kernel& vk,
+              bool real) {
     const int H = static_cast<int>(hk.values.size()), V = static_cast<int>(vk.values.size());
+    const int max = img.maxValue();
     auto sample = [&](int sx, int sy) {
-        return img.at(p, ox + std::clamp(sx, 0, w - 1), oy + std::clamp(sy, 0, h - 1));
+        return img.sample(p, ox + std::clamp(sx, 0, w - 1), oy + std::clamp(sy, 0, h - 1));
     };
     if (!real) {
         int64_t sum = 0, hs = 0, vs = 0;
@@ -117,7 +119,7 @@ uint8_t directSum(const Image& img, int p, int ox, int oy, int w, int h, int x, 
         for (double c : vk.values) vs += int64_t(c);
         const int64_t d = hs * vs == 0 ? 1 : hs * vs;
         const int64_t q = (sum + d / 2) / d;
-        return static_cast<uint8_t>(std::clamp<int64_t>(q, 0, 255));
+        return static_cast<int>(std::clamp<int64_t>(q, 0, max));
     }
     double s = 0, d = 0;
     for (int n = 0; n < V; ++n) {
@@ -128,7 +130,15 @@ uint8_t directSum(const Image& img, int p, int ox, int oy, int w, int h, int x, 
     }
     const float divisor = static_cast<float>(d) == 0.0f ? 1.0f : static_cast<float>(d);
     const double q = s / divisor;
-    return q < 0 ? 0 : q > 255 ? 255 : static_cast<uint8_t>(q + 0.5);
+    return q < 0 ? 0 : q > max ? max : static_cast<int>(q + 0.5);
+}
+
+// The kernel of a text of numbers, as the filter reads it.
+Kernel kernelOf(const std::string& text, bool real) {
+    Kernel k{text, {}};
+    std::istringstream words(text);
+    for (double v; words >> v;) k.values.push_back(real ? static_cast<float>(v) : std::round(v));
+    return k;
 }
 
 TEST(Convolution, MatchesADirectSumForEveryLengthUpTo7) {
@@ -169,6 +179,39 @@ TEST(Convolution, MatchesADirectSumForEveryLengthUpTo7) {
             }
 }
 
+// At 9 to 16 bits on every format: the same rule, clamped to max, with sums that need more than
+// 32 bits (the 9-tap binomial at 16 bits) or more than the doubles' 2^52 exact.
+TEST(Convolution, TheRuleAtEveryDepthAndFormat) {
+    struct Case {
+        const char *horizontal, *vertical;
+    };
+    const Case cases[] = {{"1 1 1", "1 1 1"},
+                          {"1 8 28 56 70 56 28 8 1", "1 8 28 56 70 56 28 8 1"},
+                          {"-1 3 -1", "1"},
+                          {"2000000 1", "3000000 -1"},
+                          {"0.25 0.5 0.25", "1 2 1"}};
+    ModuleHost host;
+    for (int bits : {9, 10, 12, 16})
+        for (ColorFormat base : {ColorFormat::YV12, ColorFormat::YV16, ColorFormat::YV24, ColorFormat::YV411,
+                                 ColorFormat::Y8}) {
+            const ColorFormat format = withBits(base, bits);
+            const Image in = randomImage(40, 6, static_cast<uint32_t>(bits), bits % 2 ? 0 : 5, format);
+            for (const Case& c : cases) {
+                const bool real = std::string(c.horizontal).find('.') != std::string::npos;
+                const Kernel hk = kernelOf(c.horizontal, real), vk = kernelOf(c.vertical, real);
+                const Image out = host.run("px_convolution", {host.clip(in)},
+                                           {{"horizontal", c.horizontal}, {"vertical", c.vertical}, {"U", 3}, {"V", 3}});
+                for (int p = 0; p < in.planeCount(); ++p)
+                    for (int y = 0; y < in.planeHeight(p); ++y)
+                        for (int x = 0; x < in.planeWidth(p); ++x)
+                            ASSERT_EQ(out.sample(p, x, y),
+                                      directSum(in, p, 0, 0, in.planeWidth(p), in.planeHeight(p), x, y, hk, vk, real))
+                                << pixelTypeName(format) << ", \"" << c.horizontal << "\" by \"" << c.vertical
+                                << "\", plane " << p << " at " << x << "," << y;
+            }
+        }
+}
+
 TEST(Convolution, KernelsWithoutNumbersAreRefused) {
     ModuleHost host;
     const PClip c = host.clip(Image(8, 8));
@@ -200,6 +243,20 @@ TEST(Convolution, ExtremeCoefficientsStayDefined) {
                                {{"horizontal", "2147483647 -2147483648"}, {"vertical", "1"}});
     EXPECT_EQ(std::vector<uint8_t>(out.planes[0].begin(), out.planes[0].begin() + 8),
               (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST(Convolution, EveryLevelMatchesPlainAtEveryDepth) {
+    // Sums that fit 16-bit lanes (bytes) or 32-bit lanes, signed ones, ones that need the doubles
+    // deeper than 8 bits (and 32-bit lanes at 8), and a real kernel.
+    const std::pair<const char*, const char*> kernels[] = {
+        {"1 1 1", "1 1 1"}, {"-1 3 -1", "1 -2 5 1"}, {"900 -70 1300 5", "700 800"}, {"0.5 1.25 -0.5", "1 0.75"}};
+    // Sizes around the vector widths, each format's own small ones, one pitch: the kernels' own
+    // harness draws the rest.
+    CompareOptions options;
+    options.depths = kProvenDepths;
+    options.sizes = {{20, 4}, {72, 10}, {130, 8}};
+    options.extraPitches = {0};
+    for (const auto& [h, v] : kernels) compareLevels("px_convolution", {}, {{"horizontal", h}, {"vertical", v}, {"U", 3}, {"V", 3}}, options);
 }
 
 }  // namespace

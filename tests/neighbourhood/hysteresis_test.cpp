@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/plane_filter.h"
 #include "support/compare_levels.h"
 
 namespace PellixTest {
@@ -24,38 +25,51 @@ Image picture(const std::vector<std::string>& rows) {
     return img;
 }
 
-// The expected output on one plane's width x height area at (ox, oy): regions of the growth mask
-// found by labelling (breadth first, 8-connected, inside the area), kept when any pixel of
-// them is also a seed.
-std::vector<uint8_t> expectedPlane(const Image& seed, const Image& growth, int p, int ox, int oy, int w, int h) {
+// The expected samples of one plane on its width x height area at (ox, oy): regions of the growth
+// mask found by labelling (breadth first, 8-connected, inside the area), kept (max) when any pixel
+// of them is also a seed; outside the area a new frame's blank (0, chroma 2^(bits-1)).
+std::vector<int> expectedSamples(const Image& seed, const Image& growth, int p, int ox, int oy, int w, int h) {
     const int pw = seed.planeWidth(p);
     std::vector<int> label(static_cast<size_t>(w) * h, -1);
     std::vector<bool> keep;
     std::vector<int> queue;
     for (int start = 0; start < w * h; ++start) {
-        if (label[start] >= 0 || !growth.at(p, ox + start % w, oy + start / w)) continue;
+        if (label[start] >= 0 || !growth.sample(p, ox + start % w, oy + start / w)) continue;
         const int id = static_cast<int>(keep.size());
         keep.push_back(false);
         label[start] = id;
         queue.assign(1, start);
         for (size_t q = 0; q < queue.size(); ++q) {
             const int x = queue[q] % w, y = queue[q] / w;
-            if (seed.at(p, ox + x, oy + y)) keep[id] = true;
+            if (seed.sample(p, ox + x, oy + y)) keep[id] = true;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int nx = x + dx, ny = y + dy;
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                     const int i = ny * w + nx;
-                    if (label[i] < 0 && growth.at(p, ox + nx, oy + ny)) {
+                    if (label[i] < 0 && growth.sample(p, ox + nx, oy + ny)) {
                         label[i] = id;
                         queue.push_back(i);
                     }
                 }
         }
     }
-    std::vector<uint8_t> out(static_cast<size_t>(pw) * seed.planeHeight(p), p == 0 ? 0 : 128);
+    std::vector<int> out(static_cast<size_t>(pw) * seed.planeHeight(p), p == 0 ? 0 : 1 << (seed.bits() - 1));
     for (int i = 0; i < w * h; ++i)
-        out[static_cast<size_t>(oy + i / w) * pw + ox + i % w] = label[i] >= 0 && keep[label[i]] ? 255 : 0;
+        out[static_cast<size_t>(oy + i / w) * pw + ox + i % w] = label[i] >= 0 && keep[label[i]] ? seed.maxValue() : 0;
+    return out;
+}
+
+// The same as bytes, for 8-bit clips.
+std::vector<uint8_t> expectedPlane(const Image& seed, const Image& growth, int p, int ox, int oy, int w, int h) {
+    const std::vector<int> samples = expectedSamples(seed, growth, p, ox, oy, w, h);
+    return {samples.begin(), samples.end()};
+}
+
+std::vector<int> samplesOf(const Image& img, int p) {
+    std::vector<int> out;
+    for (int y = 0; y < img.planeHeight(p); ++y)
+        for (int x = 0; x < img.planeWidth(p); ++x) out.push_back(img.sample(p, x, y));
     return out;
 }
 
@@ -198,6 +212,51 @@ TEST(Hysteresis, PlaneSizedRegionsGrowWithoutRecursion) {
     seed.at(0, n / 2, n / 2) = 1;
     out = host.run("px_hysteresis", {host.clip(seed), host.clip(full)});
     EXPECT_TRUE(out.planes[0] == full.planes[0]);
+}
+
+TEST(Hysteresis, RegionsAtEveryDepthAndFormat) {
+    // Non-zero samples of 1, 256 (whose low byte is 0) and max grow alike; the output is 0 or max.
+    ModuleHost host;
+    for (int bits : {9, 10, 12, 16})
+        for (ColorFormat base : {ColorFormat::YV12, ColorFormat::YV16, ColorFormat::YV24, ColorFormat::YV411,
+                                 ColorFormat::Y8}) {
+            const ColorFormat format = withBits(base, bits);
+            SCOPED_TRACE(pixelTypeName(format));
+            Image seed = randomImage(40, 12, static_cast<uint32_t>(bits), 0, format), growth = seed;
+            const int values[] = {0, 1, 256, (1 << bits) - 1, 0};
+            for (int p = 0; p < seed.planeCount(); ++p)
+                for (int y = 0; y < seed.planeHeight(p); ++y)
+                    for (int x = 0; x < seed.planeWidth(p); ++x) {
+                        const int r = seed.sample(p, x, y);
+                        seed.setSample(p, x, y, r % 23 == 0 ? values[1 + r % 3] : 0);
+                        growth.setSample(p, x, y, values[(r >> 3) % 5]);
+                    }
+            const Rect rects[] = {{0, 0, -1, -1}, {5, 3, 22, 7}};
+            for (const Rect& r : rects) {
+                const Image out = host.run("px_hysteresis", {host.clip(seed), host.clip(growth)},
+                                           {{"U", 3}, {"V", 3}, {"offX", r.offX}, {"offY", r.offY}, {"w", r.w}, {"h", r.h}});
+                const Pellix::ProcessArea a = Pellix::resolveArea(r.offX, r.offY, r.w, r.h, 40, 12,
+                                                                  planarLayout(format).chromaShiftX,
+                                                                  planarLayout(format).chromaShiftY);
+                for (int p = 0; p < out.planeCount(); ++p) {
+                    const bool luma = p == 0;
+                    EXPECT_EQ(samplesOf(out, p), expectedSamples(seed, growth, p, luma ? a.offX : a.offXc,
+                                                                 luma ? a.offY : a.offYc, luma ? a.w : a.wc,
+                                                                 luma ? a.h : a.hc))
+                        << "plane " << p << ", rect " << r.offX << "," << r.offY;
+                }
+            }
+        }
+}
+
+TEST(Hysteresis, EveryLevelMatchesPlainAtEveryDepth) {
+    // Deeper than 8 bits the inputs are 0/max masks, five levels (a fifth of them 0) and random
+    // samples, frame by frame.
+    CompareOptions options;
+    options.depths = kProvenDepths;
+    options.sizes = {{20, 4}, {72, 10}, {130, 8}};
+    options.extraPitches = {0};
+    compareLevels("px_hysteresis", {}, {{"U", 3}, {"V", 3}}, options);
 }
 
 }  // namespace

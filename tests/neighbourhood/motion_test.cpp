@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +139,57 @@ TEST(Motion, SceneTestAndDifferenceStayInsideTheArea) {
                  });
 }
 
+constexpr ColorFormat kFormats[] = {ColorFormat::YV12, ColorFormat::YV16, ColorFormat::YV24, ColorFormat::YV411,
+                                    ColorFormat::Y8};
+
+// The rule at 9 to 16 bits on every format and level: d = |c - p| becomes 0 up to the low
+// threshold, max above the high one, d between; the defaults are 10 * 2^(bits-8); thT and
+// sc_value are read in the clip's range.
+TEST(Motion, TheRuleAtEveryDepthAndFormat) {
+    for (int bits : {9, 10, 12, 16})
+        for (ColorFormat base : kFormats) {
+            const ColorFormat format = withBits(base, bits);
+            const int max = (1 << bits) - 1, unit = 1 << (bits - 8);
+            SCOPED_TRACE(pixelTypeName(format));
+            auto expectRule = [&](const Image& out, const Image& a, const Image& b, int t1, int t2, const char* level) {
+                for (int p = 0; p < out.planeCount(); ++p)
+                    for (int y = 0; y < out.planeHeight(p); ++y)
+                        for (int x = 0; x < out.planeWidth(p); ++x) {
+                            const int d = std::abs(b.sample(p, x, y) - a.sample(p, x, y));
+                            ASSERT_EQ(out.sample(p, x, y), d <= t1 ? 0 : d > t2 ? max : d)
+                                << level << ", plane " << p << " at " << x << "," << y << ", difference " << d;
+                        }
+            };
+            // Small differences, around the default thresholds (no cut at the default thT).
+            const Image a = randomImage(36, 4, static_cast<uint32_t>(bits), 0, format);
+            Image near = a;
+            for (int p = 0; p < a.planeCount(); ++p)
+                for (int y = 0; y < a.planeHeight(p); ++y)
+                    for (int x = 0; x < a.planeWidth(p); ++x)
+                        near.setSample(p, x, y, std::clamp(a.sample(p, x, y) + ((x * 7 + y * 3) % 25 - 12) * unit + x % 3 - 1, 0, max));
+            onEveryLevel(a, near, {{"U", 3}, {"V", 3}}, [&](const Image& out, const char* level) {
+                expectRule(out, a, near, 10 * unit, 10 * unit, level);
+            });
+            // Unrelated frames, thresholds in the clip's range, thT = max never sees a cut.
+            const Image b = randomImage(36, 4, static_cast<uint32_t>(bits + 50), 0, format);
+            onEveryLevel(a, b,
+                         {{"U", 3}, {"V", 3}, {"thY1", max / 8}, {"thY2", max / 2}, {"thC1", max / 8},
+                          {"thC2", max / 2}, {"thT", max}},
+                         [&](const Image& out, const char* level) { expectRule(out, a, b, max / 8, max / 2, level); });
+            // Black to white is a cut once thT is below max; sc_value beyond the range is max.
+            const Image black(36, 4, 0, 0, 0, format), white(36, 4, max, max, max, format);
+            for (const auto& [value, fill] : {std::pair<int, int>{max / 3, max / 3}, {max + 5, max}})
+                onEveryLevel(black, white, {{"U", 3}, {"V", 3}, {"thT", max - 1}, {"sc_value", value}},
+                             [&, fill = fill](const Image& out, const char* level) {
+                                 for (int p = 0; p < out.planeCount(); ++p)
+                                     for (int y = 0; y < out.planeHeight(p); ++y)
+                                         for (int x = 0; x < out.planeWidth(p); ++x)
+                                             ASSERT_EQ(out.sample(p, x, y), fill) << level << ", plane " << p;
+                             });
+            if (::testing::Test::HasFailure()) return;
+        }
+}
+
 #if PELLIX_X86
 TEST(Motion, TheThreeDNowLevelNeedsIntegerSseToo) {
     // Levels 2 and 3 run the integer-SSE sum: a processor with 3DNow! but without integer SSE
@@ -149,31 +201,43 @@ TEST(Motion, TheThreeDNowLevelNeedsIntegerSseToo) {
     EXPECT_EQ(chosen(CpuMMX | Cpu3DNow, 64), &motion_mmx);
     EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 64), &motion_isse);
     EXPECT_EQ(chosen(CpuMMX | CpuISSE, 64), &motion_isse);
-    EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 60), &motion_c);
+    EXPECT_EQ(chosen(CpuMMX | CpuISSE | Cpu3DNow, 60), &motion_c<uint8_t>);
 }
 #endif
 
-// Frames that differ from the one before by a bounded random amount per sample; frame `cutAt` is
-// unrelated to the one before.
+// Frames that differ from the one before by a bounded random amount per sample (in 8-bit steps,
+// scaled to the clip's depth); frame `cutAt` is unrelated to the one before.
 CompareOptions motionFrames(int spread, int cutAt) {
     CompareOptions o;
     o.frames = 4;
     o.source = [spread, cutAt](int width, int height, int, int frame, ColorFormat format) {
         const int segment = frame >= cutAt;
         Image img = randomImage(width, height, static_cast<uint32_t>(width * 131 + height + segment * 7), 0, format);
+        const int step = spread << (img.bits() - 8), max = img.maxValue();
         // The same generator for every frame of a segment: frame f + 1 is frame f plus one step.
         std::mt19937 rng(static_cast<uint32_t>(width * 17 + height + segment));
         if (segment) frame -= cutAt;
-        for (int step = 0; step < frame; ++step)
-            for (auto& plane : img.planes)
-                for (uint8_t& s : plane)
-                    s = static_cast<uint8_t>(std::clamp(int(s) + int(rng() % (2 * spread + 1)) - spread, 0, 255));
+        for (int n = 0; n < frame; ++n)
+            for (int p = 0; p < img.planeCount(); ++p)
+                for (int y = 0; y < img.planeHeight(p); ++y)
+                    for (int x = 0; x < img.planeWidth(p); ++x)
+                        img.setSample(p, x, y, std::clamp(img.sample(p, x, y) + int(rng() % (2 * step + 1)) - step, 0, max));
         return img;
     };
     return o;
 }
 
-TEST(Motion, EveryLevelMatchesPlain) {
+// Sample-valued arguments given in 8-bit terms, at `bits` bits: 255 is max, v is v * 2^(bits-8).
+std::vector<NamedArg> atDepth(std::vector<NamedArg> named, int bits) {
+    for (NamedArg& a : named) {
+        if (a.name == "Y" || a.name == "U" || a.name == "V") continue;
+        const int v = a.value.AsInt();
+        a.value = v == 255 ? (1 << bits) - 1 : v << (bits - 8);
+    }
+    return named;
+}
+
+TEST(Motion, EveryLevelMatchesPlainAtEveryDepth) {
     struct Run {
         std::vector<NamedArg> named;
         CompareOptions options;
@@ -190,7 +254,16 @@ TEST(Motion, EveryLevelMatchesPlain) {
         // Luma left alone: each chroma plane decides for itself.
         {{{"Y", 1}, {"thT", 20}, {"U", 3}, {"V", 3}}, motionFrames(30, 2)},
     };
-    for (const Run& r : runs) compareLevels("px_motion", {}, r.named, r.options);
+    for (int bits : kProvenDepths)
+        for (const Run& r : runs) {
+            CompareOptions options = r.options;
+            options.depths = {bits};
+            if (bits > 8) {  // the 8-bit sizes and pitches, then fewer deeper
+                options.sizes = {{20, 4}, {72, 10}, {130, 8}};
+                options.extraPitches = {0};
+            }
+            compareLevels("px_motion", {}, atDepth(r.named, bits), options);
+        }
 }
 
 }  // namespace

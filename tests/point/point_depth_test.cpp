@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "framework/filter_clip.h"
 #include "host/sources.h"
 #include "support/compare_levels.h"
 
@@ -115,9 +116,11 @@ TEST(PointDepth, ClipsOfAnotherDepthOrOfNoDepthTakenAreRefused) {
               "px_logic : the second clip is 16x8 YV12 (4:2:0) but the first clip is 16x8 YUV420P10 (4:2:0)");
     EXPECT_EQ(host.errorOf("px_merge", {ten, ten, host.clip(Image(16, 8, 0, -1, -1, withBits(ColorFormat::YV12, 12)))}),
               "px_merge : the third clip is 16x8 YUV420P12 (4:2:0) but the first clip is 16x8 YUV420P10 (4:2:0)");
-    // A filter whose kernels are 8-bit only says so, with what it takes.
-    EXPECT_EQ(host.errorOf("px_edge", {ten}),
-              "px_edge : the first clip is 16x8 YUV420P10 (4:2:0), but px_edge takes 8-bit clips only: YV12 (4:2:0), "
+    // A filter whose kernels are 8-bit only says so, with what it takes. Every filter of the module
+    // takes deep clips, so the check is called as the creation of such a filter calls it.
+    const char* const names[] = {"the first clip"};
+    EXPECT_EQ(Pellix::checkClips("px_x", &ten, 1, names, Pellix::Depths::EightBit),
+              "px_x : the first clip is 16x8 YUV420P10 (4:2:0), but px_x takes 8-bit clips only: YV12 (4:2:0), "
               "YV16 (4:2:2), YV24 (4:4:4), YV411 (4:1:1) or Y8 (grey)");
     // More than 16 bits is no format at all; it is named for what it holds.
     VideoInfo wide;

@@ -8,20 +8,7 @@
 namespace PellixTest {
 namespace {
 
-struct DeepFormat {
-    const char* pixFmt;
-    int max;
-};
 const DeepFormat kFormats[] = {{"yuv420p10le", 1023}, {"yuv444p16le", 65535}};
-
-// A frame of noise over the whole range, a different noise per seed.
-std::string makeNoise(const std::string& path, const DeepFormat& f, int seed) {
-    const std::string m = std::to_string(f.max);
-    const std::string s = std::to_string(3 * seed);
-    return "ffmpeg -v error -f lavfi -i \"color=black:s=64x32:r=25,format=" + std::string(f.pixFmt) +
-           ",geq=lum='random(" + s + ")*" + m + "':cb='random(" + s + "+1)*" + m + "':cr='random(" + s + "+2)*" +
-           m + "'\" -frames:v 1 -strict -1 -f yuv4mpegpipe -y " + path;
-}
 
 // One run of each side: the six results side by side, px_invert against negate, then px_logic's
 // modes against blend's.
@@ -33,8 +20,8 @@ TEST(PointFfmpeg, InvertAndLogicEqualNegateAndBlendAtDepth) {
     for (const DeepFormat& f : kFormats) {
         SCOPED_TRACE(f.pixFmt);
         const std::string a = dir + "/a-" + f.pixFmt + ".y4m", b = dir + "/b-" + f.pixFmt + ".y4m";
-        ASSERT_EQ(runShell(makeNoise(a, f, 1)).status, 0);
-        ASSERT_EQ(runShell(makeNoise(b, f, 2)).status, 0);
+        ASSERT_EQ(runShell(ffmpegNoiseCommand(a, f, 1)).status, 0);
+        ASSERT_EQ(runShell(ffmpegNoiseCommand(b, f, 2)).status, 0);
 
         std::string script = "a = Y4MSource(\"" + a + "\")\nb = Y4MSource(\"" + b + "\")\n"
                              "StackHorizontal(a.px_invert(U=3, V=3)";

@@ -45,7 +45,7 @@ TEST(RunnerHelp, ListsEveryFunctionByGroupAndDescribesEachInFull) {
     const RunnerResult edge = runPellix({"help", "PX_EDGE"});
     ASSERT_EQ(edge.status, 0) << edge.err;
     for (const char* text : {"px_edge(clip, mode=\"sobel\", thY1=10", "\n  mode  string, default \"sobel\"",
-                             "\"roberts\"", "\"laplace\"", "0 to 255", "\nExample\n  TestClip().px_edge("})
+                             "\"roberts\"", "\"laplace\"", "0 to max (clamped)", "\nExample\n  TestClip().px_edge("})
         EXPECT_NE(edge.out.find(text), std::string::npos) << text << "\n" << edge.out;
     EXPECT_EQ(runPellix({"help", "formats"}).out.rfind("Pixel formats\n", 0), 0u);
     EXPECT_EQ(runPellix({"help", "run"}).out.rfind("usage: pellix run", 0), 0u);

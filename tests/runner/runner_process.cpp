@@ -171,6 +171,17 @@ ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height) {
     return {width / 2, height / 2, 2, 1};
 }
 
+std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed, double maskAbove) {
+    const std::string m = std::to_string(f.max);
+    auto plane = [&](int k) {
+        const std::string r = "random(" + std::to_string(3 * seed + k) + ")";
+        return maskAbove > 0 ? "'gt(" + r + "," + std::to_string(maskAbove) + ")*" + m + "'" : "'" + r + "*" + m + "'";
+    };
+    return "ffmpeg -v error -f lavfi -i \"color=black:s=64x32:r=25,format=" + std::string(f.pixFmt) +
+           ",geq=lum=" + plane(0) + ":cb=" + plane(1) + ":cr=" + plane(2) +
+           "\" -frames:v 1 -strict -1 -f yuv4mpegpipe -y " + path;
+}
+
 std::string makeY4M(int width, int height, int frames, const std::string& tags) {
     std::string s = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " " + tags + "\n";
     const ChromaPlanes chroma = chromaPlanesOf(tags, width, height);

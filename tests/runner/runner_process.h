@@ -68,6 +68,16 @@ std::vector<std::string> frameLines(const std::string& y4m);
 
 bool haveProgram(const std::string& name);
 
+// A deep pixel format of FFmpeg's ("yuv420p10le") and its largest sample.
+struct DeepFormat {
+    const char* pixFmt;
+    int max;
+};
+// The command that has FFmpeg write its own YUV4MPEG2 file of one 64x32 frame of noise over the
+// format's whole range, a different noise per seed; with maskAbove (0 to 1) a mask of the same
+// noise instead: max where it is above maskAbove, else 0.
+std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed, double maskAbove = 0);
+
 // A decoded PNG: width, height, channels and the samples; empty when it cannot be read.
 struct Png {
     unsigned width = 0, height = 0, channels = 0;
