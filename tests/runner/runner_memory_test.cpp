@@ -83,12 +83,14 @@ TEST(RunnerMemory, AStreamTakesMemoryOnlyAsFrameBytesArrive) {
 }
 
 // A stream's frames are held as far back as its readers look (not four frames whatever they
-// are), and a frame no one needs goes before the next takes its memory: 8192x8192 4:4:4 frames of
-// 192 MiB are held once, as a file's would be. The sanitizers keep a freed frame a while.
+// are), and a frame no one needs goes before the next takes its memory. Frames in flight share a
+// budget of 512 MiB, so 16384x12288 4:2:0 frames of 288 MiB are made one at a time, each held
+// once, as a file's would be (frames of 256 MiB or less may have two in flight). The sanitizers
+// keep a freed frame a while.
 TEST(RunnerMemory, AHugeStreamFrameIsHeldOnce) {
-    const long frameKb = 8192L * 8192 * 3 / 1024;
+    const long frameKb = 16384L * 12288 * 3 / 2 / 1024;
     const RunnerResult r = runShell(
-        "{ printf 'YUV4MPEG2 W8192 H8192 F25:1 C444\\n'; for i in 1 2 3 4; do printf 'FRAME\\n'; head -c " +
+        "{ printf 'YUV4MPEG2 W16384 H12288 F25:1 C420\\n'; for i in 1 2 3 4; do printf 'FRAME\\n'; head -c " +
         std::to_string(frameKb * 1024) + " /dev/zero; done; } | $PELLIX run -e 'Y4MSource(\"-\")' --quiet -o /dev/null");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_LT(r.peakKilobytes, (kSanitized ? 2 : 1) * frameKb + 128 * 1024);
