@@ -64,6 +64,7 @@ const Peer kPeers[] = {
     // FFmpeg's sobel is the full 3x3 operator with a square root; px_edge's sobel uses the four
     // direct neighbours and thresholds.
     {"edge", "src.px_edge(U=3, V=3)", "sobel"},
+    {"edge_10bit", "src.px_edge(U=3, V=3)", "sobel", 10},
     {"expand", "src.px_expand(U=3, V=3)", "dilation"},
     {"expand_10bit", "src.px_expand(U=3, V=3)", "dilation", 10},
     {"inpand", "src.px_inpand(U=3, V=3)", "erosion"},
