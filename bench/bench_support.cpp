@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "host/cpu_features.h"
+#include "host/core/cpu_features.h"
 
 namespace PellixBench {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/environment.h"
-#include "host/video/video_source.h"
+#include "host/core/environment.h"
+#include "host/io/video/video_source.h"
 #include "processes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "framework/kernels.h"
 #include "framework/params.h"
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 

@@ -1,6 +1,6 @@
 #include "framework/cpu_levels.h"
 
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 

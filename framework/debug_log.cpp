@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 

@@ -14,7 +14,7 @@
 #include "framework/arguments.h"
 #include "framework/frame_set.h"
 #include "framework/plane_filter.h"
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 

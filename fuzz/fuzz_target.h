@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz/checks/finding.h"
-#include "host/environment.h"
+#include "host/core/environment.h"
 
 namespace PellixFuzz {
 

@@ -20,7 +20,7 @@
 #include "framework/host_features.h"
 #include "framework/params.h"
 #include "framework/warnings.h"
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 namespace {

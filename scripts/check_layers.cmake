@@ -1,18 +1,19 @@
 # Fails when a source folder includes a header from a folder it must not depend on. The module's
 # folders depend only downwards (module -> filters -> framework, expression), the module sees no
-# more of the host than the plug-in interface, and the host sees nothing of the module.
+# more of the host than the plug-in interface (interface/), and the host sees nothing of the module.
 # Usage: cmake -DSOURCE_DIR=... -DSTAMP=FILE -P scripts/check_layers.cmake
 cmake_minimum_required(VERSION 3.20)
 
 # folder: the folders (or single headers) its files may include
+set(allowed_interface "interface")
 set(allowed_expression "expression")
-set(allowed_framework "framework;host/plugin_interface.h")
-set(allowed_filters "filters;framework;expression;host/plugin_interface.h")
-set(allowed_module "module;filters;framework;expression;host/plugin_interface.h")
-set(allowed_host "host")
+set(allowed_framework "framework;interface")
+set(allowed_filters "filters;framework;expression;interface")
+set(allowed_module "module;filters;framework;expression;interface")
+set(allowed_host "host;interface")
 
 set(problems "")
-foreach(folder expression framework filters module host)
+foreach(folder interface expression framework filters module host)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
   foreach(file ${files})
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")

@@ -9,7 +9,7 @@
 #include "expression/expr_program.h"
 #include "expression/jit/expr_compiler.h"
 #include "framework/plane_filter.h"
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 

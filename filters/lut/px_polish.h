@@ -1,7 +1,7 @@
 // px_polish: the script function that converts an infix expression into polish text.
 #pragma once
 
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/plugin_interface.h"
+#include "interface/plugin_interface.h"
 
 namespace Pellix {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "fuzz/checks/finding.h"
-#include "host/environment.h"
+#include "host/core/environment.h"
 
 namespace PellixFuzz {
 

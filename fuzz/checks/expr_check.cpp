@@ -10,7 +10,7 @@
 #include "fuzz/checks/byte_reader.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/random_expression.h"
-#include "host/cpu_features.h"
+#include "host/core/cpu_features.h"
 
 namespace PellixFuzz {
 

@@ -23,10 +23,10 @@
 #include "fuzz/checks/byte_reader.h"
 #include "fuzz/checks/checks.h"
 #include "framework/cpu_levels.h"
-#include "host/cpu_features.h"
-#include "host/frame.h"
-#include "host/host_error.h"
-#include "host/sources.h"
+#include "host/core/cpu_features.h"
+#include "host/core/frame.h"
+#include "host/core/host_error.h"
+#include "host/core/sources.h"
 
 namespace PellixFuzz {
 

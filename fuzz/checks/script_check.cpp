@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "fuzz/checks/checks.h"
-#include "host/frame.h"
-#include "host/host_error.h"
-#include "host/host_functions.h"
-#include "host/script_eval.h"
-#include "host/script_parser.h"
+#include "host/core/frame.h"
+#include "host/core/host_error.h"
+#include "host/functions/host_functions.h"
+#include "host/script/script_eval.h"
+#include "host/script/script_parser.h"
 
 namespace PellixFuzz {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "fuzz/checks/checks.h"
-#include "host/host_error.h"
+#include "host/core/host_error.h"
 
 #ifdef PELLIX_HAVE_FFMPEG
-#include "host/video/video_decoder.h"
-#include "host/video/video_input.h"
-#include "host/video/video_source.h"
+#include "host/io/video/video_decoder.h"
+#include "host/io/video/video_input.h"
+#include "host/io/video/video_source.h"
 #endif
 
 namespace PellixFuzz {

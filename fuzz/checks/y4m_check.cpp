@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "fuzz/checks/checks.h"
-#include "host/frame.h"
-#include "host/host_error.h"
-#include "host/stream_metadata.h"
-#include "host/y4m.h"
+#include "host/core/frame.h"
+#include "host/core/host_error.h"
+#include "host/core/stream_metadata.h"
+#include "host/io/y4m.h"
 
 namespace PellixFuzz {
 

@@ -9,7 +9,7 @@
 #include "expression/expr_fixed_point.h"
 #include "filters/expr/expr_kernels.h"
 #include "fuzz/checks/random_expression.h"
-#include "host/cpu_features.h"
+#include "host/core/cpu_features.h"
 
 namespace Pellix {
 namespace {

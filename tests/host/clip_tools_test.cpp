@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/host_functions.h"
+#include "host/functions/host_functions.h"
 #include "support/module_host.h"
 
 namespace PellixTest {

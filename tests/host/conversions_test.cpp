@@ -2,8 +2,8 @@
 // refuse, and pictures whose result is known without zimg.
 #include <gtest/gtest.h>
 
-#include "host/cpu_features.h"
-#include "host/host_functions.h"
+#include "host/core/cpu_features.h"
+#include "host/functions/host_functions.h"
 #include "support/module_host.h"
 
 namespace PellixTest {

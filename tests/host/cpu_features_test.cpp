@@ -1,9 +1,9 @@
 // The host's processor detection from CPUID and XGETBV, and the --cpu list.
 #include <gtest/gtest.h>
 
-#include "host/cpu_features.h"
-#include "host/host_error.h"
-#include "host/plugin_interface.h"
+#include "host/core/cpu_features.h"
+#include "host/core/host_error.h"
+#include "interface/plugin_interface.h"
 
 namespace PellixHost {
 namespace {

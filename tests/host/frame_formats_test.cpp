@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/environment.h"
-#include "host/host_error.h"
+#include "host/core/environment.h"
+#include "host/core/host_error.h"
 
 namespace PellixHost {
 namespace {

@@ -7,12 +7,12 @@
 #include <set>
 #include <sstream>
 
-#include "host/function_help.h"
-#include "host/help_markup.h"
-#include "host/help_pages.h"
-#include "host/cpu_features.h"
-#include "host/host_functions.h"
-#include "host/session.h"
+#include "host/cli/function_help.h"
+#include "host/cli/help_markup.h"
+#include "host/cli/help_pages.h"
+#include "host/core/cpu_features.h"
+#include "host/functions/host_functions.h"
+#include "host/run/session.h"
 #include "support/module_host.h"
 
 namespace PellixTest {

@@ -8,7 +8,7 @@
 #include "filters/expr/expr_kernels.h"
 #include "framework/cpu_levels.h"
 #include "fuzz/checks/random_expression.h"
-#include "host/cpu_features.h"
+#include "host/core/cpu_features.h"
 #include "support/kernel_harness.h"
 
 namespace PellixTest {

@@ -10,7 +10,7 @@
 
 #include "expression/polish.h"
 #include "filters/lut/lut_tables.h"
-#include "host/cpu_features.h"
+#include "host/core/cpu_features.h"
 #include "support/compare_levels.h"
 
 namespace PellixTest {

@@ -8,7 +8,7 @@
 
 #include "filters/neighbourhood/edge.h"
 #include "filters/neighbourhood/mapped_blur.h"
-#include "host/trace.h"
+#include "host/core/trace.h"
 #include "support/compare_levels.h"
 
 namespace PellixTest {

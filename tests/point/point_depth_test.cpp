@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "framework/filter_clip.h"
-#include "host/sources.h"
+#include "host/core/sources.h"
 #include "support/compare_levels.h"
 
 namespace PellixTest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cpu_features.h"
+#include "host/core/cpu_features.h"
 #include "runner/runner_process.h"
 
 namespace PellixTest {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_pipeline.h"
-#include "host/session.h"
+#include "host/run/frame_pipeline.h"
+#include "host/run/session.h"
 
 namespace PellixTest {
 namespace {

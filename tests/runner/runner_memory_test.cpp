@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "host/environment.h"
-#include "host/host_error.h"
-#include "host/y4m.h"
+#include "host/core/environment.h"
+#include "host/core/host_error.h"
+#include "host/io/y4m.h"
 #include "runner/runner_process.h"
 
 namespace PellixTest {

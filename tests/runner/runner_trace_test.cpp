@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/trace.h"
+#include "host/core/trace.h"
 #include "runner/runner_process.h"
 #include "support/module_host.h"
 

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "framework/cpu_levels.h"
-#include "host/cpu_features.h"
-#include "host/frame.h"
+#include "host/core/cpu_features.h"
+#include "host/core/frame.h"
 
 namespace PellixTest {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "framework/cpu_levels.h"
-#include "host/cpu_features.h"
+#include "host/core/cpu_features.h"
 
 namespace PellixTest {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/environment.h"
-#include "host/module_loader.h"
-#include "host/host_error.h"
-#include "host/sources.h"
+#include "host/core/environment.h"
+#include "host/core/module_loader.h"
+#include "host/core/host_error.h"
+#include "host/core/sources.h"
 
 namespace PellixTest {
 

@@ -10,8 +10,8 @@
 #include "video/video_files.h"
 
 #ifdef PELLIX_HAVE_FFMPEG
-#include "host/environment.h"
-#include "host/video/video_source.h"
+#include "host/core/environment.h"
+#include "host/io/video/video_source.h"
 #endif
 
 namespace PellixTest {
