@@ -162,6 +162,9 @@ TEST(VideoSourceErrors, ADamagedFrameIsNamedTheSameWayEveryTime) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("VideoSource: '" + flipped + "': " + c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(hint), std::string::npos) << r.err;
+        // The decoder's own time of the packet means nothing to the user: it is left out.
+        EXPECT_EQ(r.err.find("seconds)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("!at "), std::string::npos) << r.err;
     }
 
     // Concealed: the same frames in order, from frame 9, and with four workers; each concealed

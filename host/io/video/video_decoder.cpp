@@ -1,9 +1,9 @@
 #include "host/io/video/video_decoder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
-#include <regex>
 
 #include "host/core/host_error.h"
 #include "host/core/notices.h"
@@ -33,8 +33,17 @@ std::string codecDescription(const AVCodecParameters& p) {
 // A decoder's message without the time it may end with, which is that of our numbering of the
 // packets ("slice CRC mismatch 33B1466B!at 0.010000 seconds").
 std::string cleanReason(const std::string& message) {
-    static const std::regex time("\\s*at [0-9.]+( seconds)?$");
-    return std::regex_replace(message, time, "");
+    static const std::string seconds = " seconds";
+    size_t end = message.size();
+    if (end >= seconds.size() && message.compare(end - seconds.size(), seconds.size(), seconds) == 0)
+        end -= seconds.size();
+    size_t start = end;
+    while (start > 0 && (std::isdigit(static_cast<unsigned char>(message[start - 1])) || message[start - 1] == '.'))
+        --start;
+    if (start == end || start < 3 || message.compare(start - 3, 3, "at ") != 0) return message;
+    start -= 3;
+    while (start > 0 && std::isspace(static_cast<unsigned char>(message[start - 1]))) --start;
+    return message.substr(0, start);
 }
 
 // A concealing decoder's pictures start blank: a codec that leaves part of a damaged picture
