@@ -49,8 +49,9 @@ inline bool convolutionSumsFit(const int32_t* h, const int32_t* v, int32_t hTaps
 //
 // 32-bit lanes, bits = 31: |t| goes up to 2^31 (t = -2^31 with a negative d), m < 2^32, and
 // the product fits 64 bits. With d = -1 and t = -2^31 the quotient 2^31 reads as a negative
-// lane and gives 0, as the plain kernel's wrapped quotient does.
-template <class Vec>
+// lane and gives 0, as the plain kernel's wrapped quotient does. Without kSigned the sums and the
+// divisor are known not to be negative and t to stay below 2^31, and t is |t|.
+template <class Vec, bool kSigned>
 struct Division32 {
     using V = typename Vec::V;
     V half, negative, positive, magic, low32;
@@ -70,8 +71,11 @@ struct Division32 {
     // The quotients of one vector of sums, in 32-bit lanes (0 or more, or the one negative case).
     V operator()(V s) const {
         const V t = Vec::add_32(s, half);
-        const V magnitude = Vec::sub_32(Vec::xor_(t, negative), negative);  // t, or -t for a negative d
-        const V u = Vec::and_(magnitude, Vec::xor_(Vec::template srai_32<31>(t), positive));
+        V u = t;
+        if constexpr (kSigned) {
+            const V magnitude = Vec::sub_32(Vec::xor_(t, negative), negative);  // t, or -t for a negative d
+            u = Vec::and_(magnitude, Vec::xor_(Vec::template srai_32<31>(t), positive));
+        }
         const V even = Vec::srl_64(Vec::mulEven_u32(u, magic), shift);
         const V odd = Vec::srl_64(Vec::mulEven_u32(Vec::template srli_64<32>(u), magic), shift);
         return Vec::or_(Vec::and_(even, low32), Vec::template slli_64<32>(odd));
@@ -152,7 +156,7 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
     using L = ConvolutionLanes<Vec, S, Wide>;
     using V = typename Vec::V;
     using T = typename L::T;
-    using Division = typename std::conditional<Wide, Division32<Vec>, Division16<Vec, kSigned>>::type;
+    using Division = typename std::conditional<Wide, Division32<Vec, kSigned>, Division16<Vec, kSigned>>::type;
     const int32_t hn = kTaps ? kTaps : hTaps, vn = kTaps ? kTaps : vTaps;
     const int32_t left = hn / 2, above = vn / 2;
     // The row of sums with its repeated ends; then, for lengths known only now, the coefficients
@@ -178,7 +182,11 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
             r = r < 0 ? 0 : r > height - 1 ? height - 1 : r;
             rows[n] = advance(src, static_cast<intptr_t>(r) * srcPitch);
         }
+        // The one source row the next output row adds, fetched while this row is worked on.
+        const int32_t coming = y + vn - above < height ? y + vn - above : height - 1;
+        const S* const next = advance(src, static_cast<intptr_t>(coming) * srcPitch);
         L::forGroups(width, [&](int32_t x) __attribute__((always_inline)) {
+            __builtin_prefetch(next + x);
             for (int32_t i = 0; i < L::kPerGroup; ++i) {
                 const int32_t at = x + i * L::kLanes;
                 V acc = times(L::samples(rows[0] + at), vc[0]);
@@ -251,10 +259,12 @@ void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPit
     for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1, nonNegative &= h[k] >= 0;
     for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1, nonNegative &= v[n] >= 0;
     if (!convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 32767.0)) {
-        if (sizeof(S) == 1 || convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 2147483647.0)) {
-            if (unit) convolveWithLengths<Vec, S, true, true, true>(hTaps, vTaps, run);
-            else convolveWithLengths<Vec, S, true, false, true>(hTaps, vTaps, run);
-        } else if constexpr (sizeof(S) == 2) {
+        // Sums of bytes beyond 2^31 wrap as the plain kernel's do, whatever the signs.
+        const bool fit = convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 2147483647.0);
+        if (fit && unit) convolveWithLengths<Vec, S, true, true, false>(hTaps, vTaps, run);
+        else if (fit && nonNegative) convolveWithLengths<Vec, S, true, false, false>(hTaps, vTaps, run);
+        else if (sizeof(S) == 1 || fit) convolveWithLengths<Vec, S, true, false, true>(hTaps, vTaps, run);
+        else if constexpr (sizeof(S) == 2) {
             if (convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 4503599627370496.0))  // 2^52
                 convolutionDoubles<D, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
             else
