@@ -137,9 +137,15 @@ struct ConvolutionLanes {
 
 // Each output row: the vertical pass combines the source rows of its taps (the area's first and
 // last rows repeated beyond it) into one row of sums, whose ends are then repeated for the
-// horizontal taps beyond the area, and the horizontal pass combines those and divides. kTaps 3
-// fixes both lengths at 3 (0: any, as given); kUnit: every coefficient is 1; kSigned: sums and
+// horizontal taps beyond the area, and the horizontal pass combines those and divides. kTaps
+// fixes both lengths (0: any, as given); kUnit: every coefficient is 1; kSigned: sums and
 // divisor may be negative.
+//
+// With fixed lengths the tap loops unroll and the coefficients and the rows of the taps live in
+// registers (or the stack). With lengths known only at run time they live in the thread's working
+// rows beside the row of sums, and as the stores of sums may alias them, every tap of every vector
+// reloads its row pointer and coefficient: a chain of dependent loads per tap, and loads that
+// the processor may have to order behind the stores of sums.
 template <class Vec, class S, bool Wide, int kTaps, bool kUnit, bool kSigned>
 void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, const int32_t* h, const int32_t* v,
                   int32_t hTaps, int32_t vTaps, int32_t width, int32_t height, int32_t d, int32_t max) {
@@ -176,6 +182,7 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
             for (int32_t i = 0; i < L::kPerGroup; ++i) {
                 const int32_t at = x + i * L::kLanes;
                 V acc = times(L::samples(rows[0] + at), vc[0]);
+#pragma GCC unroll 16
                 for (int32_t n = 1; n < vn; ++n) acc = L::add(acc, times(L::samples(rows[n] + at), vc[n]));
                 L::store(sums + left + at, acc);
             }
@@ -188,6 +195,7 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
             auto quotients = [&](int g) __attribute__((always_inline)) {
                 const T* p = sums + x + g * L::kLanes;
                 V acc = times(L::load(p), hc[0]);
+#pragma GCC unroll 16
                 for (int32_t k = 1; k < hn; ++k) acc = L::add(acc, times(L::load(p + k), hc[k]));
                 return divide(acc);
             };
@@ -204,12 +212,26 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
     }
 }
 
+// The rows form of a kind of sums (lanes, unit coefficients, signs) for the kernel's lengths:
+// square kernels of 3, 5, 7 and 9 taps take a form with their length fixed, any other the form
+// of any lengths.
+template <class Vec, class S, bool Wide, bool kUnit, bool kSigned, class Run>
+void convolveWithLengths(int32_t hTaps, int32_t vTaps, Run&& run) {
+    switch (hTaps == vTaps ? hTaps : 0) {
+    case 3: run(&convolveRows<Vec, S, Wide, 3, kUnit, kSigned>); break;
+    case 5: run(&convolveRows<Vec, S, Wide, 5, kUnit, kSigned>); break;
+    case 7: run(&convolveRows<Vec, S, Wide, 7, kUnit, kSigned>); break;
+    case 9: run(&convolveRows<Vec, S, Wide, 9, kUnit, kSigned>); break;
+    default: run(&convolveRows<Vec, S, Wide, 0, kUnit, kSigned>); break;
+    }
+}
+
 // The integer kernel of every SIMD level from SSE2 up (ConvolutionIntKernel's contract). Sums that
-// cannot leave -32767..32767 take 16-bit lanes, with a fixed 3x3 form and forms without negative
-// terms; other sums of bytes take 32-bit lanes, where they wrap as the plain kernel's do. Sums of
-// 16-bit samples take 32-bit lanes where no sum can leave the 32-bit range, else the doubles where
-// they hold every sum exactly (up to 2^52), else (magnitude sums beyond 2^36 at 16 bits) the plain
-// kernel.
+// cannot leave -32767..32767 take 16-bit lanes, with forms without negative terms; other sums of
+// bytes take 32-bit lanes, where they wrap as the plain kernel's do. Sums of 16-bit samples take
+// 32-bit lanes where no sum can leave the 32-bit range, else the doubles where they hold every
+// sum exactly (up to 2^52), else (magnitude sums beyond 2^36 at 16 bits) the plain kernel. Every
+// coefficient 1 (a box) is left unmultiplied.
 template <class Vec, class D, class S>
 void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, const int32_t* h,
                           const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
@@ -225,10 +247,14 @@ void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPit
     const int64_t d64 = typename IntegerMode<S>::Normaliser(h, v, hTaps, vTaps, bits).divisor;
     const int32_t d = static_cast<int32_t>(d64);  // the divisor wherever 32-bit lanes are taken
     auto run = [&](auto rows) { rows(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d, max); };
+    bool unit = true, nonNegative = true;
+    for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1, nonNegative &= h[k] >= 0;
+    for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1, nonNegative &= v[n] >= 0;
     if (!convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 32767.0)) {
-        if (sizeof(S) == 1 || convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 2147483647.0))
-            run(&convolveRows<Vec, S, true, 0, false, true>);
-        else if constexpr (sizeof(S) == 2) {
+        if (sizeof(S) == 1 || convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 2147483647.0)) {
+            if (unit) convolveWithLengths<Vec, S, true, true, true>(hTaps, vTaps, run);
+            else convolveWithLengths<Vec, S, true, false, true>(hTaps, vTaps, run);
+        } else if constexpr (sizeof(S) == 2) {
             if (convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 4503599627370496.0))  // 2^52
                 convolutionDoubles<D, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
             else
@@ -236,17 +262,9 @@ void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPit
         }
         return;
     }
-    bool unit = true, nonNegative = true;
-    for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1, nonNegative &= h[k] >= 0;
-    for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1, nonNegative &= v[n] >= 0;
-    if (hTaps == 3 && vTaps == 3) {
-        if (unit) run(&convolveRows<Vec, S, false, 3, true, false>);
-        else if (nonNegative) run(&convolveRows<Vec, S, false, 3, false, false>);
-        else run(&convolveRows<Vec, S, false, 3, false, true>);
-    } else {
-        if (nonNegative) run(&convolveRows<Vec, S, false, 0, false, false>);
-        else run(&convolveRows<Vec, S, false, 0, false, true>);
-    }
+    if (unit) convolveWithLengths<Vec, S, false, true, false>(hTaps, vTaps, run);
+    else if (nonNegative) convolveWithLengths<Vec, S, false, false, false>(hTaps, vTaps, run);
+    else convolveWithLengths<Vec, S, false, false, true>(hTaps, vTaps, run);
 }
 
 // An instruction set's kernels: Vec for the integer lanes, D for the doubles.
