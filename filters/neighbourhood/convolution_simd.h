@@ -49,8 +49,9 @@ inline bool convolutionSumsFit(const int32_t* h, const int32_t* v, int32_t hTaps
 //
 // 32-bit lanes, bits = 31: |t| goes up to 2^31 (t = -2^31 with a negative d), m < 2^32, and
 // the product fits 64 bits. With d = -1 and t = -2^31 the quotient 2^31 reads as a negative
-// lane and gives 0, as the plain kernel's wrapped quotient does.
-template <class Vec>
+// lane and gives 0, as the plain kernel's wrapped quotient does. Without kSigned the sums and the
+// divisor are known not to be negative and t to stay below 2^31, and t is |t|.
+template <class Vec, bool kSigned>
 struct Division32 {
     using V = typename Vec::V;
     V half, negative, positive, magic, low32;
@@ -70,8 +71,11 @@ struct Division32 {
     // The quotients of one vector of sums, in 32-bit lanes (0 or more, or the one negative case).
     V operator()(V s) const {
         const V t = Vec::add_32(s, half);
-        const V magnitude = Vec::sub_32(Vec::xor_(t, negative), negative);  // t, or -t for a negative d
-        const V u = Vec::and_(magnitude, Vec::xor_(Vec::template srai_32<31>(t), positive));
+        V u = t;
+        if constexpr (kSigned) {
+            const V magnitude = Vec::sub_32(Vec::xor_(t, negative), negative);  // t, or -t for a negative d
+            u = Vec::and_(magnitude, Vec::xor_(Vec::template srai_32<31>(t), positive));
+        }
         const V even = Vec::srl_64(Vec::mulEven_u32(u, magic), shift);
         const V odd = Vec::srl_64(Vec::mulEven_u32(Vec::template srli_64<32>(u), magic), shift);
         return Vec::or_(Vec::and_(even, low32), Vec::template slli_64<32>(odd));
@@ -137,16 +141,22 @@ struct ConvolutionLanes {
 
 // Each output row: the vertical pass combines the source rows of its taps (the area's first and
 // last rows repeated beyond it) into one row of sums, whose ends are then repeated for the
-// horizontal taps beyond the area, and the horizontal pass combines those and divides. kTaps 3
-// fixes both lengths at 3 (0: any, as given); kUnit: every coefficient is 1; kSigned: sums and
+// horizontal taps beyond the area, and the horizontal pass combines those and divides. kTaps
+// fixes both lengths (0: any, as given); kUnit: every coefficient is 1; kSigned: sums and
 // divisor may be negative.
+//
+// With fixed lengths the tap loops unroll and the coefficients and the rows of the taps live in
+// registers (or the stack). With lengths known only at run time they live in the thread's working
+// rows beside the row of sums, and as the stores of sums may alias them, every tap of every vector
+// reloads its row pointer and coefficient: a chain of dependent loads per tap, and loads that
+// the processor may have to order behind the stores of sums.
 template <class Vec, class S, bool Wide, int kTaps, bool kUnit, bool kSigned>
 void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, const int32_t* h, const int32_t* v,
                   int32_t hTaps, int32_t vTaps, int32_t width, int32_t height, int32_t d, int32_t max) {
     using L = ConvolutionLanes<Vec, S, Wide>;
     using V = typename Vec::V;
     using T = typename L::T;
-    using Division = typename std::conditional<Wide, Division32<Vec>, Division16<Vec, kSigned>>::type;
+    using Division = typename std::conditional<Wide, Division32<Vec, kSigned>, Division16<Vec, kSigned>>::type;
     const int32_t hn = kTaps ? kTaps : hTaps, vn = kTaps ? kTaps : vTaps;
     const int32_t left = hn / 2, above = vn / 2;
     // The row of sums with its repeated ends; then, for lengths known only now, the coefficients
@@ -172,10 +182,15 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
             r = r < 0 ? 0 : r > height - 1 ? height - 1 : r;
             rows[n] = advance(src, static_cast<intptr_t>(r) * srcPitch);
         }
+        // The one source row the next output row adds, fetched while this row is worked on.
+        const int32_t coming = y + vn - above < height ? y + vn - above : height - 1;
+        const S* const next = advance(src, static_cast<intptr_t>(coming) * srcPitch);
         L::forGroups(width, [&](int32_t x) __attribute__((always_inline)) {
+            __builtin_prefetch(next + x);
             for (int32_t i = 0; i < L::kPerGroup; ++i) {
                 const int32_t at = x + i * L::kLanes;
                 V acc = times(L::samples(rows[0] + at), vc[0]);
+#pragma GCC unroll 16
                 for (int32_t n = 1; n < vn; ++n) acc = L::add(acc, times(L::samples(rows[n] + at), vc[n]));
                 L::store(sums + left + at, acc);
             }
@@ -188,6 +203,7 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
             auto quotients = [&](int g) __attribute__((always_inline)) {
                 const T* p = sums + x + g * L::kLanes;
                 V acc = times(L::load(p), hc[0]);
+#pragma GCC unroll 16
                 for (int32_t k = 1; k < hn; ++k) acc = L::add(acc, times(L::load(p + k), hc[k]));
                 return divide(acc);
             };
@@ -204,12 +220,26 @@ void convolveRows(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, cons
     }
 }
 
+// The rows form of a kind of sums (lanes, unit coefficients, signs) for the kernel's lengths:
+// square kernels of 3, 5, 7 and 9 taps take a form with their length fixed, any other the form
+// of any lengths.
+template <class Vec, class S, bool Wide, bool kUnit, bool kSigned, class Run>
+void convolveWithLengths(int32_t hTaps, int32_t vTaps, Run&& run) {
+    switch (hTaps == vTaps ? hTaps : 0) {
+    case 3: run(&convolveRows<Vec, S, Wide, 3, kUnit, kSigned>); break;
+    case 5: run(&convolveRows<Vec, S, Wide, 5, kUnit, kSigned>); break;
+    case 7: run(&convolveRows<Vec, S, Wide, 7, kUnit, kSigned>); break;
+    case 9: run(&convolveRows<Vec, S, Wide, 9, kUnit, kSigned>); break;
+    default: run(&convolveRows<Vec, S, Wide, 0, kUnit, kSigned>); break;
+    }
+}
+
 // The integer kernel of every SIMD level from SSE2 up (ConvolutionIntKernel's contract). Sums that
-// cannot leave -32767..32767 take 16-bit lanes, with a fixed 3x3 form and forms without negative
-// terms; other sums of bytes take 32-bit lanes, where they wrap as the plain kernel's do. Sums of
-// 16-bit samples take 32-bit lanes where no sum can leave the 32-bit range, else the doubles where
-// they hold every sum exactly (up to 2^52), else (magnitude sums beyond 2^36 at 16 bits) the plain
-// kernel.
+// cannot leave -32767..32767 take 16-bit lanes, with forms without negative terms; other sums of
+// bytes take 32-bit lanes, where they wrap as the plain kernel's do. Sums of 16-bit samples take
+// 32-bit lanes where no sum can leave the 32-bit range, else the doubles where they hold every
+// sum exactly (up to 2^52), else (magnitude sums beyond 2^36 at 16 bits) the plain kernel. Every
+// coefficient 1 (a box) is left unmultiplied.
 template <class Vec, class D, class S>
 void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPitch, const int32_t* h,
                           const int32_t* v, int32_t hTaps, int32_t vTaps, int32_t width, int32_t height,
@@ -225,9 +255,15 @@ void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPit
     const int64_t d64 = typename IntegerMode<S>::Normaliser(h, v, hTaps, vTaps, bits).divisor;
     const int32_t d = static_cast<int32_t>(d64);  // the divisor wherever 32-bit lanes are taken
     auto run = [&](auto rows) { rows(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, d, max); };
+    bool unit = true, nonNegative = true;
+    for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1, nonNegative &= h[k] >= 0;
+    for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1, nonNegative &= v[n] >= 0;
     if (!convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 32767.0)) {
-        if (sizeof(S) == 1 || convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 2147483647.0))
-            run(&convolveRows<Vec, S, true, 0, false, true>);
+        // Sums of bytes beyond 2^31 wrap as the plain kernel's do, whatever the signs.
+        const bool fit = convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 2147483647.0);
+        if (fit && unit) convolveWithLengths<Vec, S, true, true, false>(hTaps, vTaps, run);
+        else if (fit && nonNegative) convolveWithLengths<Vec, S, true, false, false>(hTaps, vTaps, run);
+        else if (sizeof(S) == 1 || fit) convolveWithLengths<Vec, S, true, false, true>(hTaps, vTaps, run);
         else if constexpr (sizeof(S) == 2) {
             if (convolutionSumsFit(h, v, hTaps, vTaps, d64, max, 4503599627370496.0))  // 2^52
                 convolutionDoubles<D, true>(dst, dstPitch, src, srcPitch, h, v, hTaps, vTaps, width, height, bits);
@@ -236,17 +272,9 @@ void convolutionIntVector(S* dst, int32_t dstPitch, const S* src, int32_t srcPit
         }
         return;
     }
-    bool unit = true, nonNegative = true;
-    for (int32_t k = 0; k < hTaps; ++k) unit &= h[k] == 1, nonNegative &= h[k] >= 0;
-    for (int32_t n = 0; n < vTaps; ++n) unit &= v[n] == 1, nonNegative &= v[n] >= 0;
-    if (hTaps == 3 && vTaps == 3) {
-        if (unit) run(&convolveRows<Vec, S, false, 3, true, false>);
-        else if (nonNegative) run(&convolveRows<Vec, S, false, 3, false, false>);
-        else run(&convolveRows<Vec, S, false, 3, false, true>);
-    } else {
-        if (nonNegative) run(&convolveRows<Vec, S, false, 0, false, false>);
-        else run(&convolveRows<Vec, S, false, 0, false, true>);
-    }
+    if (unit) convolveWithLengths<Vec, S, false, true, false>(hTaps, vTaps, run);
+    else if (nonNegative) convolveWithLengths<Vec, S, false, false, false>(hTaps, vTaps, run);
+    else convolveWithLengths<Vec, S, false, false, true>(hTaps, vTaps, run);
 }
 
 // An instruction set's kernels: Vec for the integer lanes, D for the doubles.

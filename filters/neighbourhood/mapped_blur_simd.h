@@ -234,18 +234,46 @@ void dumpVector(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcP
 // 32767 they are summed in the samples' 16-bit lanes, within 2^31 - 1 (less the reach, for dump's
 // rounding) in 32-bit lanes, and beyond that the plain kernel runs.
 
-// Replace in 16-bit lanes: ReplaceOp's rule on the words themselves, the cap also keeping the
-// dividend within 2^15 - 1, and the quotient brought down to max.
-template <class V, bool PowerOfTwo>
+// Closeness in the 16-bit lanes of either mode, where every sample is below 2^15 (a block of
+// zeros, whose sums are all 0 whatever is close, takes them at any depth): a neighbour's
+// difference from the centre, d = q - p, fits a signed word, and the neighbour is close exactly
+// where |d| < m, which none is where m is 0. The map sample is brought down to 2^15 - 1 to
+// compare as a signed word, which still admits every neighbour (|d| < 2^15 - 1 below 15 bits).
+template <class V>
+struct WordCloseness {
+    using T = typename V::V;
+    T p, m;
+    WordCloseness(T centre, T map) : p(centre), m(V::min_u16(map, V::set1_16(32767))) {}
+    T difference(T q) const { return V::sub_16(q, p); }
+    typename V::M close(T d) const { return V::gt_i16(m, V::abs_i16(d)); }
+};
+
+// Replace in 16-bit lanes: with K the sum of the weights, E = K * p plus c * d over the close
+// neighbours (WordCloseness), so that the window is read once per neighbour (a subtraction) and
+// no selection is made. With Uniform (every weight c[0], the box among them) the differences are summed first
+// and multiplied once. Then ReplaceOp's rule on the words, the cap also keeping the dividend
+// within 2^15 - 1, and the quotient brought down to max.
+template <class V, bool PowerOfTwo, bool Uniform>
 struct ReplaceWordsOp {
     using T = typename V::V;
-    WordSum<V> sum;
-    T half, lowest, cap, max;
+    T c[9];
+    T total, half, lowest, cap, max;
     Divide15<V, PowerOfTwo> divide;
     MapRows<V, uint16_t> map;
 
+    static bool isUniform(const Coefficients3x3& k) {
+        for (int16_t w : k.c) if (w != k.c[0]) return false;
+        return true;
+    }
     ReplaceWordsOp(const Coefficients3x3& k, int32_t largest, MapRows<V, uint16_t> rows)
-        : sum(ReplaceOp<V, PowerOfTwo>::signed_(k).c), divide(k.n < 0 ? -int32_t(k.n) : k.n), map(rows) {
+        : divide(k.n < 0 ? -int32_t(k.n) : k.n), map(rows) {
+        const Coefficients3x3 w = ReplaceOp<V, PowerOfTwo>::signed_(k);
+        int32_t sum = 0;
+        for (int i = 0; i < 9; ++i) {
+            c[i] = V::set1_16(w.c[i]);
+            sum += w.c[i];
+        }
+        total = V::set1_16(static_cast<int16_t>(sum));  // wraps as the lanes do
         const int32_t d = k.n < 0 ? -int32_t(k.n) : k.n;
         half = V::set1_16(static_cast<int16_t>(d / 2));
         lowest = V::set1_16(static_cast<int16_t>(-(d / 2)));
@@ -254,11 +282,29 @@ struct ReplaceWordsOp {
     }
     __attribute__((always_inline)) void operator()(const T (&q)[9], uint16_t* out, int32_t x, int32_t y) const {
         const T p = q[4];
-        const Closeness<V, uint16_t> near(p, map.at(x, y));
-        T s[9];
-        unrolled<9>([&](auto i) __attribute__((always_inline)) { s[i] = i == 4 ? p : near.replaced(q[i], p); });
-        const T e = V::min_i16(V::max_i16(sum(s), lowest), cap);
-        V::store(out + x, V::min_i16(divide(V::add_16(e, half)), max));
+        const WordCloseness<V> near(p, map.at(x, y));
+        T e;
+        if constexpr (Uniform) {
+            T s = V::zero();
+            unrolled<9>([&](auto i) __attribute__((always_inline)) {
+                if constexpr (i != 4) {
+                    const T d = near.difference(q[i]);
+                    s = V::addWhere16(near.close(d), s, d);
+                }
+            });
+            e = V::add_16(V::mullo_16(p, total), V::mullo_16(s, c[0]));
+        } else {
+            e = V::mullo_16(p, total);
+            unrolled<9>([&](auto i) __attribute__((always_inline)) {
+                if constexpr (i != 4) {
+                    const T d = near.difference(q[i]);
+                    e = V::addWhere16(near.close(d), e, V::mullo_16(d, c[i]));
+                }
+            });
+        }
+        e = V::min_i16(V::max_i16(e, lowest), cap);
+        // Unsigned: a block of zeros takes these lanes even at 16 bits, where max is 0xFFFF.
+        V::store(out + x, V::min_u16(divide(V::add_16(e, half)), max));
     }
 };
 
@@ -312,8 +358,9 @@ struct DumpWords {
     static T orCentre(T noWeight, T p, T blurred) { return V::or_(V::and_(noWeight, p), V::andnot(blurred, noWeight)); }
 };
 
-// Dump in 16-bit lanes: v and u summed in them (|u| stays within the reach), then
-// (v + u / 2) / u in single precision as DumpOp does, clamped to 0..max.
+// Dump in 16-bit lanes: the close neighbours (WordCloseness) and their weights, v and u summed
+// in the lanes (|u| stays within the reach), then (v + u / 2) / u in single precision as DumpOp
+// does, clamped to 0..max; where no weight remains, p.
 template <class V>
 struct DumpWordsOp {
     using T = typename V::V;
@@ -328,14 +375,21 @@ struct DumpWordsOp {
     }
     static T divide(T x, T d) { return V::truncate(V::div_f32(V::toFloat(x), V::toFloat(d))); }
     __attribute__((always_inline)) void operator()(const T (&q)[9], uint16_t* out, int32_t x, int32_t y) const {
-        const DumpWords<V> w(q, map.at(x, y));
+        const WordCloseness<V> near(q[4], map.at(x, y));
+        T taken[9];
         T u = weight[4];
         unrolled<9>([&](auto i) __attribute__((always_inline)) {
-            if constexpr (i != 4) u = V::add_16(u, V::and_(weight[i], w.close[i]));
+            if constexpr (i == 4) {
+                taken[i] = q[i];
+            } else {
+                const typename V::M close = near.close(near.difference(q[i]));
+                taken[i] = V::and_(q[i], V::maskToWords(close));
+                u = V::addWhere16(close, u, weight[i]);
+            }
         });
         const T noWeight = V::zeroWords(u);
         const T d = V::sub_16(u, noWeight);  // 1 where u is 0
-        const T v = sum(w.taken);
+        const T v = sum(taken);
         const T halfU = V::template srai_16<1>(V::add_16(u, V::template srli_16<15>(u)));
         auto part = [&](bool high) {
             const T v32 = high ? V::widenHi_i16(v) : V::widenLo_i16(v);
@@ -403,7 +457,12 @@ void blurVector16(uint16_t* dst, int32_t dstPitch, const uint16_t* src, int32_t 
     const bool biased = bits == 16;  // the multiply-add takes signed words
     if (lanes == 16) {
         if constexpr (replace) {
-            withBool(powerOfTwo, [&](auto shift) { run(ReplaceWordsOp<V, decltype(shift)::value>(*k, max, rows)); });
+            withBool(powerOfTwo, [&](auto shift) {
+                constexpr bool p2 = decltype(shift)::value;
+                withBool(ReplaceWordsOp<V, p2, true>::isUniform(*k), [&](auto uniform) {
+                    run(ReplaceWordsOp<V, p2, decltype(uniform)::value>(*k, max, rows));
+                });
+            });
         } else {
             run(DumpWordsOp<V>(*k, max, rows));
         }

@@ -130,6 +130,7 @@ struct Avx2 {
     static M le_u16(V a, V b) { return _mm256_cmpeq_epi16(_mm256_subs_epu16(a, b), zero()); }
     static M gt_u16(V a, V b) { return _mm256_xor_si256(le_u16(a, b), ones()); }
     static V select16(M m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    static V addWhere16(M m, V a, V b) { return _mm256_add_epi16(a, _mm256_and_si256(m, b)); }  // as Sse2's
     static V maskToWords(M m) { return m; }
     static V absdiff_u16(V a, V b) { return _mm256_or_si256(_mm256_subs_epu16(a, b), _mm256_subs_epu16(b, a)); }
     // As Sse2's: the pack works within each 16-byte lane, so the lanes' bits are put together.

@@ -143,6 +143,8 @@ struct Avx512 {
     static M le_u16(V a, V b) { return _mm512_cmple_epu16_mask(a, b); }
     static M gt_u16(V a, V b) { return static_cast<__mmask32>(~_mm512_cmple_epu16_mask(a, b)); }
     static V select16(M m, V a, V b) { return _mm512_mask_blend_epi16(static_cast<__mmask32>(m), b, a); }
+    // As Sse2's: one masked addition.
+    static V addWhere16(M m, V a, V b) { return _mm512_mask_add_epi16(a, static_cast<__mmask32>(m), a, b); }
     static V maskToWords(M m) { return _mm512_movm_epi16(static_cast<__mmask32>(m)); }
     // (1 - a)+ is 1 exactly where a is 0; negated, 0xFFFF there (no mask register to convert).
     static V zeroWords(V a) { return _mm512_sub_epi16(zero(), _mm512_subs_epu16(_mm512_set1_epi16(1), a)); }

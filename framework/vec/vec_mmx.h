@@ -75,6 +75,7 @@ struct Mmx {
         return _mm_sub_pi16(_mm_xor_si64(a, sign), sign);
     }
     static M gt_i16(V a, V b) { return _mm_cmpgt_pi16(a, b); }
+    static V addWhere16(M m, V a, V b) { return _mm_add_pi16(a, _mm_and_si64(m, b)); }  // as Sse2's
     template <int N> static V srli_16(V a) { return _mm_srli_pi16(a, N); }
     template <int N> static V srai_16(V a) { return _mm_srai_pi16(a, N); }
     template <int N> static V slli_16(V a) { return _mm_slli_pi16(a, N); }

@@ -139,6 +139,8 @@ struct Sse2 {
     static M le_u16(V a, V b) { return _mm_cmpeq_epi16(_mm_subs_epu16(a, b), zero()); }
     static M gt_u16(V a, V b) { return _mm_xor_si128(le_u16(a, b), ones()); }
     static V select16(M m, V a, V b) { return select(m, a, b); }
+    // a + b in the 16-bit lanes where m is set, a elsewhere.
+    static V addWhere16(M m, V a, V b) { return _mm_add_epi16(a, _mm_and_si128(m, b)); }
     static V maskToWords(M m) { return m; }
     static V absdiff_u16(V a, V b) { return _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a)); }
     // One bit per word of a comparison of 16-bit lanes (eq_16), word 0 in bit 0; and back to

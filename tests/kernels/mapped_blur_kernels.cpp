@@ -1,8 +1,8 @@
 // The px_mappedblur kernel families, replace and dump, with blocks from the case's seed: small
-// ones the vector kernels take (normalisations positive, negative, powers of two and others)
-// and larger ones they leave to the plain kernel, and for 16-bit samples blocks whose sums need
-// 32-bit lanes or more; the map is the second source. On bytes and on 16-bit samples of 9, 10,
-// 12 and 16 bits.
+// ones the vector kernels take (normalisations positive, negative, powers of two and others;
+// some of one weight throughout) and larger ones they leave to the plain kernel, and for 16-bit
+// samples blocks whose sums need 32-bit lanes or more; the map is the second source. On bytes
+// and on 16-bit samples of 9, 10, 12 and 16 bits.
 #include <random>
 
 #include "filters/neighbourhood/mapped_blur.h"
@@ -23,6 +23,9 @@ Coefficients3x3 blurBlock(uint32_t seed, bool deep) {
     static const int16_t kNorms[] = {1, 2, 3, 9, 16, 100, 127, 128, 129, -1, -7, -128, 3000, -32768, 32767};
     const int32_t sum = magnitudeSum(k);
     k.n = rng() % 2 ? static_cast<int16_t>(sum == 0 ? 1 : sum) : kNorms[rng() % std::size(kNorms)];
+    // Every weight the same (the box among them), which the 16-bit kernels sum before weighing.
+    if (rng() % 5 == 0)
+        for (int16_t& c : k.c) c = k.c[0];
     return k;
 }
 

@@ -259,5 +259,24 @@ TEST(Convolution, EveryLevelMatchesPlainAtEveryDepth) {
     for (const auto& [h, v] : kernels) compareLevels("px_convolution", {}, {{"horizontal", h}, {"vertical", v}, {"U", 3}, {"V", 3}}, options);
 }
 
+TEST(Convolution, SquareKernelsOfFixedLengthMatchPlainAtEveryLevel) {
+    // Square kernels of 5, 7 and 9 taps have forms of their own length: boxes (whose sums need
+    // 32-bit lanes from 10 bits on at 9 taps), weights of one sign, signed weights, and weights
+    // whose sums of bytes need 32-bit lanes.
+    const std::pair<const char*, const char*> kernels[] = {
+        {"1 1 1 1 1", "1 1 1 1 1"},
+        {"1 4 6 4 1", "1 4 6 4 1"},
+        {"-1 2 3 2 -1", "1 -2 5 -2 1"},
+        {"900 -70 1300 5 7", "700 800 -3 1 2"},
+        {"1 1 1 1 1 1 1", "1 1 1 1 1 1 1"},
+        {"3 -1 4 1 -5 9 2", "2 7 1 8 2 8 1"},
+        {"1 1 1 1 1 1 1 1 1", "1 1 1 1 1 1 1 1 1"},
+        {"1 8 28 56 70 56 28 8 1", "1 8 28 56 70 56 28 8 1"}};
+    CompareOptions options;
+    options.depths = kProvenDepths;
+    options.sizes = {{20, 4}, {72, 10}, {130, 8}};
+    for (const auto& [h, v] : kernels) compareLevels("px_convolution", {}, {{"horizontal", h}, {"vertical", v}, {"U", 3}, {"V", 3}}, options);
+}
+
 }  // namespace
 }  // namespace PellixTest

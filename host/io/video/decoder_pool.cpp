@@ -1,5 +1,7 @@
 #include "host/io/video/decoder_pool.h"
 
+#include <algorithm>
+
 namespace PellixHost {
 
 DecoderPool::DecoderPool(Decoding first, std::function<Decoding()> more, size_t limit)
@@ -8,10 +10,15 @@ DecoderPool::DecoderPool(Decoding first, std::function<Decoding()> more, size_t 
     busy_.push_back(false);
 }
 
-void DecoderPool::announce() {
-    // Taken so that a caller between its look at `done` and its wait cannot miss the news.
-    { std::lock_guard<std::mutex> guard(lock_); }
-    freed_.notify_all();
+void DecoderPool::announce(int n) {
+    // Under the lock, so that a caller between its look at `done` and its wait cannot miss the news.
+    std::lock_guard<std::mutex> guard(lock_);
+    for (Waiter* w : waiters_)
+        if (w->n == n) w->wake.notify_one();
+}
+
+void DecoderPool::wakeAll() {
+    for (Waiter* w : waiters_) w->wake.notify_one();
 }
 
 void DecoderPool::use(int n, const std::function<void(Decoding&)>& use, const std::function<bool()>& done) {
@@ -39,7 +46,7 @@ void DecoderPool::use(int n, const std::function<void(Decoding&)>& use, const st
                 guard.lock();
                 --making_;
                 limit_ = decoders_.size();  // it will not work the next time either
-                freed_.notify_all();
+                wakeAll();
                 throw;
             }
             guard.lock();
@@ -49,7 +56,10 @@ void DecoderPool::use(int n, const std::function<void(Decoding&)>& use, const st
             chosen = decoders_.size() - 1;
             break;
         }
-        freed_.wait(guard);
+        Waiter me{n, {}};
+        waiters_.push_back(&me);
+        me.wake.wait(guard);
+        waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &me));
     }
     busy_[chosen] = true;
     Decoding& decoding = *decoders_[chosen];
@@ -59,12 +69,12 @@ void DecoderPool::use(int n, const std::function<void(Decoding&)>& use, const st
     } catch (...) {
         guard.lock();
         busy_[chosen] = false;
-        freed_.notify_all();
+        wakeAll();
         throw;
     }
     guard.lock();
     busy_[chosen] = false;
-    freed_.notify_all();
+    wakeAll();
 }
 
 }  // namespace PellixHost

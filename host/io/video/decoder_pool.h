@@ -30,17 +30,27 @@ public:
 
     // Runs `use` with a decoder no one else uses meanwhile: one that reaches frame n without a
     // seek if there is one free, else any free one, else a new one, else the first to come free.
-    // While it waits, `done` is asked again at each announce(): once it is true (another
-    // worker's decoder made what the caller wants), it returns without a decoder.
+    // While it waits, `done` is asked again at announce(n): once it is true (another worker's
+    // decoder made what the caller wants), it returns without a decoder.
     void use(int n, const std::function<void(Decoding&)>& use, const std::function<bool()>& done);
-    // Frames have come out: the callers waiting look at `done` again.
-    void announce();
+    // Frame n has come out: the callers waiting for it look at `done` again. Only they wake: with
+    // one decoder for fifteen workers, waking every one at every frame took processors from the
+    // decoder's threads.
+    void announce(int n);
     // True when only one decoder is ever made.
     bool single() const { return limit_ == 1; }
 
 private:
+    // A caller waiting for frame n, or for a decoder to come free.
+    struct Waiter {
+        int n;
+        std::condition_variable wake;
+    };
+    // Every waiter looks again (a decoder came free); under lock_.
+    void wakeAll();
+
     std::mutex lock_;
-    std::condition_variable freed_;
+    std::vector<Waiter*> waiters_;
     std::vector<std::unique_ptr<Decoding>> decoders_;  // at fixed addresses while in use
     std::vector<bool> busy_;
     std::function<Decoding()> more_;

@@ -110,6 +110,7 @@ void VideoDecoder::openCodec() {
     r = avcodec_open2(codec_.get(), codec, nullptr);
     if (r < 0) throw HostError(what_ + ": cannot start the " + codec->name + " decoder: " + Av::errorText(r));
     frameThreads_ = codec_->active_thread_type & FF_THREAD_FRAME;
+    codecUnused_ = true;
     std::lock_guard<std::mutex> guard(logLock_);
     logged_.clear();
 }
@@ -207,8 +208,10 @@ void VideoDecoder::position(int k) {
     positioned_ = false;
     // A fresh decoder, not a flushed one: some keep what they learnt of the stream (the MPEG-4
     // decoder its encoder's quirks, FFV1 the last picture it conceals from), and the frames of a
-    // run are to depend on its keyframe alone, not on what the decoder saw before.
-    openCodec();
+    // run are to depend on its keyframe alone, not on what the decoder saw before. One opened and
+    // never fed (the decoder's first positioning) is already that: opening a frame-threaded codec
+    // starts its threads, which takes a while.
+    if (!codecUnused_) openCodec();
     draining_ = false;
     {
         std::lock_guard<std::mutex> guard(logLock_);
@@ -326,7 +329,7 @@ bool VideoDecoder::run(int n, const Sink& sink) {
         if (got) return true;
         if (ended_) return false;
         if (!held_ && !readPacket()) {
-            avcodec_send_packet(codec_.get(), nullptr);
+            feed(nullptr);
             ended_ = true;
             continue;
         }
@@ -338,7 +341,7 @@ bool VideoDecoder::run(int n, const Sink& sink) {
         if (index_.orderedByTimestamps() && next_ != start_ && coming.key && coming.closed &&
             (index_.intraOnly() || keyframesResetDecoder(*input_->streams[stream_]->codecpar))) {
             if (!draining_) {
-                avcodec_send_packet(codec_.get(), nullptr);
+                feed(nullptr);
                 draining_ = true;
                 continue;
             }
@@ -347,6 +350,11 @@ bool VideoDecoder::run(int n, const Sink& sink) {
         }
         send(n, refused);
     }
+}
+
+int VideoDecoder::feed(const AVPacket* packet) {
+    codecUnused_ = false;
+    return avcodec_send_packet(codec_.get(), packet);
 }
 
 void VideoDecoder::restartAt(int k) {
@@ -363,7 +371,7 @@ void VideoDecoder::send(int n, bool& refused) {
     packet_->pts = next_;
     Av::forgetLogged();
     sending_.store(next_, std::memory_order_relaxed);
-    const int r = avcodec_send_packet(codec_.get(), packet_.get());
+    const int r = feed(packet_.get());
     sending_.store(-1, std::memory_order_relaxed);
     if (r == AVERROR(EAGAIN)) {
         // Pictures to take out first; twice in a row with none taken is a decoder that stalls.

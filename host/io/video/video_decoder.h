@@ -104,6 +104,8 @@ private:
     // Feeds packets until frame n comes out or the track ends; true when it came out.
     bool run(int n, const Sink& sink);
     void send(int n, bool& refused);
+    // Gives the codec a packet, or null to drain it.
+    int feed(const AVPacket* packet);
     // Takes out what the codec gives; true once it has given everything it was sent (after a
     // drain, or an error), false when it wants more.
     bool receive(int n, const Sink& sink, bool& got);
@@ -134,6 +136,7 @@ private:
     Av::FramePtr picture_;
     bool frameThreadsAllowed_ = true;  // until the first sign of damage
     bool frameThreads_ = false;        // the codec runs frame threads
+    bool codecUnused_ = false;         // the codec has been opened and given nothing yet
     bool positioned_ = false;
     bool held_ = false;        // packet_ holds packet next_, read but not yet sent
     int start_ = 0;            // the keyframe decoding started from

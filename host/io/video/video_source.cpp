@@ -289,9 +289,9 @@ private:
             if (f < n - window_) return;
             PVideoFrame frame = d.converter->convert(picture, env);
             cache_->insert(f, frame);
+            pool_->announce(f);
             if (f == n) result = frame;
         });
-        pool_->announce();
         return result;
     }
 
@@ -341,9 +341,9 @@ private:
                 concealed_[f] = damage_->describe(f, *damage);
             }
             cache_->insert(f, frame);
+            pool_->announce(f);
             if (f == n) result = frame;
         });
-        pool_->announce();
         return result;
     }
 
