@@ -57,17 +57,10 @@ TEST(EdgeFfmpeg, SobelAndRobertsEqualFfmpegsOperatorsWhereTheyAgree) {
             "[y1]prewitt=scale=0.16666667[c];[x1]hflip,vflip,roberts=scale=0.35355374,hflip,vflip[d];"
             "[x2]sobel=scale=0.125,lut=c0=" + rule + ":c1=" + rule + ":c2=" + rule + "[e];"
             "[a][b][c][d][e]hstack=inputs=5";
-        const std::string ours = dir + "/ours.y4m";
-        RunnerResult r = runPellix({"run", "-e", script, "-o", ours});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const RunnerResult theirs = runShell("ffmpeg -v error -i " + x + " -i " + y + " -filter_complex \"" + graph +
-                                             "\" -f rawvideo -pix_fmt " + f.pixFmt + " -");
-        ASSERT_EQ(theirs.status, 0) << theirs.err;
-        ASSERT_FALSE(theirs.out.empty());
-        r = runShell("ffmpeg -v error -i " + ours + " -f rawvideo -pix_fmt " + f.pixFmt + " -");
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(r.out == theirs.out) << "sobel, sobel of rows, prewitt of rows, roberts, thresholds side by side: "
-                                         << r.out.size() << " bytes, " << theirs.out.size() << " expected";
+        std::string ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ourAndFfmpegSamples(script, {x, y}, graph, f.pixFmt, dir, &ours, &theirs));
+        EXPECT_TRUE(ours == theirs) << "sobel, sobel of rows, prewitt of rows, roberts, thresholds side by side: "
+                                    << ours.size() << " bytes, " << theirs.size() << " expected";
     }
 }
 

@@ -57,17 +57,10 @@ TEST(LutFfmpeg, LutAndLut2AtDepth) {
         }
         script += ")";
         graph += stack + "hstack=inputs=" + std::to_string(inputs);
-        const std::string ours = dir + "/ours.y4m";
-        RunnerResult r = runPellix({"run", "-e", script, "-o", ours});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const RunnerResult theirs = runShell("ffmpeg -v error -i " + a + " -i " + b + " -filter_complex \"" + graph +
-                                             "\" -f rawvideo -pix_fmt " + f.pixFmt + " -");
-        ASSERT_EQ(theirs.status, 0) << theirs.err;
-        ASSERT_FALSE(theirs.out.empty());
-        r = runShell("ffmpeg -v error -i " + ours + " -f rawvideo -pix_fmt " + f.pixFmt + " -");
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(r.out == theirs.out) << "lut and lut2 side by side: " << r.out.size() << " bytes, "
-                                         << theirs.out.size() << " expected";
+        std::string ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ourAndFfmpegSamples(script, {a, b}, graph, f.pixFmt, dir, &ours, &theirs));
+        EXPECT_TRUE(ours == theirs) << "lut and lut2 side by side: " << ours.size() << " bytes, "
+                                         << theirs.size() << " expected";
     }
 }
 

@@ -48,18 +48,11 @@ TEST(MorphologyFfmpeg, ExpandAndInpandEqualDilationAndErosion) {
                 }
         script += ")";
         graph += filters + ";" + stack + "hstack=inputs=" + std::to_string(n);
-        const std::string ours = dir + "/ours.y4m";
-        RunnerResult r = runPellix({"run", "-e", script, "-o", ours});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const RunnerResult theirs =
-            runShell("ffmpeg -v error -i " + in + " -filter_complex \"" + graph + "\" -f rawvideo -pix_fmt " + f.pixFmt + " -");
-        ASSERT_EQ(theirs.status, 0) << theirs.err;
-        ASSERT_FALSE(theirs.out.empty());
-        r = runShell("ffmpeg -v error -i " + ours + " -f rawvideo -pix_fmt " + f.pixFmt + " -");
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(r.out == theirs.out) << "expand then inpand, square, horizontal, vertical and both, each unlimited "
+        std::string ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ourAndFfmpegSamples(script, {in}, graph, f.pixFmt, dir, &ours, &theirs));
+        EXPECT_TRUE(ours == theirs) << "expand then inpand, square, horizontal, vertical and both, each unlimited "
                                             "and limited, side by side: "
-                                         << r.out.size() << " bytes, " << theirs.out.size() << " expected";
+                                    << ours.size() << " bytes, " << theirs.size() << " expected";
     }
 }
 

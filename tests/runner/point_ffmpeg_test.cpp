@@ -35,17 +35,10 @@ TEST(PointFfmpeg, InvertAndLogicEqualNegateAndBlendAtDepth) {
         }
         script += ")";
         graph += stack + "hstack=inputs=" + std::to_string(std::size(modes) + 1);
-        const std::string ours = dir + "/ours.y4m";
-        RunnerResult r = runPellix({"run", "-e", script, "-o", ours});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const RunnerResult theirs = runShell("ffmpeg -v error -i " + a + " -i " + b + " -filter_complex \"" + graph +
-                                             "\" -f rawvideo -pix_fmt " + f.pixFmt + " -");
-        ASSERT_EQ(theirs.status, 0) << theirs.err;
-        ASSERT_FALSE(theirs.out.empty());
-        r = runShell("ffmpeg -v error -i " + ours + " -f rawvideo -pix_fmt " + f.pixFmt + " -");
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(r.out == theirs.out) << "negate, and, or, xor, darken and lighten side by side: "
-                                         << r.out.size() << " bytes, " << theirs.out.size() << " expected";
+        std::string ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ourAndFfmpegSamples(script, {a, b}, graph, f.pixFmt, dir, &ours, &theirs));
+        EXPECT_TRUE(ours == theirs) << "negate, and, or, xor, darken and lighten side by side: "
+                                    << ours.size() << " bytes, " << theirs.size() << " expected";
     }
 }
 

@@ -45,16 +45,9 @@ TEST(RegionFfmpeg, ConvolutionAndHysteresisEqualFfmpegsAtDepth) {
         };
         const std::string graph = "[0]split[x][y];[x]" + convolution(box, "1/9") + "[c1];[y]" +
                                   convolution(binomial, "1/16") + "[c2];[1][2]hysteresis[h];[c1][c2][h]hstack=inputs=3";
-        const std::string ours = dir + "/ours.y4m";
-        RunnerResult r = runPellix({"run", "-e", script, "-o", ours});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const RunnerResult theirs = runShell("ffmpeg -v error -i " + a + " -i " + seeds + " -i " + growth +
-                                             " -filter_complex \"" + graph + "\" -f rawvideo -pix_fmt " + pixFmt +
-                                             " -");
-        ASSERT_EQ(theirs.status, 0) << theirs.err;
-        r = runShell("ffmpeg -v error -i " + ours + " -f rawvideo -pix_fmt " + pixFmt + " -");
-        ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(r.out.size(), theirs.out.size());
+        std::string ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ourAndFfmpegSamples(script, {a, seeds, growth}, graph, pixFmt, dir, &ours, &theirs));
+        ASSERT_EQ(ours.size(), theirs.size());
 
         size_t at = 0;
         for (int p = 0; p < 3; ++p) {
@@ -65,8 +58,8 @@ TEST(RegionFfmpeg, ConvolutionAndHysteresisEqualFfmpegsAtDepth) {
                     const int panel = x / w;
                     if (panel < 2 && (y == 0 || x % w == 0)) continue;  // FFmpeg's own first row and column
                     ++compared;
-                    const int mine = uint8_t(r.out[at]) | uint8_t(r.out[at + 1]) << 8;
-                    const int peer = uint8_t(theirs.out[at]) | uint8_t(theirs.out[at + 1]) << 8;
+                    const int mine = uint8_t(ours[at]) | uint8_t(ours[at + 1]) << 8;
+                    const int peer = uint8_t(theirs[at]) | uint8_t(theirs[at + 1]) << 8;
                     ASSERT_EQ(mine, peer) << (panel == 0 ? "box" : panel == 1 ? "binomial" : "hysteresis")
                                           << ", plane " << p << " at " << x % w << "," << y;
                 }

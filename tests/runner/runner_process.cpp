@@ -1,5 +1,6 @@
 #include "runner/runner_process.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -169,6 +170,23 @@ ChromaPlanes chromaPlanesOf(const std::string& tags, int width, int height) {
         if (f.compare(0, 4, "C420") == 0) return {width / 2, height / 2, 2, bytes};
     }
     return {width / 2, height / 2, 2, 1};
+}
+
+void ourAndFfmpegSamples(const std::string& script, const std::vector<std::string>& inputs, const std::string& graph,
+                         const std::string& pixFmt, const std::string& dir, std::string* ours, std::string* theirs) {
+    const std::string written = dir + "/ours.y4m";
+    RunnerResult r = runPellix({"run", "-e", script, "-o", written});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string command = "ffmpeg -v error";
+    for (const std::string& input : inputs) command += " -i " + input;
+    const RunnerResult peer =
+        runShell(command + " -filter_complex \"" + graph + "\" -f rawvideo -pix_fmt " + pixFmt + " -");
+    ASSERT_EQ(peer.status, 0) << peer.err;
+    ASSERT_FALSE(peer.out.empty());
+    r = runShell("ffmpeg -v error -i " + written + " -f rawvideo -pix_fmt " + pixFmt + " -");
+    ASSERT_EQ(r.status, 0) << r.err;
+    *ours = r.out;
+    *theirs = peer.out;
 }
 
 std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed, double maskAbove) {

@@ -78,6 +78,12 @@ struct DeepFormat {
 // noise instead: max where it is above maskAbove, else 0.
 std::string ffmpegNoiseCommand(const std::string& path, const DeepFormat& f, int seed, double maskAbove = 0);
 
+// The raw samples (pixFmt) of a script's output, written to a YUV4MPEG2 file in dir and read back
+// by ffmpeg, and of FFmpeg's filter graph over the input files: the two sides of a cross-check.
+// Fails the test at the first step that fails (use it under ASSERT_NO_FATAL_FAILURE).
+void ourAndFfmpegSamples(const std::string& script, const std::vector<std::string>& inputs, const std::string& graph,
+                         const std::string& pixFmt, const std::string& dir, std::string* ours, std::string* theirs);
+
 // A decoded PNG: width, height, channels and the samples; empty when it cannot be read.
 struct Png {
     unsigned width = 0, height = 0, channels = 0;
